@@ -1,0 +1,20 @@
+# renovex_teste(NAME LABEL label SOURCES ... LIBS ...)
+# One GoogleTest executable per test unit; every case becomes a CTest test
+# carrying the label of the folder it tests. Each case runs in its own
+# process with the offscreen Qt platform and a private sandbox (see
+# tests/support/TestMain.cpp).
+function(renovex_teste nome)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${nome} ${ARG_SOURCES})
+    target_link_libraries(${nome} PRIVATE renovex_test_support ${ARG_LIBS})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    gtest_discover_tests(${nome}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            LABELS ${ARG_LABEL}
+            TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RENOVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RENOVEX_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens")
+endfunction()

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace plataforma {
+
+// Value types of the registry, with their Windows numbers (the .reg format
+// writes non-text values as hex(N)).
+enum class TipoValor : quint32 {
+    None = 0,
+    Sz = 1,
+    ExpandSz = 2,
+    Binary = 3,
+    Dword = 4,
+    MultiSz = 7,
+    Qword = 11,
+};
+
+// One value: its type and its data in the registry's own byte layout
+// (texts as UTF-16LE with the terminating zero, DWORD and QWORD little endian,
+// MULTI_SZ as zero-terminated UTF-16LE texts followed by one more zero).
+struct ValorRegistro {
+    TipoValor tipo = TipoValor::None;
+    QByteArray dados;
+
+    static ValorRegistro Texto(const QString& texto, TipoValor tipo = TipoValor::Sz);
+    static ValorRegistro Dword(quint32 valor);
+    static ValorRegistro Qword(quint64 valor);
+    static ValorRegistro Binario(const QByteArray& bytes);
+    static ValorRegistro MultiTexto(const QStringList& textos);
+
+    // Decoders; they answer nothing when the type or the size does not fit.
+    std::optional<QString> ComoTexto() const; // Sz and ExpandSz
+    std::optional<quint32> ComoDword() const;
+    std::optional<quint64> ComoQword() const;
+    std::optional<QStringList> ComoMultiTexto() const;
+
+    bool operator==(const ValorRegistro&) const = default;
+};
+
+// One key of the tree: the name as first written (case kept) and its values in
+// insertion order. The default value has the empty name.
+struct ChaveRegistro {
+    QString caminho; // full path below the root, "Software\Orvanta\Renovex"
+    std::vector<std::pair<QString, ValorRegistro>> valores;
+
+    const ValorRegistro* Valor(const QString& nome) const;
+    void Grava(const QString& nome, const ValorRegistro& valor);
+    bool Apaga(const QString& nome);
+};
+
+// The whole content of one root, as the text of a .reg file holds it. Key and
+// value names compare without regard to case. Paths use "\" between levels and
+// may carry a leading "\".
+class ArvoreRegistro {
+public:
+    // Parses a .reg file: UTF-8 (with or without BOM) or UTF-16LE with BOM,
+    // header "Windows Registry Editor Version 5.00" (or "REGEDIT4"). The root
+    // part of each key line ("HKEY_CURRENT_USER\") is checked against raiz and
+    // stripped. Raises EFormatoInvalido with the line number on any fault.
+    static ArvoreRegistro Interpreta(const QByteArray& conteudo, const QString& raiz);
+    // Writes the .reg text (UTF-8, CRLF line ends), keys in tree order.
+    QByteArray Serializa(const QString& raiz) const;
+
+    const ChaveRegistro* Chave(const QString& caminho) const;
+    ChaveRegistro& CriaChave(const QString& caminho); // creates the missing parents too
+    bool ApagaChave(const QString& caminho);         // with every subkey
+    QStringList SubChaves(const QString& caminho) const; // names of the direct children
+    std::vector<const ChaveRegistro*> Chaves() const;    // every key, parents first
+
+private:
+    std::map<QString, ChaveRegistro> FChaves; // by folded path
+};
+
+enum class RaizRegistro { CurrentUser, LocalMachine };
+
+// The registry of this platform: one .reg file per root. HKCU lives in
+// $XDG_CONFIG_HOME/orvanta/HKCU.reg, HKLM in /etc/orvanta/HKLM.reg;
+// ORVANTA_REGISTRY_DIR moves both. Other processes write the same files, so
+// every write is a read-modify-write under an advisory lock, written to a
+// temporary file, flushed and renamed into place (mode 0600).
+class RegistryStore {
+public:
+    explicit RegistryStore(RaizRegistro raiz);
+    explicit RegistryStore(QString arquivo, QString nomeRaiz = QStringLiteral("HKEY_CURRENT_USER"));
+
+    static QString ArquivoDaRaiz(RaizRegistro raiz);
+    static QString NomeDaRaiz(RaizRegistro raiz); // "HKEY_CURRENT_USER" ...
+
+    const QString& Arquivo() const { return FArquivo; }
+
+    // Reads never fail: a missing or unreadable file reads as an empty tree.
+    ArvoreRegistro Le() const;
+    std::optional<ValorRegistro> LeValor(const QString& chave, const QString& nome) const;
+    bool ExisteChave(const QString& chave) const;
+
+    // Writes raise ERegistryException with a clear message; a file that exists
+    // but cannot be parsed is never overwritten.
+    void Altera(const std::function<void(ArvoreRegistro&)>& alteracao);
+    void GravaValor(const QString& chave, const QString& nome, const ValorRegistro& valor);
+    void CriaChave(const QString& chave);
+    bool ApagaValor(const QString& chave, const QString& nome);
+    bool ApagaChave(const QString& chave);
+
+private:
+    QString FArquivo;
+    QString FNomeRaiz;
+};
+
+} // namespace plataforma

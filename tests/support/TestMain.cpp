@@ -1,0 +1,14 @@
+// Test entry: every test process gets a private sandbox (registry store, XDG
+// folders, temporary folder) under a fresh folder, and a QApplication on the
+// platform named by QT_QPA_PLATFORM (offscreen under CTest).
+#include "support/Sandbox.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    suporte::Sandbox::Prepara();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
