@@ -1,0 +1,21 @@
+# renovex_biblioteca(TARGET [PUBLIC deps...] [PRIVATE deps...])
+# One library per source folder, made of every .cpp/.h in it. A folder that
+# holds no source yet gives an interface library, so the tree configures at
+# every step of its growth.
+function(renovex_biblioteca alvo)
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+    file(GLOB fontes CONFIGURE_DEPENDS *.cpp)
+    list(FILTER fontes EXCLUDE REGEX "/main\\.cpp$")
+    file(GLOB cabecalhos CONFIGURE_DEPENDS *.h)
+    file(GLOB recursos CONFIGURE_DEPENDS *.qrc)
+    if(fontes)
+        add_library(${alvo} STATIC ${fontes} ${cabecalhos} ${recursos})
+        target_include_directories(${alvo} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${alvo} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+        set_target_properties(${alvo} PROPERTIES AUTORCC ON)
+    else()
+        add_library(${alvo} INTERFACE)
+        target_include_directories(${alvo} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${alvo} INTERFACE ${ARG_PUBLIC})
+    endif()
+endfunction()
