@@ -7,6 +7,8 @@ function(renovex_teste nome)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${nome} ${ARG_SOURCES})
     target_link_libraries(${nome} PRIVATE renovex_test_support ${ARG_LIBS})
+    # Test programs carry the package note too, so tests can read a real one.
+    renovex_nota_pacote(${nome} ${nome} ${PROJECT_VERSION})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
