@@ -642,6 +642,25 @@ QStringList ArvoreRegistro::SubChaves(const QString& caminho) const {
     return nomes;
 }
 
+ArvoreRegistro ArvoreRegistro::Ramo(const QString& caminho) const {
+    ArvoreRegistro ramo;
+    const auto niveis = Niveis(caminho);
+    if (!niveis) {
+        return ramo;
+    }
+    const QString dobrado = Dobra(niveis->join(kSeparador));
+    if (const auto chave = FChaves.find(dobrado); chave != FChaves.end()) {
+        ramo.FChaves.insert(*chave);
+    }
+    // Names such as "a b" sort between "a" and "a\b", so the subkeys are the
+    // run that starts at the prefix, not the one after the key.
+    const QString prefixo = dobrado.isEmpty() ? QString() : dobrado + kSeparador;
+    for (auto it = FChaves.lower_bound(prefixo); it != FChaves.end() && it->first.startsWith(prefixo); ++it) {
+        ramo.FChaves.insert(*it);
+    }
+    return ramo;
+}
+
 std::vector<const ChaveRegistro*> ArvoreRegistro::Chaves() const {
     std::vector<const ChaveRegistro*> chaves;
     for (const auto& [dobrado, chave] : FChaves) {
