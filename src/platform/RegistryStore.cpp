@@ -540,6 +540,9 @@ void ArvoreRegistro::Importa(const QByteArray& conteudo, const QString& raiz) {
         }
         ++pos;
         pulaBrancos();
+        if (!NomeValido(nome)) {
+            Falha(linha->numero, QStringLiteral("nome de valor inválido"));
+        }
         if (QStringView(texto).sliced(pos) == QLatin1String("-")) {
             chave->Apaga(nome);
         } else {
