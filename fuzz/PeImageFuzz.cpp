@@ -21,7 +21,8 @@ template <typename Funcao> void Tenta(Funcao funcao) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     using namespace plataforma;
     Tenta([&] {
-        const PeImage pe = PeImage::DeBytes(QByteArray(reinterpret_cast<const char*>(dados), qsizetype(tamanho)));
+        const PeImage pe =
+            PeImage::DeBytes(QByteArray(reinterpret_cast<const char*>(dados), qsizetype(tamanho)));
         const QString zipData = QStringLiteral("ZIPDATA");
         Tenta([&] { pe.LocalizaRecurso(RT_RCDATA, zipData); });
         Tenta([&] { pe.Recurso(RT_RCDATA, zipData); });
