@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 namespace plataforma {
 
 // Owns one file descriptor and closes it when it goes out of scope.
@@ -33,12 +31,7 @@ public:
     }
 
 private:
-    void Fecha() noexcept {
-        if (FFd >= 0) {
-            ::close(FFd);
-            FFd = -1;
-        }
-    }
+    void Fecha() noexcept;
 
     int FFd = -1;
 };
