@@ -275,7 +275,7 @@ void EncurtaLegenda(QLabel* Label, const QString& Text) {
         for (bool direita = true;
              medidas.horizontalAdvance(texto) > largura - reticencias && !texto.isEmpty();
              direita = !direita) {
-            if (direita ? !ApagaNaPosicao(texto, k) : !ApagaNaPosicao(texto, k-- - 1))
+            if (!ApagaNaPosicao(texto, direita ? k : --k))
                 break;
         }
         if (k > 0)
