@@ -53,6 +53,8 @@ struct ChaveRegistro {
     const ValorRegistro* Valor(const QString& nome) const;
     void Grava(const QString& nome, const ValorRegistro& valor);
     bool Apaga(const QString& nome);
+
+    bool operator==(const ChaveRegistro&) const = default;
 };
 
 // The whole content of one root, as the text of a .reg file holds it. Key and
@@ -65,14 +67,24 @@ public:
     // part of each key line ("HKEY_CURRENT_USER\") is checked against raiz and
     // stripped. Raises EFormatoInvalido with the line number on any fault.
     static ArvoreRegistro Interpreta(const QByteArray& conteudo, const QString& raiz);
+    // Applies a .reg file to this tree, as importing it does: "[-KEY]" lines
+    // delete a key with its subkeys and "Name"=- deletes a value. Faults raise
+    // as Interpreta does; the tree may then hold part of the file, so callers
+    // apply it to a copy they can drop.
+    void Importa(const QByteArray& conteudo, const QString& raiz);
+    // The root named on the first key line of a .reg file ("HKCU",
+    // "HKEY_LOCAL_MACHINE" ...), as written; empty when there is none.
+    static QString RaizDoArquivo(const QByteArray& conteudo);
     // Writes the .reg text (UTF-8, CRLF line ends), keys in tree order.
     QByteArray Serializa(const QString& raiz) const;
 
     const ChaveRegistro* Chave(const QString& caminho) const;
-    ChaveRegistro& CriaChave(const QString& caminho); // creates the missing parents too
-    bool ApagaChave(const QString& caminho);         // with every subkey
+    ChaveRegistro& CriaChave(const QString& caminho);    // creates the missing parents too
+    bool ApagaChave(const QString& caminho);             // with every subkey
     QStringList SubChaves(const QString& caminho) const; // names of the direct children
     std::vector<const ChaveRegistro*> Chaves() const;    // every key, parents first
+
+    bool operator==(const ArvoreRegistro&) const = default;
 
 private:
     std::map<QString, ChaveRegistro> FChaves; // by folded path
@@ -92,6 +104,8 @@ public:
 
     static QString ArquivoDaRaiz(RaizRegistro raiz);
     static QString NomeDaRaiz(RaizRegistro raiz); // "HKEY_CURRENT_USER" ...
+    // "HKCU", "HKEY_CURRENT_USER", "HKLM", "HKEY_LOCAL_MACHINE", in any case.
+    static std::optional<RaizRegistro> RaizPeloNome(const QString& nome);
 
     const QString& Arquivo() const { return FArquivo; }
 
@@ -111,6 +125,8 @@ public:
 private:
     QString FArquivo;
     QString FNomeRaiz;
+    // The machine-wide root is read by every user; the user's root is private.
+    bool FPrivado = true;
 };
 
 } // namespace plataforma

@@ -66,6 +66,8 @@ private:
     std::optional<plataforma::ValorRegistro> LeValor(const QString& Name) const;
     void Grava(const QString& Name, const plataforma::ValorRegistro& Value);
     QString Caminho(const QString& Key) const; // relative keys below the open one
+    bool Existe(const QString& caminho) const; // the root always exists
+    void Abre(const QString& caminho, bool escrita);
 
     plataforma::RaizRegistro FRaiz;
     std::unique_ptr<plataforma::RegistryStore> FStore;
