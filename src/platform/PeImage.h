@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/FonteBinaria.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <optional>
 #include <variant>
 #include <vector>
+
+class QIODevice;
 
 namespace plataforma {
 
@@ -49,9 +53,31 @@ public:
     std::optional<VersaoArquivoPe> VersaoArquivo() const;
 
 private:
-    explicit PeImage(QString arquivo, QByteArray cabecalhos);
-    QString FArquivo;
-    QByteArray FBytes; // whole file for DeBytes, else read lazily
+    // Where a section's bytes lie in the file: relative virtual addresses
+    // from `enderecoVirtual` on, for `tamanho` bytes, start at `deslocamento`.
+    struct Secao {
+        quint32 enderecoVirtual = 0;
+        quint32 tamanho = 0;
+        quint32 deslocamento = 0;
+    };
+
+    PeImage(QString arquivo, QByteArray bytes);
+    FonteBinaria AbreFonte() const;
+    void LeCabecalhos(const FonteBinaria& fonte);
+    std::optional<Local> Localiza(const FonteBinaria& fonte, const IdRecurso& tipo,
+                                  const IdRecurso& nome) const;
+    std::optional<quint32> ProcuraEntrada(const FonteBinaria& fonte, quint32 diretorio,
+                                          const IdRecurso* id) const;
+    bool NomeIgual(const FonteBinaria& fonte, quint32 campoNome, const IdRecurso& id) const;
+    QByteArray LeRecursos(const FonteBinaria& fonte, quint64 deslocamento, quint32 tamanho,
+                          const QString& oque) const;
+    qint64 DeslocamentoDoRva(const FonteBinaria& fonte, quint64 rva, quint64 tamanho,
+                             const QString& oque) const;
+
+    QString FArquivo;         // empty for DeBytes
+    QByteArray FBytes;        // the whole module for DeBytes; a file is read by seeking
+    quint32 FRvaRecursos = 0; // 0: the module has no resource directory
+    std::vector<Secao> FSecoes;
 };
 
 // The version of an ELF binary from its .note.package note (the package
@@ -75,8 +101,15 @@ private:
     struct RcData {
         QString nome;
         QByteArray dados;
-        QString arquivo;
+        QString arquivo; // when set, the data are streamed from this file
     };
+    struct Plano;
+    void Acrescenta(RcData recurso);
+    Plano Planeja() const;
+    static QByteArray Diretorio(const Plano& plano);
+    static QByteArray Cabecalhos(quint32 tamanhoRecursos);
+    void Escreve(QIODevice& saida) const;
+
     std::optional<VersaoArquivoPe> FVersao;
     std::vector<RcData> FRecursos;
 };
