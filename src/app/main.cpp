@@ -2,19 +2,21 @@
 #include "app/EstiloVisual.h"
 #include "app/LogDebug.h"
 #include "app/UnitAtualizaMain.h"
+#include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
 #include "ui/OrvDialogs.h"
 
 #include <QApplication>
-#include <QLocale>
 
 int main(int argc, char** argv) {
+    // The dialog texts are installed as a translator and the message font is
+    // chosen among the installed ones: both need the application object.
+    QApplication app(argc, argv);
     LocalizaDialogos();
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    plataforma::AplicaLocaleBr();
     ArquivoLog = ArquivoLogDe(plataforma::CaminhoPrograma());
 
-    QApplication app(argc, argv);
     // The wizard's window is the program's entry in the task bar.
     QGuiApplication::setDesktopFileName(QStringLiteral("renovex"));
     try {

@@ -1,5 +1,6 @@
 #include "platform/Programa.h"
 
+#include "platform/Descritor.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QFile>
@@ -22,23 +23,6 @@ QString CaminhoPrograma() {
 }
 
 namespace {
-
-// A file descriptor that closes itself.
-class Descritor {
-public:
-    explicit Descritor(int fd = -1) : FFd(fd) {}
-    ~Descritor() {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-    }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 constexpr std::array<int, 2> SinaisTermino{SIGTERM, SIGINT};
 

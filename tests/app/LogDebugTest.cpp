@@ -1,4 +1,5 @@
 #include "app/LogDebug.h"
+
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 
@@ -23,7 +24,8 @@ TEST(LinhaLog, TimeThenOptionalSystemThenText) {
         QString linha;
     };
     const Caso casos[] = {
-        {{}, QStringLiteral("Verificando Conexões em Matriz"),
+        {{},
+         QStringLiteral("Verificando Conexões em Matriz"),
          QStringLiteral("07/05/24 09:03:05 Verificando Conexões em Matriz")},
         {QStringLiteral("KTR"), QStringLiteral("** Iniciando Verificação **"),
          QStringLiteral("07/05/24 09:03:05 [KTR] ** Iniciando Verificação **")},
@@ -49,7 +51,8 @@ TEST(ArquivoLogDe, ExtensionBecomesINF) {
 }
 
 TEST(AcrescentaLinha, AppendsCrlfLinesCreatingTheFolder) {
-    const QString arquivo = suporte::Sandbox::NovaPasta(QStringLiteral("log")) + QStringLiteral("/sub/pasta/UPD.INF");
+    const QString arquivo =
+        suporte::Sandbox::NovaPasta(QStringLiteral("log")) + QStringLiteral("/sub/pasta/UPD.INF");
     AcrescentaLinha(arquivo, QStringLiteral("primeira linha"));
     AcrescentaLinha(arquivo, QStringLiteral("Atualização concluída"));
     EXPECT_EQ(Conteudo(arquivo), QStringLiteral("primeira linha\r\nAtualização concluída\r\n").toUtf8());

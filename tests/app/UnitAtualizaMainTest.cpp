@@ -1,4 +1,5 @@
 #include "app/UnitAtualizaMain.h"
+
 #include "platform/RegistryStore.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
@@ -38,7 +39,9 @@ template <class T = QWidget> T* Parte(const QWidget& janela, const QString& nome
     return parte;
 }
 
-QPushButton* Botao(const QWidget& janela, const QString& nome) { return Parte<QPushButton>(janela, nome); }
+QPushButton* Botao(const QWidget& janela, const QString& nome) {
+    return Parte<QPushButton>(janela, nome);
+}
 
 QStringList AbasVisiveis(const QWidget& janela) {
     const auto* abas = Parte<QTabWidget>(janela, QStringLiteral("PageControl"));
@@ -97,7 +100,8 @@ TEST_F(JanelaPrincipal, PartsAndTexts) {
     const std::pair<QString, QString> textos[] = {
         {QStringLiteral("ButtonVerificar"), QStringLiteral("Verificar...")},
         {QStringLiteral("ButtonAvancar1"), QStringLiteral("&Avançar")},
-        {QStringLiteral("CheckBoxAutoUpdate"), QStringLiteral("Executar atualização automática, sem confirmações!")},
+        {QStringLiteral("CheckBoxAutoUpdate"),
+         QStringLiteral("Executar atualização automática, sem confirmações!")},
         {QStringLiteral("ButtonCancelar"), QStringLiteral("&Cancelar")},
         {QStringLiteral("ButtonAvancar2"), QStringLiteral("&Instalar")},
         {QStringLiteral("ButtonAbortar"), QStringLiteral("&Abortar...")},
@@ -107,12 +111,14 @@ TEST_F(JanelaPrincipal, PartsAndTexts) {
         ASSERT_NE(botao, nullptr);
         EXPECT_EQ(botao->text(), texto) << nome.toStdString();
     }
-    EXPECT_EQ(Botao(*janela, QStringLiteral("ButtonAvancar2"))->toolTip(), QStringLiteral("Clique aqui para iniciar!!!"));
+    EXPECT_EQ(Botao(*janela, QStringLiteral("ButtonAvancar2"))->toolTip(),
+              QStringLiteral("Clique aqui para iniciar!!!"));
     EXPECT_EQ(Parte<QLabel>(*janela, QStringLiteral("Label3"))->text(),
-              QStringLiteral("Esta ferramenta permite atualizar os sistemas Orvanta em sua máquina (ou rede) de maneira "
-                             "automática. Após cada atualização do sistema, será aberto o aplicativo apenas para que "
-                             "seja feita a conversão do banco de dados, se for necessário (houver alteração de "
-                             "versão)."));
+              QStringLiteral(
+                  "Esta ferramenta permite atualizar os sistemas Orvanta em sua máquina (ou rede) de maneira "
+                  "automática. Após cada atualização do sistema, será aberto o aplicativo apenas para que "
+                  "seja feita a conversão do banco de dados, se for necessário (houver alteração de "
+                  "versão)."));
     for (const QString& nome : {QStringLiteral("LabelInfoStatus"), QStringLiteral("LabelPasta"),
                                 QStringLiteral("LabelBaixando"), QStringLiteral("LabelConcluido")}) {
         EXPECT_NE(Parte<QLabel>(*janela, nome), nullptr);
@@ -218,7 +224,8 @@ TEST_F(JanelaPrincipal, AvancarStoresTheAutomaticMode) {
         Cria();
         Parte<QCheckBox>(*janela, QStringLiteral("CheckBoxAutoUpdate"))->setChecked(marcado);
         Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
-        const auto valor = RegistryStore(RaizRegistro::CurrentUser).LeValor(ChaveRenovex, QStringLiteral("Auto"));
+        const auto valor =
+            RegistryStore(RaizRegistro::CurrentUser).LeValor(ChaveRenovex, QStringLiteral("Auto"));
         ASSERT_TRUE(valor.has_value());
         EXPECT_EQ(valor->ComoDword(), std::optional<quint32>(marcado ? 1 : 0));
         EXPECT_EQ(AbaAtual(*janela), QStringLiteral("Downloads/Versão"));
@@ -263,7 +270,8 @@ TEST_F(JanelaPrincipal, ConnectionAndBaseFolderSettings) {
     EXPECT_EQ(janela->LeBase(), QStringLiteral("/opt/orvanta"));
     RegistryStore store(RaizRegistro::CurrentUser);
     EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("BD"))->ComoTexto(), QStringLiteral("Matriz"));
-    EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("Base"))->ComoTexto(), QStringLiteral("/opt/orvanta"));
+    EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("Base"))->ComoTexto(),
+              QStringLiteral("/opt/orvanta"));
 }
 
 // A registry that cannot be written stops the click with the error shown; the
@@ -351,10 +359,12 @@ TEST_F(JanelaPrincipal, CancelarAsksBeforeEnding) {
         Cria();
         janela->MostraPagina(TFormRenovexMain::PaginaDownloads);
         const auto pergunta = Responde(resposta);
-        EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonCancelar"))->click(); }), codigo);
+        EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonCancelar"))->click(); }),
+                  codigo);
         EXPECT_EQ(pergunta->titulo, QStringLiteral("Confirmação"));
         EXPECT_EQ(pergunta->texto,
-                  QStringLiteral("Tem certeza que deseja cancelar o download dos arquivos? O programa será fechado!"));
+                  QStringLiteral(
+                      "Tem certeza que deseja cancelar o download dos arquivos? O programa será fechado!"));
         EXPECT_EQ(janela->Cancelou(), codigo == 0) << resposta.toStdString();
     }
 }
@@ -367,9 +377,11 @@ TEST_F(JanelaPrincipal, AbortarAsksWhileInstalling) {
         janela->MostraPagina(TFormRenovexMain::PaginaAtualizacao);
         janela->IniciaInstalacao();
         const auto pergunta = Responde(resposta);
-        EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonAbortar"))->click(); }), codigo);
-        EXPECT_EQ(pergunta->texto, QStringLiteral("Aviso: As instalações não foram concluídas. Tem certeza que deseja "
-                                                  "abortar as instalações?"));
+        EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonAbortar"))->click(); }),
+                  codigo);
+        EXPECT_EQ(pergunta->texto,
+                  QStringLiteral("Aviso: As instalações não foram concluídas. Tem certeza que deseja "
+                                 "abortar as instalações?"));
         EXPECT_EQ(janela->Cancelou(), codigo == 0) << resposta.toStdString();
         EXPECT_TRUE(janela->Instalando);
     }
@@ -430,10 +442,11 @@ TEST_F(JanelaPrincipal, Telas) {
     login->addTopLevelItem(new QTreeWidgetItem(
         {QStringLiteral("1"), QStringLiteral("MARIA"), QStringLiteral("Matriz/CAIXA01/192.168.0.12"),
          QStringLiteral("KTR"), QStringLiteral("1"), QStringLiteral("07/05/2024 08:12")}));
-    login->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("2"), QStringLiteral("JOSE"),
-                                                QStringLiteral("Matriz/ESTOQUE/192.168.0.31"), QStringLiteral("EST"),
-                                                QStringLiteral("1"), QStringLiteral("07/05/2024 08:40")}));
-    const TFormRenovexMain::TPagina paginas[] = {TFormRenovexMain::PaginaVerificacao, TFormRenovexMain::PaginaDownloads,
+    login->addTopLevelItem(new QTreeWidgetItem(
+        {QStringLiteral("2"), QStringLiteral("JOSE"), QStringLiteral("Matriz/ESTOQUE/192.168.0.31"),
+         QStringLiteral("EST"), QStringLiteral("1"), QStringLiteral("07/05/2024 08:40")}));
+    const TFormRenovexMain::TPagina paginas[] = {TFormRenovexMain::PaginaVerificacao,
+                                                 TFormRenovexMain::PaginaDownloads,
                                                  TFormRenovexMain::PaginaAtualizacao};
     for (const TFormRenovexMain::TPagina pagina : paginas) {
         janela->MostraPagina(pagina);

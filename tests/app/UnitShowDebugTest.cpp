@@ -1,4 +1,5 @@
 #include "app/UnitShowDebug.h"
+
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 
@@ -52,8 +53,8 @@ TEST(MostraDebug, ShowsEveryLineAndClosesByItsButton) {
 
     ASSERT_TRUE(visto.aberto);
     EXPECT_EQ(visto.titulo, QStringLiteral("Informação de Debug"));
-    EXPECT_EQ(visto.linhas,
-              QStringList({QStringLiteral("07/05/24 09:03:05 primeira"), QStringLiteral("07/05/24 09:03:06 [KTR] segunda")}));
+    EXPECT_EQ(visto.linhas, QStringList({QStringLiteral("07/05/24 09:03:05 primeira"),
+                                         QStringLiteral("07/05/24 09:03:06 [KTR] segunda")}));
     EXPECT_EQ(visto.tamanho, QSize(767, 476));
     EXPECT_TRUE(visto.somenteLeitura);
 }
@@ -74,9 +75,10 @@ TEST(MostraDebug, BlankTextShowsNothing) {
 }
 
 TEST(TFormShowDebug, Tela) {
-    TFormShowDebug janela(LinhasDebug(QStringLiteral("07/05/24 09:03:05 Verificando Conexões em Matriz\r"
-                                                     "07/05/24 09:03:06 [KTR] ** Iniciando Verificação **\r"
-                                                     "07/05/24 09:03:06 [KTR] Pasta existe: /opt/orvanta/KTR")));
+    TFormShowDebug janela(
+        LinhasDebug(QStringLiteral("07/05/24 09:03:05 Verificando Conexões em Matriz\r"
+                                   "07/05/24 09:03:06 [KTR] ** Iniciando Verificação **\r"
+                                   "07/05/24 09:03:06 [KTR] Pasta existe: /opt/orvanta/KTR")));
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_TRUE(janela.grab().save(suporte::Sandbox::PastaTelas() + QStringLiteral("/TFormShowDebug.png")));

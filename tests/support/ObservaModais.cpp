@@ -6,7 +6,9 @@
 
 namespace suporte {
 
-ObservaModais::ObservaModais() { qApp->installEventFilter(this); }
+ObservaModais::ObservaModais() {
+    qApp->installEventFilter(this);
+}
 
 bool ObservaModais::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
