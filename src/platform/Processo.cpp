@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -153,7 +154,8 @@ std::optional<Processo> Processo::Inicia(const QString& programa, const QStringL
         errno = erro;
         return std::nullopt;
     }
-    return Processo(pid, Descritor(::pidfd_open(pid, 0)));
+    // Called directly: this C library's pidfd header lacks C linkage for C++.
+    return Processo(pid, Descritor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))));
 }
 
 Processo::Processo(int pid, Descritor pidfd) : FPid(pid), FPidFd(std::move(pidfd)) {}
