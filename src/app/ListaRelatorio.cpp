@@ -39,6 +39,7 @@ TListaRelatorio::TListaRelatorio(const QString& Nome, const std::vector<Coluna>&
     setAlternatingRowColors(true);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setMinimumSectionSize(0); // the narrow "#" column keeps its width
 
     QStringList titulos;
     std::vector<Qt::Alignment> alinhamentos;

@@ -21,6 +21,7 @@ TFormShowDebug::TFormShowDebug(const QStringList& Linhas, QWidget* parent)
 
     ButtonFechar->setObjectName(QStringLiteral("ButtonFechar"));
     ButtonFechar->setDefault(true);
+    ButtonFechar->setMinimumWidth(160);
     connect(ButtonFechar, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "app/UnitAtualizaMain.h"
 
+#include "app/EstiloVisual.h"
 #include "platform/RegistryStore.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
@@ -411,7 +412,6 @@ TEST_F(JanelaPrincipal, LogErroShowsTheErrorEvenWithoutDebug) {
 TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
     const std::pair<const char*, std::function<void(TFormRenovexMain&)>> fins[] = {
         {"Escape", [](TFormRenovexMain& j) { QTest::keyClick(&j, Qt::Key_Escape); }},
-        {"title bar", [](TFormRenovexMain& j) { j.close(); }},
         {"Cancelar",
          [](TFormRenovexMain& j) {
              j.MostraPagina(TFormRenovexMain::PaginaDownloads);
@@ -419,6 +419,8 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
              Botao(j, QStringLiteral("ButtonCancelar"))->click();
          }},
         {"Fechar", [](TFormRenovexMain& j) { Botao(j, QStringLiteral("ButtonAbortar"))->click(); }},
+        // Last: closing the last window may also leave a quit request behind.
+        {"title bar", [](TFormRenovexMain& j) { j.close(); }},
     };
     for (const auto& [descricao, fim] : fins) {
         Cria();
@@ -437,6 +439,7 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
 }
 
 TEST_F(JanelaPrincipal, Telas) {
+    AplicaEstiloVisual(QStringLiteral("Slate Classico"));
     Cria();
     auto* login = Parte<QTreeWidget>(*janela, QStringLiteral("ListLogin"));
     login->addTopLevelItem(new QTreeWidgetItem(

@@ -1,5 +1,6 @@
 #include "app/UnitShowDebug.h"
 
+#include "app/EstiloVisual.h"
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 
@@ -75,6 +76,7 @@ TEST(MostraDebug, BlankTextShowsNothing) {
 }
 
 TEST(TFormShowDebug, Tela) {
+    AplicaEstiloVisual(QStringLiteral("Slate Classico"));
     TFormShowDebug janela(
         LinhasDebug(QStringLiteral("07/05/24 09:03:05 Verificando Conexões em Matriz\r"
                                    "07/05/24 09:03:06 [KTR] ** Iniciando Verificação **\r"
