@@ -13,12 +13,16 @@ function(renovex_teste nome)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    # The environment goes in front of the program through env: the
+    # discovery runs it too (it needs a Qt platform without a display), and a
+    # list handed to gtest_discover_tests as a property loses its separators.
+    set_target_properties(${nome} PROPERTIES CROSSCOMPILING_EMULATOR
+        "env;QT_QPA_PLATFORM=offscreen;RENOVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RENOVEX_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens")
     gtest_discover_tests(${nome}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         EXTRA_ARGS ${ARG_ARGS}
         PROPERTIES
             LABELS ${ARG_LABEL}
-            TIMEOUT ${ARG_TIMEOUT}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RENOVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RENOVEX_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens")
+            TIMEOUT ${ARG_TIMEOUT})
 endfunction()

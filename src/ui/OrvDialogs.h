@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <vector>
+
+class QWidget;
 
 // Message dialogs of the system: Portuguese captions and titles, "&" shown
 // literally, the first listed button focused, an optional time-out counting
@@ -61,3 +65,19 @@ int AguardesAbertos(); // how many wait windows are open now
 // Start-up localisation of the toolkit's standard texts and the choice of the
 // message font ("Segoe UI", "Tahoma", "Verdana", the first installed).
 void LocalizaDialogos();
+
+// Font of the message dialogs: the one chosen at start-up, else the application's.
+QFont FonteMensagem();
+// The application's font in the family "Tahoma" when that is installed.
+QFont FonteTahoma();
+// The first of Desejadas that Instaladas holds (names compared without regard
+// to case), spelled as installed; empty when none is.
+QString PrimeiraFamiliaInstalada(const QStringList& Desejadas, const QStringList& Instaladas);
+
+// Where the dialogs stand. The main window is the first visible ordinary
+// top-level window (not a dialog or tool window); the owner of a dialog is the
+// active window, else the main window.
+QWidget* JanelaPrincipal();
+QWidget* JanelaDona();
+// Moves Janela so that it stands centred on Dono, or on its screen without one.
+void CentraNaJanela(QWidget& Janela, const QWidget* Dono);
