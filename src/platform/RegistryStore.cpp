@@ -540,6 +540,9 @@ void ArvoreRegistro::Importa(const QByteArray& conteudo, const QString& raiz) {
         }
         ++pos;
         pulaBrancos();
+        if (!NomeValido(nome)) {
+            Falha(linha->numero, QStringLiteral("nome de valor inválido"));
+        }
         if (QStringView(texto).sliced(pos) == QLatin1String("-")) {
             chave->Apaga(nome);
         } else {
@@ -640,6 +643,25 @@ QStringList ArvoreRegistro::SubChaves(const QString& caminho) const {
         }
     }
     return nomes;
+}
+
+ArvoreRegistro ArvoreRegistro::Ramo(const QString& caminho) const {
+    ArvoreRegistro ramo;
+    const auto niveis = Niveis(caminho);
+    if (!niveis) {
+        return ramo;
+    }
+    const QString dobrado = Dobra(niveis->join(kSeparador));
+    if (const auto chave = FChaves.find(dobrado); chave != FChaves.end()) {
+        ramo.FChaves.insert(*chave);
+    }
+    // Names such as "a b" sort between "a" and "a\b", so the subkeys are the
+    // run that starts at the prefix, not the one after the key.
+    const QString prefixo = dobrado.isEmpty() ? QString() : dobrado + kSeparador;
+    for (auto it = FChaves.lower_bound(prefixo); it != FChaves.end() && it->first.startsWith(prefixo); ++it) {
+        ramo.FChaves.insert(*it);
+    }
+    return ramo;
 }
 
 std::vector<const ChaveRegistro*> ArvoreRegistro::Chaves() const {

@@ -83,6 +83,8 @@ public:
     bool ApagaChave(const QString& caminho);             // with every subkey
     QStringList SubChaves(const QString& caminho) const; // names of the direct children
     std::vector<const ChaveRegistro*> Chaves() const;    // every key, parents first
+    // The key and every key below it, nothing else; empty when it is missing.
+    ArvoreRegistro Ramo(const QString& caminho) const;
 
     bool operator==(const ArvoreRegistro&) const = default;
 
