@@ -10,6 +10,7 @@ function(renovex_teste nome)
     target_link_libraries(${nome} PRIVATE renovex_test_support ${ARG_LIBS})
     # Test programs carry the package note too, so tests can read a real one.
     renovex_nota_pacote(${nome} ${nome} ${PROJECT_VERSION})
+    target_compile_definitions(${nome} PRIVATE RENOVEX_VERSAO_PROJETO="${PROJECT_VERSION}")
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()

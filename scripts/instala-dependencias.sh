@@ -4,7 +4,7 @@
 set -euo pipefail
 
 pacotes=(
-    build-essential cmake ninja-build ccache pkg-config clang-format
+    build-essential binutils cmake ninja-build ccache pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     libacl1-dev

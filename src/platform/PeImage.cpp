@@ -1,6 +1,9 @@
 #include "platform/PeImage.h"
 
+#include "platform/FonteBinaria.h"
 #include "platform/OrvExcecoes.h"
+
+#include <algorithm>
 
 namespace plataforma {
 

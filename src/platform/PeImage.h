@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/FonteBinaria.h"
-
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -12,6 +10,8 @@
 class QIODevice;
 
 namespace plataforma {
+
+class FonteBinaria;
 
 // A resource type or name: a number (RT_RCDATA = 10) or a text (compared
 // without regard to case, as the resource directory stores names in upper case).
