@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -132,9 +131,9 @@ TEST_F(JanelaPrincipal, PartsAndTexts) {
     }
     EXPECT_FALSE(Parte<QLabel>(*janela, QStringLiteral("LabelConcluido"))->isVisibleTo(janela.get()));
     EXPECT_FALSE(Parte<QLabel>(*janela, QStringLiteral("LabelInfoStatus"))->isVisibleTo(janela.get()));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
-                    .match(Parte<QLabel>(*janela, QStringLiteral("LabelVersao"))->text())
-                    .hasMatch());
+    // The program's own version, read from its file (this test program's here).
+    EXPECT_EQ(Parte<QLabel>(*janela, QStringLiteral("LabelVersao"))->text(),
+              QStringLiteral(RENOVEX_VERSAO_PROJETO));
 
     const auto* timer = Parte<QTimer>(*janela, QStringLiteral("Timer"));
     EXPECT_EQ(timer->interval(), 1000);
