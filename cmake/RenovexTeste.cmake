@@ -1,10 +1,11 @@
-# renovex_teste(NAME LABEL label SOURCES ... LIBS ...)
+# renovex_teste(NAME LABEL label SOURCES ... LIBS ... [ARGS ...])
 # One GoogleTest executable per test unit; every case becomes a CTest test
 # carrying the label of the folder it tests. Each case runs in its own
 # process with the offscreen Qt platform and a private sandbox (see
-# tests/support/TestMain.cpp).
+# tests/support/TestMain.cpp). ARGS are given to every case after the test
+# filter, for units that read the program's own command line.
 function(renovex_teste nome)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
     add_executable(${nome} ${ARG_SOURCES})
     target_link_libraries(${nome} PRIVATE renovex_test_support ${ARG_LIBS})
     # Test programs carry the package note too, so tests can read a real one.
@@ -21,6 +22,7 @@ function(renovex_teste nome)
     gtest_discover_tests(${nome}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        EXTRA_ARGS ${ARG_ARGS}
         PROPERTIES
             LABELS ${ARG_LABEL}
             TIMEOUT ${ARG_TIMEOUT})

@@ -1,0 +1,72 @@
+// The renovex program itself, started as a person starts it.
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Conteudo(const QString& arquivo) {
+    QFile leitura(arquivo);
+    return leitura.open(QIODevice::ReadOnly) ? leitura.readAll() : QByteArray();
+}
+
+// Starts the program and asks it to end at once. The request is held back
+// (SIGTERM blocked in the child) until the program is ready to handle it,
+// which it is once its window exists: an exit status of 0 therefore says
+// that the start-up went through and the end was clean.
+int ExecutaEEncerra(const QString& programa, const QStringList& argumentos) {
+    QProcess processo;
+    processo.setProgram(programa);
+    processo.setArguments(argumentos);
+    processo.setProcessChannelMode(QProcess::ForwardedChannels);
+    processo.setChildProcessModifier([] {
+        sigset_t termino;
+        sigemptyset(&termino);
+        sigaddset(&termino, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &termino, nullptr);
+    });
+    processo.start();
+    EXPECT_TRUE(processo.waitForStarted());
+    processo.terminate();
+    EXPECT_TRUE(processo.waitForFinished(-1));
+    EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
+    return processo.exitCode();
+}
+
+} // namespace
+
+TEST(ProgramaRenovex, DebugSwitchStartsAFreshLogBesideTheProgram) {
+    struct Caso {
+        QStringList argumentos;
+        bool logAntigoMantido;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("/DEBUG")}, false},
+        {{QStringLiteral("/debug=1")}, false},
+        {{}, true},
+        {{QStringLiteral("DEBUG")}, true},
+    };
+    const QByteArray antigo = "17/05/24 10:30:05 linha de outra execução\r\n";
+    for (const Caso& caso : casos) {
+        const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("instalacao"));
+        const QString programa = pasta + QStringLiteral("/renovex");
+        ASSERT_TRUE(QFile::copy(suporte::Sandbox::PastaBinarios() + QStringLiteral("/renovex"), programa));
+        QFile log(pasta + QStringLiteral("/renovex.INF"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(antigo);
+        log.close();
+        const QString trabalho =
+            QDir(qEnvironmentVariable("TMPDIR")).filePath(QStringLiteral("Atualiza.Orvanta"));
+        ASSERT_TRUE(QDir().mkpath(trabalho + QStringLiteral("/KTR")));
+
+        EXPECT_EQ(ExecutaEEncerra(programa, caso.argumentos), 0) << caso.argumentos.join(' ').toStdString();
+
+        EXPECT_EQ(Conteudo(log.fileName()), caso.logAntigoMantido ? antigo : QByteArray())
+            << caso.argumentos.join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(trabalho)) << "the work folder is deleted at the end";
+    }
+}

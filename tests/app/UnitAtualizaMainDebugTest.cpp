@@ -1,0 +1,124 @@
+// The wizard started with "/DEBUG" (this test program's own command line).
+#include "app/UnitAtualizaMain.h"
+#include "support/Dialogos.h"
+#include "support/LacoEventos.h"
+#include "support/ObservaModais.h"
+#include "support/Sandbox.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray Conteudo(const QString& arquivo) {
+    QFile leitura(arquivo);
+    return leitura.open(QIODevice::ReadOnly) ? leitura.readAll() : QByteArray();
+}
+
+class JanelaDebug : public testing::Test {
+protected:
+    void SetUp() override {
+        ArquivoLog = suporte::Sandbox::NovaPasta(QStringLiteral("programa")) + QStringLiteral("/renovex.INF");
+    }
+    void Cria() {
+        janela = std::make_unique<TFormRenovexMain>();
+        janela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+    }
+    std::unique_ptr<TFormRenovexMain> janela;
+};
+
+// The times a line written between `inicio` and now may carry.
+QStringList MomentosPossiveis(const QDateTime& inicio) {
+    QStringList momentos;
+    for (QDateTime momento = inicio; momento <= QDateTime::currentDateTime().addSecs(1);
+         momento = momento.addSecs(1)) {
+        momentos << momento.toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
+    }
+    return momentos;
+}
+
+} // namespace
+
+TEST_F(JanelaDebug, LogFileHoldsOnlyThisRunsLines) {
+    {
+        QFile antigo(ArquivoLog);
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write("17/05/24 10:30:05 linha de outra execução\r\n");
+    }
+    const QDateTime inicio = QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec());
+    Cria();
+    ASSERT_TRUE(janela->DebugMode);
+    EXPECT_FALSE(QFile::exists(ArquivoLog)) << "the old log is deleted when the window is created";
+
+    janela->Log(QStringLiteral("Verificando Conexões em Matriz"));
+    janela->LogSistema(QStringLiteral("KTR"), QStringLiteral("Pasta existe: /opt/orvanta/KTR"));
+
+    const QList<QByteArray> linhas = Conteudo(ArquivoLog).split('\n');
+    ASSERT_EQ(linhas.size(), 3); // two lines, each ended by CRLF
+    EXPECT_EQ(linhas[2], QByteArray());
+    const QString primeira = QString::fromUtf8(linhas[0]);
+    const QString segunda = QString::fromUtf8(linhas[1]);
+    const QStringList momentos = MomentosPossiveis(inicio);
+    EXPECT_TRUE(momentos.contains(primeira.left(17))) << primeira.toStdString();
+    EXPECT_EQ(primeira.mid(17), QStringLiteral(" Verificando Conexões em Matriz\r"));
+    EXPECT_TRUE(momentos.contains(segunda.left(17))) << segunda.toStdString();
+    EXPECT_EQ(segunda.mid(17), QStringLiteral(" [KTR] Pasta existe: /opt/orvanta/KTR\r"));
+
+    EXPECT_EQ(janela->DebugStr, primeira.chopped(1) + QLatin1Char('\r') + segunda.chopped(1));
+}
+
+TEST_F(JanelaDebug, LogFileThatCannotBeCreatedIsReportedAndTheLogGoesOn) {
+    const QString bloqueio =
+        suporte::Sandbox::NovaPasta(QStringLiteral("programa")) + QStringLiteral("/arquivo");
+    QFile(bloqueio).open(QIODevice::WriteOnly);
+    ArquivoLog = bloqueio + QStringLiteral("/renovex.INF");
+    Cria();
+
+    QStringList erros;
+    for (const QString& texto : {QStringLiteral("primeira"), QStringLiteral("segunda")}) {
+        suporte::RespondeModal([&erros](QWidget* dialogo) {
+            erros << dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
+            suporte::Clica(dialogo, QStringLiteral("OK"));
+        });
+        janela->Log(texto);
+    }
+    const QString mensagem = QStringLiteral("Erro ao criar ") + ArquivoLog + QStringLiteral("!");
+    EXPECT_EQ(erros, QStringList({mensagem, mensagem}));
+    const QStringList linhas = janela->DebugStr.split(QLatin1Char('\r'));
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[0].endsWith(QStringLiteral(" primeira")));
+    EXPECT_TRUE(linhas[1].endsWith(QStringLiteral(" segunda")));
+}
+
+TEST_F(JanelaDebug, TitleBarCloseShowsTheRunsLog) {
+    Cria();
+    janela->Log(QStringLiteral("Verificando Conexões em Matriz"));
+    janela->LogSistema(QStringLiteral("KTR"), QStringLiteral("** Iniciando Verificação **"));
+    janela->Log(QStringLiteral("Fim"));
+
+    QString titulo;
+    QStringList linhas;
+    suporte::RespondeModal([&](QWidget* debug) {
+        titulo = debug->windowTitle();
+        linhas = debug->findChild<QPlainTextEdit*>()->toPlainText().split(QLatin1Char('\n'));
+        suporte::Clica(debug, QStringLiteral("Fechar Aplicativo"));
+    });
+    EXPECT_EQ(suporte::RodaNoLaco([this] { janela->close(); }), 0);
+    EXPECT_EQ(titulo, QStringLiteral("Informação de Debug"));
+    EXPECT_EQ(linhas, janela->DebugStr.split(QLatin1Char('\r')));
+    EXPECT_EQ(linhas.size(), 3);
+}
+
+TEST_F(JanelaDebug, EscapeEndsWithoutTheDebugWindow) {
+    Cria();
+    janela->Log(QStringLiteral("Verificando Conexões em Matriz"));
+    const suporte::ObservaModais modais;
+    EXPECT_EQ(suporte::RodaNoLaco([this] { QTest::keyClick(janela.get(), Qt::Key_Escape); }), 0);
+    EXPECT_EQ(modais.Titulos(), QStringList());
+}
