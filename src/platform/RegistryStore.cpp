@@ -1,5 +1,6 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/Descritor.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QFile>
@@ -294,23 +295,6 @@ bool MesmaRaiz(const QString& escrita, const QString& raiz) {
     throw ERegistryException(
         QStringLiteral("Não foi possível %1 \"%2\": %3.").arg(acao, caminho, qt_error_string(erro)));
 }
-
-// A file descriptor that closes itself.
-class Descritor {
-public:
-    explicit Descritor(int fd) : FFd(fd) {}
-    ~Descritor() {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-    }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 // The temporary file that becomes the store; removed unless it was renamed into place.
 class ArquivoTemporario {

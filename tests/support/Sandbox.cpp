@@ -41,7 +41,9 @@ void Sandbox::Prepara() {
     Define("ORVANTA_REGISTRY_DIR", Sub(QStringLiteral("registro")));
 }
 
-QString Sandbox::Raiz() { return Pasta()->path(); }
+QString Sandbox::Raiz() {
+    return Pasta()->path();
+}
 
 QString Sandbox::NovaPasta(const QString& nome) {
     QTemporaryDir modelo(Raiz() + QLatin1Char('/') + nome + QStringLiteral("-XXXXXX"));
@@ -49,7 +51,9 @@ QString Sandbox::NovaPasta(const QString& nome) {
     return modelo.path();
 }
 
-QString Sandbox::PastaBinarios() { return QString::fromLocal8Bit(qgetenv("RENOVEX_BIN_DIR")); }
+QString Sandbox::PastaBinarios() {
+    return QString::fromLocal8Bit(qgetenv("RENOVEX_BIN_DIR"));
+}
 
 QString Sandbox::PastaTelas() {
     const QString pasta = QString::fromLocal8Bit(qgetenv("RENOVEX_SCREENS_DIR"));
