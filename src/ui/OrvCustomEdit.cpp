@@ -11,19 +11,20 @@
 
 namespace {
 
-// The clipboard commands as keys and as the toolkit's context-menu entries.
+// The clipboard commands as keys and as the entries of the toolkit's context
+// menu, which are known by their (translated) captions only.
 struct TComando {
     QKeySequence::StandardKey Tecla;
-    const char* Acao;
+    const char* Legenda;
     TOrvCustomEdit::TClipboardCommand Comando;
 };
 
 constexpr TComando Comandos[] = {
-    {QKeySequence::Copy, "edit-copy", TOrvCustomEdit::caCopy},
-    {QKeySequence::Cut, "edit-cut", TOrvCustomEdit::caCut},
-    {QKeySequence::Paste, "edit-paste", TOrvCustomEdit::caPaste},
-    {QKeySequence::Undo, "edit-undo", TOrvCustomEdit::caUndo},
-    {QKeySequence::Redo, "edit-redo", TOrvCustomEdit::caUndo},
+    {QKeySequence::Copy, "&Copy", TOrvCustomEdit::caCopy},
+    {QKeySequence::Cut, "Cu&t", TOrvCustomEdit::caCut},
+    {QKeySequence::Paste, "&Paste", TOrvCustomEdit::caPaste},
+    {QKeySequence::Undo, "&Undo", TOrvCustomEdit::caUndo},
+    {QKeySequence::Redo, "&Redo", TOrvCustomEdit::caUndo},
 };
 
 std::optional<TOrvCustomEdit::TClipboardCommand> ComandoDaTecla(const QKeyEvent* Event) {
@@ -34,8 +35,10 @@ std::optional<TOrvCustomEdit::TClipboardCommand> ComandoDaTecla(const QKeyEvent*
 }
 
 std::optional<TOrvCustomEdit::TClipboardCommand> ComandoDaAcao(const QAction* Acao) {
+    // The caption is followed by a tab and the shortcut where there is one.
+    const QString Legenda = Acao->text().section(QLatin1Char('\t'), 0, 0);
     for (const TComando& c : Comandos)
-        if (Acao->objectName() == QLatin1String(c.Acao))
+        if (Legenda == QLineEdit::tr(c.Legenda))
             return c.Comando;
     return std::nullopt;
 }
