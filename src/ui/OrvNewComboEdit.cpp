@@ -3,10 +3,12 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// Width of the button, as the edits of the original library drew it.
+// Width of the button, the same in every edit with a button.
 constexpr int LarguraBotao = 21;
 
 bool EhDelimitador(QChar c) {
