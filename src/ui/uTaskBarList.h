@@ -5,7 +5,7 @@
 #include <memory>
 
 // What the program's button on the desktop's launcher or task bar can show,
-// numbered as the taskbar service of the original platform numbers them.
+// numbered as the taskbar services of other desktops number them.
 enum class TTaskbarState {
     NoProgress = 0,
     Indeterminate = 1,
