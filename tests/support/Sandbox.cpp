@@ -39,6 +39,9 @@ void Sandbox::Prepara() {
     QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Define("TMPDIR", tmp);
     Define("ORVANTA_REGISTRY_DIR", Sub(QStringLiteral("registro")));
+    // Nothing reaches the user's own session bus; a test that needs one
+    // starts its own (BarramentoSessao).
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 QString Sandbox::Raiz() {

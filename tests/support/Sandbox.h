@@ -8,7 +8,7 @@ namespace suporte {
 class Sandbox {
 public:
     // Creates the sandbox folder and points HOME, the XDG folders, TMPDIR and
-    // ORVANTA_REGISTRY_DIR into it.
+    // ORVANTA_REGISTRY_DIR into it; leaves no session bus address.
     static void Prepara();
     // The sandbox's root folder (no trailing "/").
     static QString Raiz();
