@@ -172,6 +172,8 @@ protected:
     // Alignment, maximum length or font colour changed.
     virtual void AparenciaMudou() {}
 
+    // EditText as last committed.
+    QString EnterText() const { return FEnterText; }
     bool EhFormatoNumerico() const;
     bool EhFormatoLimitado() const;
 
