@@ -34,8 +34,6 @@ QString LegendaDaTecla(QChar K) {
         return QStringLiteral("1/x");
     case '_':
         return QStringLiteral("±");
-    case '.':
-        return QStringLiteral(",");
     default:
         return K;
     }

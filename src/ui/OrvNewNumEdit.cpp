@@ -150,7 +150,7 @@ bool TOrvNewNumEdit::ExecutaComando(QChar K) {
         } else if (MaxValue() == 0 || Modulo < MaxValue()) {
             SetValue(Modulo);
         }
-        SelecionaTudo();
+        selectAll();
         return false;
     case '-':
         if (DisplayFormat() == dfInteger) {
@@ -159,15 +159,15 @@ bool TOrvNewNumEdit::ExecutaComando(QChar K) {
         } else if (MinValue() == 0 || -Modulo > MinValue()) {
             SetValue(-Modulo);
         }
-        SelecionaTudo();
+        selectAll();
         return false;
     case 'C':
         SetValue(Modulo);
-        SelecionaTudo();
+        selectAll();
         return true;
     case 'D':
         SetValue(-Modulo);
-        SelecionaTudo();
+        selectAll();
         return true;
     default:
         return false;
@@ -191,10 +191,6 @@ void TOrvNewNumEdit::PassaTecla(QKeyEvent* Event, QChar K) {
     QKeyEvent Trocada(Event->type(), Event->key(), Event->modifiers(), QString(K), Event->isAutoRepeat(),
                       static_cast<quint16>(Event->count()));
     TOrvNewComboEdit::keyPressEvent(&Trocada);
-}
-
-void TOrvNewNumEdit::SelecionaTudo() {
-    selectAll();
 }
 
 void TOrvNewNumEdit::focusInEvent(QFocusEvent* Event) {

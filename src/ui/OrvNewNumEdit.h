@@ -55,7 +55,6 @@ private:
     bool ExecutaComando(QChar K);
     bool VaiParaCalculadora(QChar K) const;
     void PassaTecla(QKeyEvent* Event, QChar K);
-    void SelecionaTudo();
 
     TOrvCalculadora* FCalculadora;
     QFrame* FCalcPanel = nullptr;

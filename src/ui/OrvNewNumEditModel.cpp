@@ -30,7 +30,7 @@ bool EhSinal(QChar K) {
     return K == QLatin1Char('+') || K == QLatin1Char('-');
 }
 
-bool TemSinal(const QString& S) {
+bool TemSinal(QStringView S) {
     return S.contains(QLatin1Char('+')) || S.contains(QLatin1Char('-'));
 }
 
@@ -590,7 +590,7 @@ void TOrvNewNumEditModel::ApplyCriticalColor() {
 
 // --- Characters -------------------------------------------------------------------
 
-bool TOrvNewNumEditModel::AcceptsChar(const QString& S, QChar& K, int P) const {
+bool TOrvNewNumEditModel::AcceptsChar(QStringView S, QChar& K, int P) const {
     const QChar Sep = FFormato.DecimalSeparator;
     if (FLastDownKey == VK_DECIMAL && FForceDecimalSeparatorInput)
         K = Sep;
@@ -611,7 +611,7 @@ bool TOrvNewNumEditModel::AcceptsChar(const QString& S, QChar& K, int P) const {
     case dfCustom: {
         bool Valido = true;
         if (OnCustomValidate)
-            OnCustomValidate(K, S, P, Valido);
+            OnCustomValidate(K, S.toString(), P, Valido);
         return Valido;
     }
     case dfFloat:
@@ -620,7 +620,7 @@ bool TOrvNewNumEditModel::AcceptsChar(const QString& S, QChar& K, int P) const {
     case dfDecimal:
     case dfFloatFixed:
         if (K == Sep)
-            return !QString(S).remove(Sel.Inicio, Sel.Tamanho).contains(Sep);
+            return !S.toString().remove(Sel.Inicio, Sel.Tamanho).contains(Sep);
         [[fallthrough]];
     case dfInteger:
         if (EhSinal(K))
@@ -642,7 +642,7 @@ bool TOrvNewNumEditModel::AcceptsChar(const QString& S, QChar& K, int P) const {
 
 // The negative sign of an amount stands where the locale's layout of a
 // negative amount puts it.
-bool TOrvNewNumEditModel::AceitaMoeda(const QString& S, QChar& K, int P, int Selecionado) const {
+bool TOrvNewNumEditModel::AceitaMoeda(QStringView S, QChar& K, int P, int Selecionado) const {
     const int Padrao = FFormato.NegCurrFormat;
     const int Tamanho = static_cast<int>(S.size());
     int Posicao = 1;
@@ -685,13 +685,12 @@ bool TOrvNewNumEditModel::AceitaMoeda(const QString& S, QChar& K, int P, int Sel
     return false;
 }
 
-bool TOrvNewNumEditModel::AceitaCientifico(const QString& S, QChar K, int P) const {
+bool TOrvNewNumEditModel::AceitaCientifico(QStringView S, QChar K, int P) const {
     if (!FCheckChars.contains(K) && !EhSinal(K))
         return false;
-    static const QRegularExpression Expoente(QStringLiteral("[Ee]"));
-    const int E = static_cast<int>(S.indexOf(Expoente)) + 1;
+    const int E = static_cast<int>(S.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive)) + 1;
     if (K == FFormato.DecimalSeparator)
-        return E > 0 ? P <= E && !S.left(E - 1).contains(K) : !S.contains(K);
+        return E > 0 ? P <= E && !S.first(E - 1).contains(K) : !S.contains(K);
     if (K == QLatin1Char('e') || K == QLatin1Char('E'))
         return E == 0 && P > 1;
     if (EhSinal(K))
@@ -703,7 +702,8 @@ QString TOrvNewNumEditModel::FilterText(const QString& S) const {
     QString Resultado;
     for (qsizetype i = 0; i < S.size(); ++i) {
         QChar K = S[i];
-        if (AcceptsChar(S.left(i), K, static_cast<int>(i) + 1))
+        // The context is a view: a long pasted text is not copied per character.
+        if (AcceptsChar(QStringView(S).first(i), K, static_cast<int>(i) + 1))
             Resultado += K;
     }
     return Resultado;

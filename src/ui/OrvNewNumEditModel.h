@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringView>
 #include <Qt>
 #include <functional>
 
@@ -148,7 +149,7 @@ public:
     void RefreshDisplay();
     // Whether K may stand at position P (from 1) after the text S; may turn
     // the keypad's decimal key into the locale's decimal separator.
-    virtual bool AcceptsChar(const QString& S, QChar& K, int P) const;
+    virtual bool AcceptsChar(QStringView S, QChar& K, int P) const;
     // S with the characters AcceptsChar refuses left out.
     QString FilterText(const QString& S) const;
     // S without DisplayPrefix, DisplaySuffix and the currency symbol.
@@ -194,8 +195,8 @@ private:
     void ShowDisplayText(const QString& S);
     void NotifyValueChanged();
     void ApplyCriticalColor();
-    bool AceitaMoeda(const QString& S, QChar& K, int P, int Selecionado) const;
-    bool AceitaCientifico(const QString& S, QChar K, int P) const;
+    bool AceitaMoeda(QStringView S, QChar& K, int P, int Selecionado) const;
+    bool AceitaCientifico(QStringView S, QChar K, int P) const;
     int Base() const;
 
     TFormatoLocal FFormato;
