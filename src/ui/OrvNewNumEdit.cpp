@@ -119,14 +119,13 @@ void TOrvNewNumEdit::keyPressEvent(QKeyEvent* Event) {
         K = FormatoLocal().DecimalSeparator;
     if (ExecutaComando(K))
         return;
-    if (PopupVisible()) {
-        if (VaiParaCalculadora(K))
-            FCalculadora->Tecla(Maiuscula(K));
+    if (PopupVisible() && VaiParaCalculadora(K)) {
+        FCalculadora->Tecla(Maiuscula(K));
         return;
     }
     if (K >= QLatin1Char(' ') && !AcceptsChar(StripAffixes(text()), K, Selecao().Inicio + 1))
         return;
-    if (ChegaAoCampo(Maiuscula(K), FormatoLocal().DecimalSeparator))
+    if (PopupVisible() || ChegaAoCampo(Maiuscula(K), FormatoLocal().DecimalSeparator))
         PassaTecla(Event, K);
 }
 

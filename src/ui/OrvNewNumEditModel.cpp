@@ -56,8 +56,14 @@ int CasasDeArredondamento(quint32 Casas) {
     return static_cast<int>(std::min<quint32>(Casas, 20));
 }
 
-int Casas(quint32 Casas) {
-    return static_cast<int>(std::min<quint32>(Casas, 18));
+// The decimals a text is written with.
+int Casas(quint32 N) {
+    return static_cast<int>(std::min<quint32>(N, 18));
+}
+
+// The base of the formats that write an integer in one.
+int BaseDe(TJvValidateEditDisplayFormat F) {
+    return F == dfBinary ? 2 : F == dfHex ? 16 : 8;
 }
 
 } // namespace
@@ -75,7 +81,7 @@ bool TOrvNewNumEditModel::EhFormatoLimitado() const {
 }
 
 int TOrvNewNumEditModel::Base() const {
-    return FDisplayFormat == dfBinary ? 2 : FDisplayFormat == dfHex ? 16 : 8;
+    return BaseDe(FDisplayFormat);
 }
 
 // --- Properties -------------------------------------------------------------
@@ -149,9 +155,8 @@ void TOrvNewNumEditModel::RecalcCheckChars() {
 
 // The text of the previous format carried over to the new one.
 void TOrvNewNumEditModel::ConverteTextoDoFormato(TJvValidateEditDisplayFormat Anterior) {
-    const int BaseAnterior = Anterior == dfBinary ? 2 : Anterior == dfHex ? 16 : 8;
     if (EhBase(Anterior) && EhFormatoLimitado())
-        SetAsInteger(TextToIntBase(FEditText, BaseAnterior));
+        SetAsInteger(TextToIntBase(FEditText, BaseDe(Anterior)));
     else if (Em(Anterior, {dfCurrency, dfFloat, dfFloatGeneral, dfPercent, dfDecimal, dfFloatFixed}) &&
              EhBase(FDisplayFormat))
         SetValue(LeRealLeniente(FEditText, FFormato));
