@@ -5,6 +5,7 @@
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
+#include "ui/DecimalRounding.h"
 #include "ui/OrvDialogs.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     // chosen among the installed ones: both need the application object.
     QApplication app(argc, argv);
     LocalizaDialogos();
+    // From here on every rounding to a number of decimals is decimal and
+    // half to even (the numeric fields, money amounts).
+    InstalaDecimalRound();
     plataforma::AplicaLocaleBr();
     ArquivoLog = ArquivoLogDe(plataforma::CaminhoPrograma());
 
