@@ -433,8 +433,10 @@ TEST_F(Descoberta, ExecutableWithoutAnyVersionStopsTheClick) {
         Grava(Base + QStringLiteral("DW/DW.EXE"), bytes);
         Cria();
         QString erro;
-        suporte::RespondeModal([&erro](QWidget* dialogo) {
+        QString status; // the last status text, read while the error is shown
+        suporte::RespondeModal([&erro, &status, this](QWidget* dialogo) {
             erro = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
+            status = janela->findChild<QLabel*>(QStringLiteral("LabelInfoStatus"))->text();
             suporte::Clica(dialogo, QStringLiteral("OK"));
         });
         EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado) << descricao;
