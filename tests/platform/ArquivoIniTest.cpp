@@ -74,6 +74,18 @@ TEST(ArquivoIni, TextIsUtf8WhenValidElseWindows1252) {
                   caso.esperado)
             << caso.bytes.toHex().constData();
     }
+    // The same decoding serves other files of the maker (the catalogue).
+    const std::pair<QByteArray, QString> textos[] = {
+        {"\xEF\xBB\xBF"
+         "a\xC3\xA7\xC3\xA3o",
+         QStringLiteral("ação")},
+        {"a\xE7\xE3o \x80\x9F", QStringLiteral("ação €Ÿ")},
+        {"\xEF\xBB\xBF\xE7", QStringLiteral("ï»¿ç")}, // a BOM before bytes that are not UTF-8
+        {"", QString()},
+    };
+    for (const auto& [bytes, texto] : textos) {
+        EXPECT_EQ(plataforma::DecodificaUtf8OuWindows1252(bytes), texto) << bytes.toHex().constData();
+    }
 }
 
 TEST(ArquivoIni, UnchangedFileIsWrittenBackAsRead) {
