@@ -300,10 +300,14 @@ void TFormRenovexMain::PedeFim() {
 }
 
 void TFormRenovexMain::Log(const QString& Texto) {
-    LogSistema(QString(), Texto);
+    EscreveLog(QString(), Texto);
 }
 
-void TFormRenovexMain::LogSistema(const QString& Sigla, const QString& Texto) {
+void TFormRenovexMain::LogSistema(TOrvSistema Sistema, const QString& Texto) {
+    EscreveLog(Sigla(Sistema), Texto);
+}
+
+void TFormRenovexMain::EscreveLog(const QString& Sigla, const QString& Texto) {
     if (!DebugMode) {
         return;
     }
@@ -410,8 +414,16 @@ void TFormRenovexMain::closeEvent(QCloseEvent* event) {
 void TFormRenovexMain::ButtonAvancar1Click() {
     // The users check runs first here while the database is not yet open.
     GravaAuto(CheckBoxAutoUpdate->isChecked());
-    // The discovery of the installed systems and the version catalogue run
-    // here, before the downloads page.
+    try {
+        VerificaSistemas();
+    } catch (...) {
+        // The error is shown by the click's handler; the window stays on this
+        // page without the status line.
+        OcultaStatus();
+        throw;
+    }
+    // The version catalogue is read here unless the run was cancelled; it
+    // hides the status line when it ends.
     MostraPagina(PaginaDownloads);
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/OrvTypes.h"
+
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +20,11 @@ class TListaRelatorio;
 // Path of the debug log: the program's path with the extension ".INF". Set at
 // start, before the window exists.
 extern QString ArquivoLog;
+
+// The folder above a registered system folder: "/x/Sistemas/KTR/" and
+// "/x/Sistemas/KTR" both give "/x/Sistemas/". A name without "/" gives an
+// empty text.
+QString PastaPai(const QString& Pasta);
 
 // The update wizard: three pages ("Verificação Inicial", "Downloads/Versão",
 // "Atualização") that only move forward. The phases run inside the clicks
@@ -39,6 +48,11 @@ public:
     QString PastaBase;
     QString DebugStr;
     qint64 Baixado = 0;
+    // One record per installed system found, in discovery order, never two of
+    // the same system.
+    std::vector<std::unique_ptr<TOrvAppReg>> ListaSistemas;
+    // The system being examined by the discovery; tags the search's log lines.
+    TOrvSistema CurSis = TOrvSistema::KTR;
 
     void MostraPagina(TPagina Pagina);
     // Ends the run: marks it cancelled and asks the event loop to stop. The
@@ -48,7 +62,7 @@ public:
     bool Cancelou() const { return Cancelado; }
 
     void Log(const QString& Texto);
-    void LogSistema(const QString& Sigla, const QString& Texto);
+    void LogSistema(TOrvSistema Sistema, const QString& Texto);
     void LogErro(const QString& Texto);
 
     void MostraStatus();
@@ -65,6 +79,26 @@ public:
     QString LeBase() const;
     void GravaBase(const QString& Pasta);
 
+    // Discovery of the installed systems (first half of "&Avançar"): settles
+    // PastaBase and fills ListaSistemas. Leaves the status line shown; when
+    // the user gives no base folder it ends the run (Cancelado is then set).
+    void VerificaSistemas();
+    // The base folder guessed from the systems' registry keys, or empty.
+    QString SugerePastaBase() const;
+    // Full path of FileName in Folder or, with Recursive, below it; empty when
+    // it is nowhere. Subfolders are searched in name order; symbolic links to
+    // folders are looked into but never descended into, so a link back up the
+    // tree cannot make the search endless.
+    QString ProcuraExecutavel(const QString& Folder, const QString& FileName, bool Recursive);
+    // Version of an installed executable: "Aplicativo" of section "Versão" of
+    // the ".ver" file beside it, else the file version of the executable
+    // (raises when it has none).
+    static QString VersaoSistema(const QString& Executable);
+    // Appends the record unless a record of the same system is listed already.
+    void AdicionaSistema(std::unique_ptr<TOrvAppReg> Registro);
+    // The system's row of the company database's version table.
+    void LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -73,7 +107,11 @@ private:
     void CriaPaginaVerificacao(QWidget* Pagina);
     void CriaPaginaDownloads(QWidget* Pagina);
     void CriaPaginaAtualizacao(QWidget* Pagina);
-    void AcrescentaLog(const QString& Linha);
+    void EscreveLog(const QString& Sigla, const QString& Texto);
+    bool PedePastaBaseAoUsuario();
+    bool VerificaSistema(TOrvSistema Sistema);
+    void ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste);
+    void IncluiSistema(TOrvSistema Sistema, const QString& Local);
     void MostraBotaoFechar(bool Mostra);
     void PedeFim();
 

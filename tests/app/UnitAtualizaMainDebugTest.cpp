@@ -57,7 +57,7 @@ TEST_F(JanelaDebug, LogFileHoldsOnlyThisRunsLines) {
     EXPECT_FALSE(QFile::exists(ArquivoLog)) << "the old log is deleted when the window is created";
 
     janela->Log(QStringLiteral("Verificando Conexões em Matriz"));
-    janela->LogSistema(QStringLiteral("KTR"), QStringLiteral("Pasta existe: /opt/orvanta/KTR"));
+    janela->LogSistema(TOrvSistema::KTR, QStringLiteral("Pasta existe: /opt/orvanta/KTR"));
 
     const QList<QByteArray> linhas = Conteudo(ArquivoLog).split('\n');
     ASSERT_EQ(linhas.size(), 3); // two lines, each ended by CRLF
@@ -99,7 +99,7 @@ TEST_F(JanelaDebug, LogFileThatCannotBeCreatedIsReportedAndTheLogGoesOn) {
 TEST_F(JanelaDebug, TitleBarCloseShowsTheRunsLog) {
     Cria();
     janela->Log(QStringLiteral("Verificando Conexões em Matriz"));
-    janela->LogSistema(QStringLiteral("KTR"), QStringLiteral("** Iniciando Verificação **"));
+    janela->LogSistema(TOrvSistema::KTR, QStringLiteral("** Iniciando Verificação **"));
     janela->Log(QStringLiteral("Fim"));
 
     QString titulo;

@@ -77,6 +77,14 @@ std::shared_ptr<Pergunta> Responde(const QString& resposta) {
     return pergunta;
 }
 
+// One installed system, so that "&Avançar" finds the base folder without
+// asking for it.
+void RegistraSistemaInstalado() {
+    const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("KTR"));
+    RegistryStore(RaizRegistro::CurrentUser)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\KTR"), QString(), ValorRegistro::Texto(pasta));
+}
+
 class JanelaPrincipal : public testing::Test {
 protected:
     void Cria() {
@@ -209,6 +217,7 @@ TEST_F(JanelaPrincipal, ListRowsAlternateColours) {
 }
 
 TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
+    RegistraSistemaInstalado();
     Cria();
     EXPECT_EQ(AbasVisiveis(*janela), QStringList{QStringLiteral("Verificação Inicial")});
     Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
@@ -220,6 +229,7 @@ TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
 }
 
 TEST_F(JanelaPrincipal, AvancarStoresTheAutomaticMode) {
+    RegistraSistemaInstalado();
     for (const bool marcado : {true, false}) {
         Cria();
         Parte<QCheckBox>(*janela, QStringLiteral("CheckBoxAutoUpdate"))->setChecked(marcado);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// Every address that the system asks of the maker's web server is built here,
+// from the base address kept in the updater's settings.
+namespace OrvServidor {
+
+// Base address: "Software\Orvanta\Renovex", value "Servidor"; without it the
+// maker's own server. Never ends with "/".
+QString Endereco();
+inline constexpr char EnderecoPadrao[] = "https://atualizacao.orvanta.com.br";
+
+// "/versoes.asp": the version catalogue.
+QString URLVersoes();
+// "/download.asp?tipo=windows&sistema=" + acronym + "&app=" + the day's token.
+QString URLDownload(const QString& Sigla, int Empresa, QDate Dia = QDate::currentDate());
+// "/arquivos/win32/" + package name: where a package is published.
+QString URLArquivo(const QString& Pacote);
+// "/win32/dlls/" + file: the libraries the maker publishes.
+QString URLBiblioteca(const QString& Arquivo);
+
+// The day's access token of a company: HMAC-SHA256 of "AAAAMMDD:" + company
+// number under the access key, in lower-case hexadecimal. Without a key there
+// is no token (empty text): the server then refuses the package.
+QString TokenAcesso(QDate Dia, int Empresa, const QByteArray& Chave);
+// The access key kept in the settings ("Software\Orvanta\Renovex", "ChaveAcesso").
+QByteArray ChaveAcesso();
+
+} // namespace OrvServidor
