@@ -8,6 +8,7 @@ pacotes=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     libacl1-dev
+    libnss3-dev libssl-dev libnss3-tools openssl softhsm2
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

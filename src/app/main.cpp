@@ -2,6 +2,7 @@
 #include "app/EstiloVisual.h"
 #include "app/LogDebug.h"
 #include "app/UnitAtualizaMain.h"
+#include "certs/OrvCertificados.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     // chosen among the installed ones: both need the application object.
     QApplication app(argc, argv);
     LocalizaDialogos();
+    // The certificate settings are read once, before the network units that
+    // rely on them start.
+    CertConfig = std::make_unique<TCertConfig>();
     plataforma::AplicaLocaleBr();
     ArquivoLog = ArquivoLogDe(plataforma::CaminhoPrograma());
 
