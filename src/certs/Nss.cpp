@@ -3,28 +3,46 @@
 #include "platform/OrvExcecoes.h"
 
 #include <QFile>
+#include <cstdlib>
 #include <map>
 #include <prerror.h>
 
 namespace nss {
 
+namespace {
+
+std::map<QString, std::shared_ptr<Banco>>& Abertos() {
+    static std::map<QString, std::shared_ptr<Banco>> abertos;
+    return abertos;
+}
+
+void FechaBancos() {
+    Abertos().clear();
+}
+
+} // namespace
+
 std::shared_ptr<Banco> AbreBanco(const QString& Pasta) {
     // Databases stay open until the process ends: NSS is initialised once
     // per process for each folder. Used from the interface thread only.
-    static std::map<QString, std::shared_ptr<Banco>> abertos;
-    auto& banco = abertos[Pasta];
+    auto& banco = Abertos()[Pasta];
     if (!banco) {
         const QByteArray configuracao = "sql:" + QFile::encodeName(Pasta);
         NSSInitContext* contexto = NSS_InitContext(configuracao.constData(), "", "", "", nullptr,
                                                    NSS_INIT_READONLY | NSS_INIT_NOROOTINIT);
         if (!contexto) {
-            abertos.erase(Pasta);
+            Abertos().erase(Pasta);
             throw EOrvErro(
                 QStringLiteral(
                     "Erro ao abrir repositório de certificados digitais do Windows.\r\n\r\nErro: ") +
                 UltimoErro());
         }
         banco = std::make_shared<Banco>(contexto);
+        // The token modules NSS has just loaded tear their own state down at
+        // exit; NSS must finalise them before that, so the databases close
+        // in an exit handler registered after the modules were loaded.
+        static const int fechamento = std::atexit(FechaBancos);
+        Q_UNUSED(fechamento);
     }
     return banco;
 }

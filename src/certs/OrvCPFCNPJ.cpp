@@ -79,7 +79,8 @@ QString ValorCodificado(const OTHERNAME& outro) {
         throw EOrvErro(QStringLiteral("Erro ao obter buffer da extensão do certificado digital. Erro: %1")
                            .arg(ErroOpenSsl()));
     const QByteArray valor(reinterpret_cast<const char*>(bytes), tamanho);
-    return QString::fromLatin1(valor.left(valor.indexOf('\0')));
+    const qsizetype zero = valor.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? valor : valor.first(zero));
 }
 
 // The `quantos` characters from `inicio` of the first other name with that
