@@ -55,6 +55,7 @@ struct Modelo {
     std::vector<std::pair<const char*, QByteArray>> outrosNomes{}; // other names, OCTET STRING values
     QByteArray extensaoBruta{}; // when set: the alternative-name extension's value, as is
     QByteArray emissor = "AC TESTE ICP";
+    int tipoNome = V_ASN1_UTF8STRING; // string type of the common name
 };
 
 inline void Executa(const QString& programa, const QStringList& argumentos) {
@@ -69,10 +70,10 @@ inline void Executa(const QString& programa, const QStringList& argumentos) {
                                      .toStdString());
 }
 
-inline void AdicionaNome(X509_NAME* nome, const char* campo, const QByteArray& valor) {
+inline void AdicionaNome(X509_NAME* nome, const char* campo, const QByteArray& valor,
+                         int tipo = V_ASN1_UTF8STRING) {
     // The bytes go in unchecked, so a test can give a name that is not UTF-8.
-    X509_NAME_add_entry_by_txt(nome, campo, V_ASN1_UTF8STRING,
-                               reinterpret_cast<const unsigned char*>(valor.data()),
+    X509_NAME_add_entry_by_txt(nome, campo, tipo, reinterpret_cast<const unsigned char*>(valor.data()),
                                static_cast<int>(valor.size()), -1, 0);
 }
 
@@ -123,7 +124,7 @@ inline Certificado Gera(const Modelo& modelo, EVP_PKEY* chave) {
     BN_free(numero);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), static_cast<long>(modelo.inicioDias) * 86400);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(modelo.fimDias) * 86400);
-    AdicionaNome(X509_get_subject_name(cert.get()), "CN", modelo.nome);
+    AdicionaNome(X509_get_subject_name(cert.get()), "CN", modelo.nome, modelo.tipoNome);
     AdicionaNome(X509_get_issuer_name(cert.get()), "CN", modelo.emissor);
     AdicionaNome(X509_get_issuer_name(cert.get()), "O", "ICP-Brasil");
     X509_set_pubkey(cert.get(), chave);

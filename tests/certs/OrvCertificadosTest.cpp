@@ -231,3 +231,28 @@ TEST_F(Repositorio, OversizedOtherNameGivesNoNumber) {
     ASSERT_EQ(lista.Count(), 1);
     EXPECT_EQ(lista.Items(0)->CPFCNPJ(), QString());
 }
+
+TEST(TCertificados, NamesThatAreNotUtf8) {
+    BancoCertificados banco;
+    banco.Adiciona(Modelo{.nome = QByteArray("EMPRESA \xff\xfe", 10),
+                          .serial = "0D01",
+                          .outrosNomes = {{OidCNPJ, "11222333000181"}}});
+    const TCertificados lista;
+    ASSERT_EQ(lista.Count(), 1);
+    // What cannot be read as UTF-8 shows as the replacement character.
+    EXPECT_EQ(lista.Items(0)->Descricao(), QStringLiteral("EMPRESA \uFFFD\uFFFD"));
+    EXPECT_EQ(lista.Items(0)->CPFCNPJ(), QStringLiteral("11.222.333/0001-81"));
+}
+
+TEST(TCertificados, NameWithBrokenWideCharactersShowsNothing) {
+    BancoCertificados banco;
+    // Two- and four-byte characters with bytes missing.
+    banco.Adiciona(Modelo{.nome = QByteArray("\0E\0M\0", 5), .serial = "0D02", .tipoNome = V_ASN1_BMPSTRING});
+    banco.Adiciona(
+        Modelo{.nome = QByteArray("\0\0\0E\0", 5), .serial = "0D03", .tipoNome = V_ASN1_UNIVERSALSTRING});
+    const TCertificados lista(true, false, false, QString());
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista.Items(0)->Descricao(), QString());
+    EXPECT_EQ(lista.Items(1)->Descricao(), QString());
+    EXPECT_EQ(lista.Items(0)->Emissor(), QStringLiteral("AC TESTE ICP"));
+}
