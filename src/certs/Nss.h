@@ -14,7 +14,6 @@ template <auto Libera> struct Liberador {
     template <typename T> void operator()(T* handle) const { Libera(handle); }
 };
 
-using Certificado = std::unique_ptr<CERTCertificate, Liberador<CERT_DestroyCertificate>>;
 using ListaCertificados = std::unique_ptr<CERTCertList, Liberador<CERT_DestroyCertList>>;
 using Slot = std::unique_ptr<PK11SlotInfo, Liberador<PK11_FreeSlot>>;
 
