@@ -9,6 +9,7 @@ pacotes=(
     libgtest-dev libgmock-dev
     libacl1-dev
     dbus-daemon
+    libnss3-dev libssl-dev libnss3-tools openssl softhsm2
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

@@ -2,6 +2,7 @@
 #include "app/EstiloVisual.h"
 #include "app/LogDebug.h"
 #include "app/UnitAtualizaMain.h"
+#include "certs/OrvCertificados.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     // From here on every rounding to a number of decimals is decimal and
     // half to even (the numeric fields, money amounts).
     InstalaDecimalRound();
+    // The certificate settings are read once, before the network units that
+    // rely on them start.
+    CertConfig = std::make_unique<TCertConfig>();
     plataforma::AplicaLocaleBr();
     ArquivoLog = ArquivoLogDe(plataforma::CaminhoPrograma());
 

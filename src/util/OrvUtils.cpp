@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -320,4 +321,24 @@ QString ErroSistemaCodigo() {
 QString ErroSistemaCodigo(quint32 Code) {
     return QStringLiteral("%1 ($%2)")
         .arg(plataforma::MensagemDoErro(static_cast<int>(Code)), Hexadecimal(Code, 8));
+}
+
+namespace {
+constexpr qint64 MsPorDia = 86'400'000;
+QDate DiaZero() {
+    return QDate(1899, 12, 30);
+}
+} // namespace
+
+TDateTime ParaTDateTime(const QDateTime& DataHora) {
+    const QDateTime local = DataHora.toLocalTime();
+    return static_cast<double>(DiaZero().daysTo(local.date())) +
+           static_cast<double>(local.time().msecsSinceStartOfDay()) / MsPorDia;
+}
+
+QDateTime DeTDateTime(TDateTime Valor) {
+    const double dias = std::floor(Valor);
+    const qint64 ms = std::min<qint64>(std::llround((Valor - dias) * MsPorDia), MsPorDia - 1);
+    return QDateTime(DiaZero().addDays(static_cast<qint64>(dias)),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "util/OrvRegistry.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -83,3 +86,8 @@ QString ErroSistema();
 // "%s ($%.8X)" of the message and the code.
 QString ErroSistemaCodigo();
 QString ErroSistemaCodigo(quint32 Code);
+
+// A date-time value (days from 1899-12-30, the fraction being the time of
+// day) from a moment of local time, and back.
+TDateTime ParaTDateTime(const QDateTime& DataHora);
+QDateTime DeTDateTime(TDateTime Valor);

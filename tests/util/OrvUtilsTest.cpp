@@ -518,4 +518,21 @@ TEST(ErroSistema, MensagemECodigo) {
     EXPECT_EQ(ErroSistemaCodigo(), QStringLiteral("Permissão negada ($0000000D)"));
 }
 
+// ---------------------------------------------------------------- date-time values
+
+TEST(TDateTime, DaysFromTheEndOf1899WithTheTimeAsFraction) {
+    const std::pair<QDateTime, TDateTime> casos[] = {
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
+        {QDateTime(QDate(1900, 1, 1), QTime(12, 0)), 2.5},
+        {QDateTime(QDate(2024, 5, 7), QTime(18, 0)), 45419.75},
+    };
+    for (const auto& [momento, valor] : casos) {
+        EXPECT_DOUBLE_EQ(ParaTDateTime(momento), valor) << momento.toString().toStdString();
+        EXPECT_EQ(DeTDateTime(valor), momento) << valor;
+    }
+    // A moment given in UTC counts in local time.
+    const QDateTime utc(QDate(2024, 5, 7), QTime(18, 0), Qt::UTC);
+    EXPECT_EQ(DeTDateTime(ParaTDateTime(utc)), utc.toLocalTime());
+}
+
 } // namespace

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "certs/OrvCPFCNPJ.h"
+#include "util/OrvRegistry.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// NSS's certificate, as the store hands it out.
+struct CERTCertificateStr;
+typedef struct CERTCertificateStr CERTCertificate;
+struct PK11SlotInfoStr;
+typedef struct PK11SlotInfoStr PK11SlotInfo;
+
+namespace nss {
+class Banco;
+}
+
+// Where the private key of a certificate is kept.
+enum TCertType { ctDesconhecido = 0, ctA1 = 1, ctA3 = 2 };
+
+// "?", "A1" or "A3".
+QString TextoTipo(TCertType Tipo);
+
+// One certificate of the user's store.
+class TCertificado {
+public:
+    TCertificado();
+    ~TCertificado();
+    TCertificado(const TCertificado&) = delete;
+    TCertificado& operator=(const TCertificado&) = delete;
+
+    const QString& Serial() const { return FSerial; }
+    void SetSerial(const QString& Valor) { FSerial = Valor; }
+    const QString& Descricao() const { return FDescricao; }
+    void SetDescricao(const QString& Valor) { FDescricao = Valor; }
+    const QString& CPFCNPJ() const { return FCPFCNPJ; }
+    void SetCPFCNPJ(const QString& Valor) { FCPFCNPJ = Valor; }
+    TDateTime ValidoIni() const { return FValidoIni; }
+    void SetValidoIni(TDateTime Valor) { FValidoIni = Valor; }
+    TDateTime ValidoFim() const { return FValidoFim; }
+    void SetValidoFim(TDateTime Valor) { FValidoFim = Valor; }
+    const QString& Emissor() const { return FEmissor; }
+    void SetEmissor(const QString& Valor) { FEmissor = Valor; }
+    // Found on first read; an answer of ctDesconhecido is looked for again on
+    // the next read.
+    TCertType Tipo() const;
+    CERTCertificate* CertCtx() const { return FCertCtx.get(); }
+
+private:
+    friend class TCertificados;
+    struct LiberaCertificado {
+        void operator()(CERTCertificate* Cert) const;
+    };
+
+    QString FSerial;
+    QString FDescricao;
+    QString FCPFCNPJ;
+    TDateTime FValidoIni = 0;
+    TDateTime FValidoFim = 0;
+    QString FEmissor;
+    mutable TCertType FTipo = ctDesconhecido;
+    // The database goes after the certificate: members are released in
+    // reverse order.
+    std::shared_ptr<nss::Banco> FBanco;
+    std::unique_ptr<CERTCertificate, LiberaCertificado> FCertCtx;
+};
+
+// The certificates of the user's store (the personal certificates of the NSS
+// database: those whose private key it or one of its tokens keeps), filtered.
+// The list owns its entries.
+class TCertificados {
+public:
+    // Every valid certificate that carries a CPF or a CNPJ.
+    TCertificados();
+    // The certificate with that serial number, valid or not.
+    explicit TCertificados(const QString& Serial);
+    // With every flag false and no serial the list stays empty and the store
+    // is not opened.
+    TCertificados(bool Validos, bool CNPJs, bool CPFs, const QString& Serial);
+    ~TCertificados();
+    TCertificados(const TCertificados&) = delete;
+    TCertificados& operator=(const TCertificados&) = delete;
+
+    // Refills the list from the store, in store order. Raises EOrvErro when
+    // the store cannot be opened or a certificate cannot be read.
+    void Localiza(bool Validos, bool CNPJs, bool CPFs, const QString& Serial);
+    TCertificado* Encontra(const QString& ASerial) const;
+    // Takes the entry out of the list; the caller owns it afterwards.
+    std::unique_ptr<TCertificado> Extrai(TCertificado* Certificado);
+    // The certificate the user picks in the selection window, or none. The
+    // entries stay owned by this list.
+    TCertificado* Seleciona() const;
+
+    int Count() const { return static_cast<int>(FItens.size()); }
+    TCertificado* Items(int Index) const { return FItens.at(Index).get(); }
+    void SetItems(int Index, std::unique_ptr<TCertificado> Item) { FItens.at(Index) = std::move(Item); }
+
+    // Readings of one certificate; no certificate gives an empty text or 0.
+    static QString GetSerialNumber(CERTCertificate* Cert);
+    static QString GetSubjectName(CERTCertificate* Cert);
+    static QString GetIssuerName(CERTCertificate* Cert);
+    static QString GetCPFCNPJ(CERTCertificate* Cert);
+    static TDateTime GetNotBefore(CERTCertificate* Cert);
+    static TDateTime GetNotAfter(CERTCertificate* Cert);
+    static QString CertToDERBase64(CERTCertificate* Cert);
+    // The kind of key a token keeps: NSS's own software token is A1, any
+    // other PKCS#11 token A3; no token: ctDesconhecido.
+    static TCertType GetCertType(PK11SlotInfo* Slot);
+    // The serial of a certificate valid now that carries the same CPF or CNPJ
+    // as the certificate with Serial; empty when there is none.
+    static QString ProcuraNovo(const QString& Serial);
+
+private:
+    // A new entry for Cert when it passes the filters, in their order; none otherwise.
+    static std::unique_ptr<TCertificado> Avalia(CERTCertificate* Cert, bool Validos, bool CNPJs, bool CPFs,
+                                                const QString& Serial, TDateTime Agora);
+
+    std::vector<std::unique_ptr<TCertificado>> FItens;
+    std::shared_ptr<nss::Banco> FStore;
+};
+
+// Which cryptography engine serves hashing and signing, and which XML
+// canonicaliser is used.
+enum TCryptoLib { cryAuto = 0, cryCNG = 1, cryCAPI = 2 };
+enum TCanonLib { cnAuto = 0, cnOrvanta = 1, cnLibXML2 = 2 };
+
+// The certificate settings, kept under "\Software\Orvanta\Certificados".
+class TCertConfig {
+public:
+    // Everything automatic, no log, then the registry's values.
+    TCertConfig();
+
+    void CarregaConfig();
+    // Raises ERegistryException when the key cannot be written.
+    void SalvaConfig() const;
+
+    TCryptoLib Crypto() const { return FCrypto; }
+    void SetCrypto(TCryptoLib Valor) { FCrypto = Valor; }
+    TCanonLib Canon() const { return FCanon; }
+    void SetCanon(TCanonLib Valor) { FCanon = Valor; }
+    bool Log() const { return FLog; }
+    void SetLog(bool Valor) { FLog = Valor; }
+    const QString& ExpCert() const { return FExpCert; }
+    void SetExpCert(const QString& Valor) { FExpCert = Valor; }
+    // The folder of the NSS database that serves as the store ("PastaNSS");
+    // empty: the user's own, ~/.pki/nssdb.
+    const QString& PastaNSS() const { return FPastaNSS; }
+    void SetPastaNSS(const QString& Valor) { FPastaNSS = Valor; }
+    // PastaNSS, or the user's own database when it is empty.
+    QString PastaRepositorio() const;
+
+private:
+    TCryptoLib FCrypto = cryAuto;
+    TCanonLib FCanon = cnAuto;
+    bool FLog = false;
+    QString FExpCert;
+    QString FPastaNSS;
+};
+
+// The settings of this process, created at start-up.
+extern std::unique_ptr<TCertConfig> CertConfig;
+
+class TCertFuncs {
+public:
+    static TCryptoLib DefCrypto();
+    static bool IsCryptoCompat(TCryptoLib Lib);
+};
