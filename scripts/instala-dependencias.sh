@@ -8,6 +8,8 @@ pacotes=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     libacl1-dev
+    libcurl4-openssl-dev libproxy-dev libssl-dev openssl
+    libcpp-httplib-dev tinyproxy
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

@@ -14,10 +14,12 @@ constexpr qint64 VidaMaximaSegundos = 400LL * 24 * 3600;
 QDateTime LeData(const QString& Texto) {
     QDateTime data = QDateTime::fromString(Texto, Qt::RFC2822Date);
     if (!data.isValid()) {
-        // The older forms servers still send: "Sunday, 06-Nov-94 08:49:37 GMT"
-        // and "Sun, 06-Nov-1994 08:49:37 GMT".
+        // The usual form with "GMT" for a zone, and the older forms servers
+        // still send: "Sunday, 06-Nov-94 08:49:37 GMT" and
+        // "Sun, 06-Nov-1994 08:49:37 GMT".
         const QLocale c = QLocale::c();
-        for (const QString& formato : {QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
+        for (const QString& formato : {QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"),
+                                       QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
                                        QStringLiteral("ddd, dd-MMM-yyyy hh:mm:ss 'GMT'")}) {
             data = c.toDateTime(Texto, formato);
             if (data.isValid())
