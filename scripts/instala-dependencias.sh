@@ -9,7 +9,9 @@ pacotes=(
     libgtest-dev libgmock-dev
     libacl1-dev
     dbus-daemon
-    libnss3-dev libssl-dev libnss3-tools openssl softhsm2
+    libnss3-dev libnss3-tools softhsm2
+    libcurl4-openssl-dev libproxy-dev libssl-dev openssl
+    libcpp-httplib-dev tinyproxy
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

@@ -1,0 +1,1103 @@
+#include "net/OrvHTTPClient.h"
+
+#include "net/CurlRaii.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+#include <QHostAddress>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <openssl/asn1.h>
+#include <openssl/bn.h>
+#include <openssl/objects.h>
+#include <openssl/x509v3.h>
+#include <proxy.h>
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// Request bodies go out in pieces of at most this size.
+constexpr qint64 TamanhoBloco = 65536;
+
+// A named proxy given without a port is reached on the HTTP port, as the
+// system's proxy settings have always meant it (libcurl would take 1080).
+constexpr long PortaProxyPadrao = 80;
+
+QString Formata(const char* Formato, int Codigo, const QString& Texto) {
+    return QString::fromLatin1(Formato).arg(Codigo).arg(Texto);
+}
+
+bool Redirecionamento(int Status) {
+    return (Status >= 300 && Status <= 303) || Status == 307 || Status == 308;
+}
+
+// --- Process-wide state ------------------------------------------------------
+
+struct TEstadoProxy {
+    std::mutex Trava;
+    bool Lida = false;
+    std::shared_ptr<pxProxyFactory> Fabrica;
+};
+
+TEstadoProxy& EstadoProxy() {
+    static TEstadoProxy estado;
+    return estado;
+}
+
+struct LiberaListaProxy {
+    void operator()(char** lista) const noexcept { px_proxy_factory_free_proxies(lista); }
+};
+
+// --- Certificates --------------------------------------------------------------
+
+// Index of our request pointer among the SSL_CTX's extra data.
+int IndiceCtx() {
+    static const int indice = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return indice;
+}
+
+THTTPSecureFailureReason RazaoDaFalha(int ErroX509) {
+    switch (ErroX509) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        return THTTPSecureFailureReason::CertDateInvalid;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_INVALID_CA:
+        return THTTPSecureFailureReason::InvalidCA;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return THTTPSecureFailureReason::CertCNInvalid;
+    case X509_V_ERR_CERT_REVOKED:
+        return THTTPSecureFailureReason::CertRevoked;
+    case X509_V_ERR_UNABLE_TO_GET_CRL:
+    case X509_V_ERR_CRL_HAS_EXPIRED:
+    case X509_V_ERR_CRL_NOT_YET_VALID:
+    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
+        return THTTPSecureFailureReason::CertRevFailed;
+    case X509_V_ERR_INVALID_PURPOSE:
+        return THTTPSecureFailureReason::CertWrongUsage;
+    default:
+        return THTTPSecureFailureReason::InvalidCert;
+    }
+}
+
+QDateTime DataDoCertificado(const ASN1_TIME* Tempo) {
+    struct tm t = {};
+    if (!Tempo || ASN1_TIME_to_tm(Tempo, &t) != 1)
+        return QDateTime();
+    return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec),
+                     Qt::UTC);
+}
+
+// "CN=localhost;O=Orvanta": the parts of a name, one after the other.
+QString TextoDoNome(const X509_NAME* Nome, int SoNid = NID_undef) {
+    QStringList partes;
+    for (int i = 0; i < X509_NAME_entry_count(Nome); ++i) {
+        const X509_NAME_ENTRY* entrada = X509_NAME_get_entry(Nome, i);
+        const int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entrada));
+        if (SoNid != NID_undef && nid != SoNid)
+            continue;
+        unsigned char* utf8 = nullptr;
+        const int tamanho = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entrada));
+        if (tamanho < 0)
+            continue;
+        const QString valor = QString::fromUtf8(reinterpret_cast<const char*>(utf8), tamanho);
+        OPENSSL_free(utf8);
+        partes.append(SoNid != NID_undef ? valor
+                                         : QString::fromLatin1(OBJ_nid2sn(nid)) + QLatin1Char('=') + valor);
+    }
+    return partes.join(QLatin1Char(';'));
+}
+
+QString SerialDoCertificado(const X509* Certificado) {
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> numero(
+        ASN1_INTEGER_to_BN(X509_get0_serialNumber(Certificado), nullptr), &BN_free);
+    if (!numero)
+        return QString();
+    char* hex = BN_bn2hex(numero.get());
+    const QString texto = QString::fromLatin1(hex);
+    OPENSSL_free(hex);
+    return texto;
+}
+
+QString AlgoritmoDeAssinatura(const X509* Certificado) {
+    const ASN1_OBJECT* oid = OBJ_nid2obj(X509_get_signature_nid(Certificado));
+    std::array<char, 128> texto = {};
+    if (!oid || OBJ_obj2txt(texto.data(), texto.size(), oid, 1) <= 0)
+        return QString();
+    const QString numerico = QString::fromLatin1(texto.data());
+    return numerico == QLatin1String("1.2.840.113549.1.1.11") ? QStringLiteral("sha256WithRSAEncryption")
+                                                              : numerico;
+}
+
+// The protocol numbers the system's certificate summaries have always used.
+QString NomeDoProtocolo(int VersaoSsl) {
+    int numero = 0;
+    switch (VersaoSsl) {
+    case SSL3_VERSION:
+        return QStringLiteral("SSL3");
+    case TLS1_VERSION:
+        return QStringLiteral("TLS1");
+    case TLS1_1_VERSION:
+        return QStringLiteral("TLS1_1");
+    case TLS1_2_VERSION:
+        return QStringLiteral("TLS1_2");
+    case TLS1_3_VERSION:
+        numero = 8192;
+        break;
+    default:
+        numero = VersaoSsl;
+    }
+    return QStringLiteral("<other> ") + QString::number(numero);
+}
+
+QString NomeDaCifra(int Nid) {
+    switch (Nid) {
+    case NID_undef:
+        return QStringLiteral("<unencrypted>");
+    case NID_des_cbc:
+        return QStringLiteral("DES");
+    case NID_rc2_cbc:
+        return QStringLiteral("RC2");
+    case NID_des_ede3_cbc:
+        return QStringLiteral("3DES");
+    case NID_aes_128_cbc:
+    case NID_aes_128_gcm:
+    case NID_aes_128_ccm:
+        return QStringLiteral("AES_128");
+    case NID_aes_192_cbc:
+    case NID_aes_192_gcm:
+        return QStringLiteral("AES_192");
+    case NID_aes_256_cbc:
+    case NID_aes_256_gcm:
+    case NID_aes_256_ccm:
+        return QStringLiteral("AES_256");
+    case NID_rc4:
+        return QStringLiteral("RC4");
+    default:
+        return QStringLiteral("<other> ") + QString::number(Nid);
+    }
+}
+
+TX509 Referencia(X509* Certificado) {
+    if (Certificado)
+        X509_up_ref(Certificado);
+    return TX509(Certificado);
+}
+
+// --- Streams -------------------------------------------------------------------
+
+// Puts a content stream back to where the cycle found it, so a repeated
+// attempt rewrites the body from its start.
+void RestauraConteudo(QIODevice* Conteudo, qint64 Posicao, qint64 Tamanho) {
+    if (!Conteudo)
+        return;
+    if (auto* arquivo = qobject_cast<QFileDevice*>(Conteudo)) {
+        arquivo->flush();
+        arquivo->resize(Tamanho);
+    } else if (auto* buffer = qobject_cast<QBuffer*>(Conteudo)) {
+        buffer->buffer().truncate(Tamanho);
+    }
+    Conteudo->seek(Posicao);
+}
+
+} // namespace
+
+// --- TOrvHTTPResponse ------------------------------------------------------------
+
+qint64 TOrvHTTPResponse::ContentLength() const {
+    bool ok = false;
+    const qint64 tamanho = HeaderValue(QStringLiteral("Content-Length")).toLongLong(&ok);
+    return ok && tamanho > 0 ? tamanho : -1;
+}
+
+// --- TOrvHTTPLib -----------------------------------------------------------------
+
+void TOrvHTTPLib::Inicia() {
+    static std::once_flag unica;
+    std::call_once(unica, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void TOrvHTTPLib::Reset() {
+    TEstadoProxy& estado = EstadoProxy();
+    const std::lock_guard trava(estado.Trava);
+    estado.Fabrica.reset();
+    estado.Lida = false;
+}
+
+std::optional<QString> TOrvHTTPLib::FindSystemProxy(const QString& URL) {
+    TEstadoProxy& estado = EstadoProxy();
+    std::shared_ptr<pxProxyFactory> fabrica;
+    {
+        const std::lock_guard trava(estado.Trava);
+        if (!estado.Lida) {
+            if (pxProxyFactory* nova = px_proxy_factory_new())
+                estado.Fabrica.reset(nova, &px_proxy_factory_free);
+            estado.Lida = true;
+        }
+        fabrica = estado.Fabrica;
+    }
+    if (!fabrica)
+        return std::nullopt;
+    const std::unique_ptr<char*, LiberaListaProxy> proxies(
+        px_proxy_factory_get_proxies(fabrica.get(), URL.toUtf8().constData()));
+    if (!proxies || !proxies.get()[0])
+        return std::nullopt;
+    const QString primeiro = QString::fromUtf8(proxies.get()[0]);
+    if (primeiro.startsWith(QLatin1String("direct://")))
+        return QString();
+    return primeiro;
+}
+
+// --- The request -----------------------------------------------------------------
+
+struct TOrvHTTPClient::TSessao {
+    TCurl Curl;
+    std::array<char, CURL_ERROR_SIZE> Erro = {};
+};
+
+namespace {
+
+// A credential handed to libcurl for the next attempt.
+struct TCredencialAplicada {
+    unsigned long Esquema = CURLAUTH_BASIC;
+    QString Usuario;
+    QString Senha;
+};
+
+enum class TResultadoTentativa { Concluida, ValidarCertificado };
+
+} // namespace
+
+struct TOrvHTTPClient::TPedido {
+    TOrvHTTPClient& Cliente;
+    QString Metodo;
+    QUrl Url;
+    QIODevice* Fonte;
+    QIODevice* Conteudo;
+    qint64 PosicaoFonte = 0;
+    qint64 PosicaoConteudo = 0;
+    qint64 TamanhoConteudo = 0;
+
+    // Headers of the current handle, and those every new handle starts with.
+    TNetHeaders Cabecalhos;
+    TNetHeaders Modelo;
+    bool PrimeiraTentativa = true;
+
+    // Credentials: where the next one comes from, and what is in use.
+    QString UsuarioUrl;
+    QString SenhaUrl;
+    bool CredencialUrlUsada = false;
+    qsizetype ProximaArmazenadaServidor = 0;
+    qsizetype ProximaArmazenadaProxy = 0;
+    bool CredencialProxyDasConfiguracoesUsada = false;
+    unsigned long LastServerAuthScheme = 0;
+    unsigned long LastProxyAuthScheme = 0;
+    bool QuerAuthServidor = false;
+    bool QuerAuthProxy = false;
+    std::optional<TCredencialAplicada> CredencialServidor;
+    std::optional<TCredencialAplicada> CredencialProxy;
+    std::optional<QString> Proxy;
+    bool ProxyExplicito = false;
+
+    // Server certificate of the current handle.
+    bool ServerCertificateValidated = false;
+    bool ServerCertificateAccepted = false;
+    TX509 CertificadoAceito;
+    TX509 CertificadoAtual;
+    int VersaoSsl = 0;
+    int CifraNid = NID_undef;
+
+    // State of one attempt.
+    TBlocoCabecalhos Bloco;
+    TOrvHTTPResponse Resposta;
+    qint64 TamanhoCorpo = 0;
+    qint64 Enviados = 0;
+    qint64 Recebidos = 0;
+    bool Conectado = false;
+    curl_off_t UltimoRecebido = 0;
+    curl_off_t UltimoEnviado = 0;
+    Relogio::time_point UltimaAtividade;
+    bool TempoEsgotado = false;
+    bool CabecalhoExcedido = false;
+    bool FalhaEscrita = false;
+    std::exception_ptr Excecao;
+
+    TPedido(TOrvHTTPClient& C, const QString& M, const QString& U, QIODevice* F, QIODevice* Cont)
+        : Cliente(C), Metodo(M.toUpper()), Fonte(F), Conteudo(Cont) {
+        Define(U);
+    }
+
+    // Points the request at a URL: a new handle for it, with the headers
+    // every handle starts with and a certificate still to be checked.
+    void Define(const QString& Endereco) {
+        QUrl url(Endereco, QUrl::StrictMode);
+        const QString esquema = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
+            throw ENetHTTPClientException(QStringLiteral("Error connecting to server: %1").arg(url.host()));
+        // Credentials in the address are offered only when the server asks
+        // for them, like any other credential.
+        if (!url.userName().isEmpty()) {
+            UsuarioUrl = url.userName();
+            SenhaUrl = url.password();
+            CredencialUrlUsada = false;
+        }
+        url.setUserInfo(QString());
+        Url = url;
+        Cabecalhos = Modelo;
+        CredencialServidor.reset();
+        ServerCertificateValidated = false;
+        ServerCertificateAccepted = false;
+        CertificadoAceito.reset();
+    }
+
+    bool Cancelado() const noexcept { return Cliente.FCancelado; }
+    void Cancela() noexcept { Cliente.FCancelado = true; }
+    THTTPSecureFailureReasons& Razoes() noexcept { return Cliente.FSecureFailureReasons; }
+    CURL* Curl() const noexcept { return Cliente.FSessao->Curl.get(); }
+
+    bool Seguro() const { return Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+    void IniciaTentativa() {
+        Bloco = TBlocoCabecalhos();
+        Resposta = TOrvHTTPResponse();
+        CertificadoAtual.reset();
+        VersaoSsl = 0;
+        CifraNid = NID_undef;
+        Enviados = 0;
+        Recebidos = 0;
+        Conectado = false;
+        UltimoRecebido = 0;
+        UltimoEnviado = 0;
+        TempoEsgotado = false;
+        CabecalhoExcedido = false;
+        FalhaEscrita = false;
+        Excecao = nullptr;
+    }
+
+    bool EventoDeRecebimento() const {
+        return Resposta.StatusCode >= 200 && Resposta.StatusCode < 300 && Metodo != QLatin1String("HEAD") &&
+               !Cancelado();
+    }
+
+    TCertificate ReadServerCertificate() const {
+        TCertificate c;
+        const X509* x = CertificadoAtual.get();
+        if (!x)
+            return c;
+        c.Expiry = DataDoCertificado(X509_get0_notAfter(x));
+        c.Start = DataDoCertificado(X509_get0_notBefore(x));
+        c.Subject = TextoDoNome(X509_get_subject_name(x));
+        c.Issuer = TextoDoNome(X509_get_issuer_name(x));
+        c.CertName = TextoDoNome(X509_get_subject_name(x), NID_commonName);
+        c.SerialNum = SerialDoCertificado(x);
+        c.AlgSignature = AlgoritmoDeAssinatura(x);
+        if (const EVP_PKEY* chave = X509_get0_pubkey(x))
+            c.KeySize = EVP_PKEY_get_bits(chave);
+        if (VersaoSsl != 0)
+            c.ProtocolName = NomeDoProtocolo(VersaoSsl);
+        c.AlgEncryption = NomeDaCifra(CifraNid);
+        return c;
+    }
+
+    // Notes the protocol, the cipher and the server's certificate of a
+    // connection, for the certificate summary.
+    void LeConexao(const SSL* Ssl) {
+        VersaoSsl = SSL_version(Ssl);
+        const SSL_CIPHER* cifra = SSL_get_current_cipher(Ssl);
+        if (!cifra)
+            cifra = SSL_get_pending_cipher(Ssl);
+        CifraNid = cifra ? SSL_CIPHER_get_cipher_nid(cifra) : NID_undef;
+    }
+
+    // Runs a piece of our code inside a libcurl callback: an exception must
+    // not cross libcurl's C frames, so it is kept and raised after the call.
+    template <typename F> auto Protege(F&& Corpo, decltype(Corpo()) SeFalhar) noexcept -> decltype(Corpo()) {
+        try {
+            return Corpo();
+        } catch (...) {
+            Excecao = std::current_exception();
+            return SeFalhar;
+        }
+    }
+};
+
+namespace {
+
+using TPedido = TOrvHTTPClient::TPedido;
+
+int VerificaCertificado(int Valido, X509_STORE_CTX* Contexto) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(Contexto, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* pedido = static_cast<TPedido*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), IndiceCtx()));
+    if (!pedido)
+        return Valido;
+    const bool folha = X509_STORE_CTX_get_error_depth(Contexto) == 0;
+    if (folha) {
+        pedido->CertificadoAtual = Referencia(X509_STORE_CTX_get_current_cert(Contexto));
+        pedido->LeConexao(ssl);
+    }
+    if (pedido->ServerCertificateAccepted) {
+        // The caller accepted one certificate, not whatever this server
+        // presents from now on.
+        return !folha || X509_cmp(pedido->CertificadoAtual.get(), pedido->CertificadoAceito.get()) == 0;
+    }
+    if (!Valido)
+        pedido->Razoes().Inclui(RazaoDaFalha(X509_STORE_CTX_get_error(Contexto)));
+    // Go on to collect every reason; libcurl refuses the connection at the
+    // end of the handshake because the verification failed.
+    return 1;
+}
+
+CURLcode PreparaTls(CURL*, void* Ctx, void* Dados) {
+    auto* ctx = static_cast<SSL_CTX*>(Ctx);
+    auto* pedido = static_cast<TPedido*>(Dados);
+    SSL_CTX_set_ex_data(ctx, IndiceCtx(), pedido);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &VerificaCertificado);
+    // The host name is checked in the chain verification itself, so that a
+    // name mismatch reaches us as a reason like any other.
+    X509_VERIFY_PARAM* parametros = SSL_CTX_get0_param(ctx);
+    const QByteArray host = pedido->Url.host().toUtf8();
+    if (QHostAddress(pedido->Url.host()).isNull())
+        X509_VERIFY_PARAM_set1_host(parametros, host.constData(), static_cast<size_t>(host.size()));
+    else
+        X509_VERIFY_PARAM_set1_ip_asc(parametros, host.constData());
+    // Client certificates from the user's certificate store are attached
+    // here once the store is part of the build; until then a server that asks
+    // for one gets the handshake without a certificate.
+    return CURLE_OK;
+}
+
+size_t RecebeCabecalho(char* Dados, size_t Tamanho, size_t Quantos, void* Usuario) {
+    auto* p = static_cast<TPedido*>(Usuario);
+    const size_t total = Tamanho * Quantos;
+    return p->Protege(
+        [&]() -> size_t {
+            if (!p->Bloco.Acrescenta(QByteArray(Dados, static_cast<qsizetype>(total)))) {
+                p->CabecalhoExcedido = true;
+                return 0;
+            }
+            if (!p->Bloco.Completo())
+                return total;
+            long status = 0;
+            curl_easy_getinfo(p->Curl(), CURLINFO_RESPONSE_CODE, &status);
+            long versao = 0;
+            curl_easy_getinfo(p->Curl(), CURLINFO_HTTP_VERSION, &versao);
+            TOrvHTTPResponse resposta;
+            resposta.StatusCode = static_cast<int>(status);
+            resposta.StatusText = p->Bloco.StatusText();
+            resposta.Version = versao == CURL_HTTP_VERSION_1_0   ? THTTPProtocolVersion::HTTP_1_0
+                               : versao == CURL_HTTP_VERSION_1_1 ? THTTPProtocolVersion::HTTP_1_1
+                               : versao == CURL_HTTP_VERSION_2_0 ? THTTPProtocolVersion::HTTP_2_0
+                                                                 : THTTPProtocolVersion::UNKNOWN_HTTP;
+            ParseRawHeaders(p->Bloco.Texto(), resposta.Headers, &resposta.SetCookies);
+            p->Resposta = std::move(resposta);
+            if (p->EventoDeRecebimento() && p->Cliente.OnReceiveData) {
+                bool abortar = false;
+                p->Cliente.OnReceiveData(p->Resposta.ContentLength(), 0, abortar);
+                if (abortar) {
+                    p->Cancela();
+                    return 0;
+                }
+            }
+            return total;
+        },
+        0);
+}
+
+size_t RecebeCorpo(char* Dados, size_t Tamanho, size_t Quantos, void* Usuario) {
+    auto* p = static_cast<TPedido*>(Usuario);
+    const size_t total = Tamanho * Quantos;
+    return p->Protege(
+        [&]() -> size_t {
+            if (p->Cancelado())
+                return 0;
+            if (p->Conteudo &&
+                p->Conteudo->write(Dados, static_cast<qint64>(total)) != static_cast<qint64>(total)) {
+                p->FalhaEscrita = true;
+                return 0;
+            }
+            p->Recebidos += static_cast<qint64>(total);
+            if (p->EventoDeRecebimento() && p->Cliente.OnReceiveData) {
+                bool abortar = false;
+                p->Cliente.OnReceiveData(p->Resposta.ContentLength(), p->Recebidos, abortar);
+                if (abortar) {
+                    p->Cancela();
+                    return 0;
+                }
+            }
+            return total;
+        },
+        0);
+}
+
+size_t EnviaCorpo(char* Destino, size_t Tamanho, size_t Quantos, void* Usuario) {
+    auto* p = static_cast<TPedido*>(Usuario);
+    return p->Protege(
+        [&]() -> size_t {
+            if (p->Cancelado())
+                return CURL_READFUNC_ABORT;
+            const qint64 maximo = std::min(
+                {static_cast<qint64>(Tamanho * Quantos), TamanhoBloco, p->TamanhoCorpo - p->Enviados});
+            if (maximo <= 0)
+                return 0;
+            const qint64 lidos = p->Fonte->read(Destino, maximo);
+            if (lidos < 0)
+                return CURL_READFUNC_ABORT;
+            p->Enviados += lidos;
+            if (p->Cliente.OnSendData) {
+                bool abortar = false;
+                p->Cliente.OnSendData(p->TamanhoCorpo, p->Enviados, abortar);
+                if (abortar)
+                    p->Cancela();
+            }
+            return static_cast<size_t>(lidos);
+        },
+        CURL_READFUNC_ABORT);
+}
+
+// Called by libcurl about once a second and on every transfer of data: the
+// place to notice a cancel from another thread and a peer that went quiet.
+int Acompanha(void* Usuario, curl_off_t, curl_off_t Recebido, curl_off_t, curl_off_t Enviado) {
+    auto* p = static_cast<TPedido*>(Usuario);
+    if (p->Cancelado())
+        return 1;
+    if (!p->Conectado)
+        return 0;
+    const Relogio::time_point agora = Relogio::now();
+    if (Recebido != p->UltimoRecebido || Enviado != p->UltimoEnviado) {
+        p->UltimoRecebido = Recebido;
+        p->UltimoEnviado = Enviado;
+        p->UltimaAtividade = agora;
+        return 0;
+    }
+    const int limite = p->Enviados < p->TamanhoCorpo ? p->Cliente.SendTimeout : p->Cliente.ResponseTimeout;
+    if (agora - p->UltimaAtividade > std::chrono::milliseconds(limite)) {
+        p->TempoEsgotado = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Runs once the connection stands and before the request goes out.
+int AntesDoEnvio(void* Usuario, char*, char*, int, int) {
+    auto* p = static_cast<TPedido*>(Usuario);
+    return p->Protege(
+        [&]() -> int {
+            p->Conectado = true;
+            p->UltimaAtividade = Relogio::now();
+            if (!p->Seguro())
+                return CURL_PREREQFUNC_OK;
+            const TOrvHTTPClient& cliente = p->Cliente;
+            // A connection taken again from the cache ran no verification now:
+            // read its certificate from the connection itself.
+            curl_tlssessioninfo* sessao = nullptr;
+            if (curl_easy_getinfo(p->Curl(), CURLINFO_TLS_SSL_PTR, &sessao) == CURLE_OK && sessao &&
+                sessao->backend == CURLSSLBACKEND_OPENSSL && sessao->internals) {
+                auto* ssl = static_cast<SSL*>(sessao->internals);
+                p->CertificadoAtual.reset(SSL_get1_peer_certificate(ssl));
+                p->LeConexao(ssl);
+            }
+            if (!p->Razoes().Vazio() && !p->ServerCertificateAccepted)
+                return CURL_PREREQFUNC_ABORT;
+            if (p->Razoes().Vazio() && !p->ServerCertificateValidated &&
+                cliente.OnValidateServerCertificate) {
+                p->ServerCertificateValidated = true;
+                bool aceito = true;
+                cliente.OnValidateServerCertificate(p->ReadServerCertificate(), aceito);
+                if (!aceito) {
+                    p->Razoes() = {THTTPSecureFailureReason::CertNotAccepted};
+                    return CURL_PREREQFUNC_ABORT;
+                }
+            }
+            return CURL_PREREQFUNC_OK;
+        },
+        CURL_PREREQFUNC_ABORT);
+}
+
+// Sets one option; a refusal raises the message of that step.
+template <typename T> void Opcao(CURL* Curl, CURLoption Opcao, T Valor, const char* Formato) {
+    const CURLcode codigo = curl_easy_setopt(Curl, Opcao, Valor);
+    if (codigo != CURLE_OK)
+        throw ENetHTTPRequestException(
+            Formata(Formato, codigo, QString::fromUtf8(curl_easy_strerror(codigo))));
+}
+
+constexpr const char* ErroAbertura = "Error opening request: (%1) %2";
+constexpr const char* ErroTempo = "Error setting timeout for the request: (%1) %2";
+
+unsigned long EsquemaEscolhido(const QString& Desafio) {
+    // First match wins, in the order the system has always preferred.
+    const curl_version_info_data* versao = curl_version_info(CURLVERSION_NOW);
+    const auto oferece = [&Desafio](const char* Nome) {
+        return QRegularExpression(QStringLiteral("(^|,)\\s*%1(\\s|,|$)").arg(QLatin1String(Nome)),
+                                  QRegularExpression::CaseInsensitiveOption)
+            .match(Desafio)
+            .hasMatch();
+    };
+    if ((versao->features & CURL_VERSION_SPNEGO) && oferece("Negotiate"))
+        return CURLAUTH_NEGOTIATE;
+    if ((versao->features & CURL_VERSION_NTLM) && oferece("NTLM"))
+        return CURLAUTH_NTLM;
+    if (oferece("Digest"))
+        return CURLAUTH_DIGEST;
+    if (oferece("Basic"))
+        return CURLAUTH_BASIC;
+    return 0;
+}
+
+QString ParametroDoDesafio(const QString& Desafio, const QString& Nome) {
+    const QRegularExpression expressao(QStringLiteral("\\b%1\\s*=\\s*(\"([^\"]*)\"|[^\\s,]*)").arg(Nome),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch achado = expressao.match(Desafio);
+    if (!achado.hasMatch())
+        return QString();
+    return achado.captured(2).isNull() ? achado.captured(1) : achado.captured(2);
+}
+
+std::optional<THTTPRedirectWithGET> MembroDoRedirecionamento(const QString& Metodo, int Status) {
+    static const std::array<int, 5> Codigos = {301, 302, 303, 307, 308};
+    const auto posicao = std::find(Codigos.begin(), Codigos.end(), Status);
+    if (posicao == Codigos.end())
+        return std::nullopt;
+    int base = 0;
+    if (Metodo == QLatin1String("POST"))
+        base = static_cast<int>(THTTPRedirectWithGET::Post301);
+    else if (Metodo == QLatin1String("PUT"))
+        base = static_cast<int>(THTTPRedirectWithGET::Put301);
+    else if (Metodo == QLatin1String("DELETE"))
+        base = static_cast<int>(THTTPRedirectWithGET::Delete301);
+    else
+        return std::nullopt;
+    return static_cast<THTTPRedirectWithGET>(base + (posicao - Codigos.begin()));
+}
+
+} // namespace
+
+// --- TOrvHTTPClient ----------------------------------------------------------------
+
+TOrvHTTPClient::TOrvHTTPClient() : FSessao(std::make_unique<TSessao>()) {
+    TOrvHTTPLib::Inicia();
+    FSessao->Curl.reset(curl_easy_init());
+    if (!FSessao->Curl)
+        throw ENetHTTPClientException(QStringLiteral("Error obtaining session handle"));
+    SetUserAgent(QStringLiteral("Orvanta URI Client/1.0"));
+}
+
+TOrvHTTPClient::~TOrvHTTPClient() = default;
+
+void TOrvHTTPClient::SetCustomHeader(const QString& Name, const QString& Value) {
+    DefineCabecalho(FCustomHeaders, Name, Value);
+}
+
+TOrvHTTPResponse TOrvHTTPClient::Get(const QString& URL, QIODevice* Content, const TNetHeaders& Headers) {
+    return Execute(QStringLiteral("GET"), URL, nullptr, Content, Headers);
+}
+
+TOrvHTTPResponse TOrvHTTPClient::Head(const QString& URL, const TNetHeaders& Headers) {
+    return Execute(QStringLiteral("HEAD"), URL, nullptr, nullptr, Headers);
+}
+
+TOrvHTTPResponse TOrvHTTPClient::Execute(const QString& Method, const QString& URL, QIODevice* Source,
+                                         QIODevice* Content, const TNetHeaders& Headers) {
+    FSecureFailureReasons = {};
+    FCancelado = false;
+    FRedirLocation.clear();
+    TPedido p(*this, Method, URL, Source, Content);
+    p.Cabecalhos = FCustomHeaders;
+    for (const TNetHeader& cabecalho : Headers)
+        DefineCabecalho(p.Cabecalhos, cabecalho.Name, cabecalho.Value);
+    p.PosicaoFonte = Source ? Source->pos() : 0;
+    p.PosicaoConteudo = Content ? Content->pos() : 0;
+    p.TamanhoConteudo = Content ? Content->size() : 0;
+
+    int redirecionamentos = 0;
+    QUrl urlDaResposta = p.Url;
+    for (;;) {
+        if (FCancelado)
+            break;
+        PrepareRequest(p);
+        if (AllowCookies) {
+            const QString cookies = FCookieManager.CookieHeaders(p.Url);
+            if (!cookies.isEmpty())
+                DefineCabecalho(p.Cabecalhos, QStringLiteral("Cookie"), cookies);
+        }
+        if (p.QuerAuthServidor || p.QuerAuthProxy) {
+            const TAuthTargetType alvo =
+                p.QuerAuthServidor ? TAuthTargetType::Server : TAuthTargetType::Proxy;
+            p.QuerAuthServidor = p.QuerAuthProxy = false;
+            if (!ApplyCredential(p, alvo))
+                break;
+        }
+        if (p.Fonte)
+            p.Fonte->seek(p.PosicaoFonte);
+        RestauraConteudo(p.Conteudo, p.PosicaoConteudo, p.TamanhoConteudo);
+
+        urlDaResposta = p.Url;
+        if (SendAttempt(p) == static_cast<int>(TResultadoTentativa::ValidarCertificado)) {
+            ValidaCertificado(p);
+            continue;
+        }
+        if (FCancelado)
+            break;
+        const int status = p.Resposta.StatusCode;
+        if (status == 200)
+            break;
+        if (status == 401) {
+            p.QuerAuthServidor = true;
+        } else if (status == 407) {
+            p.QuerAuthProxy = true;
+        } else {
+            if (Redirecionamento(status)) {
+                FSecureFailureReasons = {};
+                if (!HandleRedirects)
+                    break;
+                if (++redirecionamentos > MaxRedirects)
+                    throw ENetHTTPRequestException(
+                        QStringLiteral("Maximum number of redirections (%1) exceeded").arg(MaxRedirects));
+            }
+            if (HandleResponseStatus(p))
+                break;
+        }
+        if (AllowCookies) {
+            for (const QString& cookie : std::as_const(p.Resposta.SetCookies))
+                FCookieManager.AddServerCookie(cookie, urlDaResposta);
+        }
+    }
+    if (AllowCookies) {
+        for (const QString& cookie : std::as_const(p.Resposta.SetCookies))
+            FCookieManager.AddServerCookie(cookie, urlDaResposta);
+    }
+    if (Content)
+        Content->seek(p.PosicaoConteudo);
+    return p.Resposta;
+}
+
+void TOrvHTTPClient::PrepareRequest(TPedido& p) {
+    p.ProxyExplicito = !ProxySettings.Host.isEmpty();
+    if (p.ProxyExplicito) {
+        QString texto =
+            ProxySettings.Scheme.isEmpty() ? QString() : ProxySettings.Scheme + QStringLiteral("://");
+        texto += ProxySettings.Host;
+        if (ProxySettings.Port != 0)
+            texto += QLatin1Char(':') + QString::number(ProxySettings.Port);
+        texto = texto.trimmed();
+        // "http://direct:80" is how a configuration says "no proxy at all".
+        if (texto.compare(QLatin1String("http://direct:80"), Qt::CaseInsensitive) == 0) {
+            p.Proxy = QString();
+            p.CredencialProxy.reset();
+        } else {
+            p.Proxy = texto;
+            if (!ProxySettings.UserName.isEmpty())
+                p.CredencialProxy =
+                    TCredencialAplicada{CURLAUTH_BASIC, ProxySettings.UserName, ProxySettings.Password};
+        }
+    } else {
+        p.Proxy = TOrvHTTPLib::FindSystemProxy(p.Url.toString(QUrl::RemoveUserInfo | QUrl::RemoveFragment));
+    }
+    if (AllowCookies) {
+        EscopaCookies(FCookieManager, FInvalidCookies, p.Url);
+        if (FCookieManager.Cookies().isEmpty())
+            RemoveCabecalho(p.Cabecalhos, QStringLiteral("Cookie"));
+    }
+}
+
+int TOrvHTTPClient::SendAttempt(TPedido& p) {
+    FRedirLocation.clear();
+    if (FCancelado)
+        return static_cast<int>(TResultadoTentativa::Concluida);
+    if (p.PrimeiraTentativa) {
+        // What a new handle starts with after a redirect: the request's own
+        // headers, never the cookies or the credentials of the old address.
+        p.Modelo = p.Cabecalhos;
+        RemoveCabecalho(p.Modelo, QStringLiteral("Cookie"));
+        RemoveCabecalho(p.Modelo, QStringLiteral("Authorization"));
+        p.PrimeiraTentativa = false;
+    }
+    p.IniciaTentativa();
+    p.TamanhoCorpo = p.Fonte ? std::max<qint64>(0, p.Fonte->size() - p.Fonte->pos()) : 0;
+
+    CURL* h = FSessao->Curl.get();
+    curl_easy_reset(h);
+    FSessao->Erro.fill(0);
+    const QByteArray url = p.Url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    Opcao(h, CURLOPT_ERRORBUFFER, FSessao->Erro.data(), ErroAbertura);
+    Opcao(h, CURLOPT_URL, url.constData(), ErroAbertura);
+    Opcao(h, CURLOPT_PROTOCOLS_STR, "http,https", ErroAbertura);
+    Opcao(h, CURLOPT_FOLLOWLOCATION, 0L, ErroAbertura);
+    Opcao(h, CURLOPT_NOSIGNAL, 1L, ErroAbertura);
+
+    const QByteArray metodo = p.Metodo.toUtf8();
+    if (p.Metodo == QLatin1String("HEAD")) {
+        Opcao(h, CURLOPT_NOBODY, 1L, ErroAbertura);
+    } else if (p.Metodo == QLatin1String("GET") && p.TamanhoCorpo == 0) {
+        Opcao(h, CURLOPT_HTTPGET, 1L, ErroAbertura);
+    } else if (p.Metodo == QLatin1String("POST")) {
+        Opcao(h, CURLOPT_POST, 1L, ErroAbertura);
+        Opcao(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.TamanhoCorpo), ErroAbertura);
+    } else {
+        Opcao(h, CURLOPT_CUSTOMREQUEST, metodo.constData(), ErroAbertura);
+        if (p.TamanhoCorpo > 0) {
+            Opcao(h, CURLOPT_UPLOAD, 1L, ErroAbertura);
+            Opcao(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(p.TamanhoCorpo), ErroAbertura);
+        }
+    }
+    if (p.TamanhoCorpo > 0) {
+        Opcao(h, CURLOPT_READFUNCTION, &EnviaCorpo, ErroAbertura);
+        Opcao(h, CURLOPT_READDATA, &p, ErroAbertura);
+        Opcao(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(TamanhoBloco), ErroAbertura);
+    }
+
+    TListaCurl cabecalhos;
+    TNetHeaders enviados = p.Cabecalhos;
+    // The body goes out at once, without waiting for "100 Continue".
+    if (p.TamanhoCorpo > 0 && IndiceCabecalho(enviados, QStringLiteral("Expect")) < 0)
+        enviados.append({QStringLiteral("Expect"), QString()});
+    for (const TNetHeader& cabecalho : std::as_const(enviados)) {
+        const QByteArray linha = cabecalho.Value.isEmpty()
+                                     ? cabecalho.Name.toUtf8() + ';'
+                                     : (cabecalho.Name + QStringLiteral(": ") + cabecalho.Value).toUtf8();
+        if (!cabecalhos.Acrescenta(linha))
+            throw ENetHTTPRequestException(
+                Formata("Error adding header: (%1) %2", CURLE_OUT_OF_MEMORY,
+                        QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY))));
+    }
+    Opcao(h, CURLOPT_HTTPHEADER, cabecalhos.get(), ErroAbertura);
+    const QByteArray referer = Referer.toUtf8();
+    if (!Referer.isEmpty())
+        Opcao(h, CURLOPT_REFERER, referer.constData(), ErroAbertura);
+    Opcao(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectionTimeout), ErroTempo);
+
+    const QByteArray proxy = p.Proxy.value_or(QString()).toUtf8();
+    if (p.Proxy)
+        Opcao(h, CURLOPT_PROXY, proxy.constData(), ErroAbertura);
+    if (p.ProxyExplicito)
+        Opcao(h, CURLOPT_PROXYPORT, PortaProxyPadrao, ErroAbertura);
+    Opcao(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L, ErroAbertura);
+    const QByteArray usuarioProxy = p.CredencialProxy ? p.CredencialProxy->Usuario.toUtf8() : QByteArray();
+    const QByteArray senhaProxy = p.CredencialProxy ? p.CredencialProxy->Senha.toUtf8() : QByteArray();
+    if (p.CredencialProxy) {
+        Opcao(h, CURLOPT_PROXYAUTH, p.CredencialProxy->Esquema, ErroAbertura);
+        Opcao(h, CURLOPT_PROXYUSERNAME, usuarioProxy.constData(), ErroAbertura);
+        Opcao(h, CURLOPT_PROXYPASSWORD, senhaProxy.constData(), ErroAbertura);
+    }
+    const QByteArray usuario = p.CredencialServidor ? p.CredencialServidor->Usuario.toUtf8() : QByteArray();
+    const QByteArray senha = p.CredencialServidor ? p.CredencialServidor->Senha.toUtf8() : QByteArray();
+    if (p.CredencialServidor) {
+        Opcao(h, CURLOPT_HTTPAUTH, p.CredencialServidor->Esquema, ErroAbertura);
+        Opcao(h, CURLOPT_USERNAME, usuario.constData(), ErroAbertura);
+        Opcao(h, CURLOPT_PASSWORD, senha.constData(), ErroAbertura);
+    }
+
+    Opcao(h, CURLOPT_HTTP_VERSION,
+          ProtocolVersion == THTTPProtocolVersion::HTTP_2_0 ? static_cast<long>(CURL_HTTP_VERSION_2TLS)
+                                                            : static_cast<long>(CURL_HTTP_VERSION_1_1),
+          ErroAbertura);
+    if (!SecureProtocols.isEmpty()) {
+        // SSL 2 and 3 are gone from the TLS library; the TLS members give the
+        // lowest and highest version to allow.
+        static const std::array<std::pair<THTTPSecureProtocol, long>, 4> Versoes = {
+            {{THTTPSecureProtocol::TLS1, CURL_SSLVERSION_TLSv1_0},
+             {THTTPSecureProtocol::TLS11, CURL_SSLVERSION_TLSv1_1},
+             {THTTPSecureProtocol::TLS12, CURL_SSLVERSION_TLSv1_2},
+             {THTTPSecureProtocol::TLS13, CURL_SSLVERSION_TLSv1_3}}};
+        long minima = 0;
+        long maxima = 0;
+        for (const auto& [protocolo, versao] : Versoes) {
+            if (SecureProtocols.contains(protocolo)) {
+                minima = minima == 0 ? versao : minima;
+                maxima = versao;
+            }
+        }
+        if (minima != 0)
+            Opcao(h, CURLOPT_SSLVERSION, minima | (maxima << 16), ErroAbertura);
+    }
+    if (!AutomaticDecompression.isEmpty()) {
+        const bool todos = AutomaticDecompression.contains(THTTPCompressionMethod::Any);
+        QStringList metodos;
+        if (todos || AutomaticDecompression.contains(THTTPCompressionMethod::GZip))
+            metodos.append(QStringLiteral("gzip"));
+        if (todos || AutomaticDecompression.contains(THTTPCompressionMethod::Deflate))
+            metodos.append(QStringLiteral("deflate"));
+        const QByteArray aceita = metodos.join(QStringLiteral(", ")).toLatin1();
+        if (!metodos.isEmpty())
+            Opcao(h, CURLOPT_ACCEPT_ENCODING, aceita.constData(), ErroAbertura);
+    }
+
+    Opcao(h, CURLOPT_SSL_VERIFYPEER, p.ServerCertificateAccepted ? 0L : 1L, ErroAbertura);
+    Opcao(h, CURLOPT_SSL_VERIFYHOST, p.ServerCertificateAccepted ? 0L : 2L, ErroAbertura);
+    // A connection whose certificate was accepted by a decision of the
+    // caller is never kept for later requests.
+    Opcao(h, CURLOPT_FORBID_REUSE, p.ServerCertificateAccepted ? 1L : 0L, ErroAbertura);
+    Opcao(h, CURLOPT_SSL_CTX_FUNCTION, &PreparaTls, ErroAbertura);
+    Opcao(h, CURLOPT_SSL_CTX_DATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_HEADERFUNCTION, &RecebeCabecalho, ErroAbertura);
+    Opcao(h, CURLOPT_HEADERDATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_WRITEFUNCTION, &RecebeCorpo, ErroAbertura);
+    Opcao(h, CURLOPT_WRITEDATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_XFERINFOFUNCTION, &Acompanha, ErroAbertura);
+    Opcao(h, CURLOPT_XFERINFODATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_NOPROGRESS, 0L, ErroAbertura);
+    Opcao(h, CURLOPT_PREREQFUNCTION, &AntesDoEnvio, ErroAbertura);
+    Opcao(h, CURLOPT_PREREQDATA, &p, ErroAbertura);
+
+    if (p.TamanhoCorpo > 0 && OnSendData) {
+        bool abortar = false;
+        OnSendData(p.TamanhoCorpo, 0, abortar);
+        if (abortar)
+            FCancelado = true;
+    }
+    const CURLcode codigo = curl_easy_perform(h);
+    if (p.Excecao)
+        std::rethrow_exception(p.Excecao);
+    if (codigo == CURLE_OK)
+        return static_cast<int>(TResultadoTentativa::Concluida);
+
+    const THTTPSecureFailureReasons recusado = {THTTPSecureFailureReason::CertNotAccepted};
+    if (FSecureFailureReasons == recusado)
+        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"));
+    if (FCancelado)
+        return static_cast<int>(TResultadoTentativa::Concluida);
+    const THTTPSecureFailureReasons canal = {THTTPSecureFailureReason::SecurityChannelError};
+    if (!FSecureFailureReasons.Vazio() && FSecureFailureReasons != canal && !p.ServerCertificateAccepted)
+        return static_cast<int>(TResultadoTentativa::ValidarCertificado);
+    if (codigo == CURLE_SSL_CONNECT_ERROR || codigo == CURLE_PEER_FAILED_VERIFICATION)
+        FSecureFailureReasons.Inclui(THTTPSecureFailureReason::SecurityChannelError);
+
+    // The step that failed names the message: nothing sent yet, the answer's
+    // head not complete, or its body.
+    const CURLcode motivo = p.TempoEsgotado       ? CURLE_OPERATION_TIMEDOUT
+                            : p.CabecalhoExcedido ? CURLE_WEIRD_SERVER_REPLY
+                                                  : codigo;
+    const QString texto = motivo == codigo && FSessao->Erro[0] != 0
+                              ? QString::fromUtf8(FSessao->Erro.data())
+                              : QString::fromUtf8(curl_easy_strerror(motivo));
+    curl_off_t tamanhoPedido = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &tamanhoPedido);
+    if (p.Bloco.Completo() && p.Resposta.StatusCode >= 200)
+        throw ENetHTTPResponseException(Formata("Error reading data: (%1) %2", motivo, texto));
+    if (tamanhoPedido > 0 || p.CabecalhoExcedido)
+        throw ENetHTTPResponseException(Formata("Error receiving data: (%1) %2", motivo, texto));
+    throw ENetHTTPRequestException(Formata("Error sending data: (%1) %2", motivo, texto));
+}
+
+void TOrvHTTPClient::ValidaCertificado(TPedido& p) {
+    if (!OnValidateServerCertificate)
+        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate Invalid or not present"));
+    if (!p.CertificadoAtual)
+        throw ENetHTTPCertificateException(QStringLiteral("Error getting Server Certificate"));
+    p.ServerCertificateValidated = true;
+    bool aceito = false;
+    OnValidateServerCertificate(p.ReadServerCertificate(), aceito);
+    if (!aceito)
+        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"));
+    p.ServerCertificateAccepted = true;
+    p.CertificadoAceito = Referencia(p.CertificadoAtual.get());
+}
+
+std::optional<TCredentialsStorageItem> TOrvHTTPClient::ProximaCredencial(TPedido& p, TAuthTargetType Alvo) {
+    const bool servidor = Alvo == TAuthTargetType::Server;
+    if (servidor && !p.CredencialUrlUsada) {
+        p.CredencialUrlUsada = true;
+        if (!p.UsuarioUrl.isEmpty())
+            return TCredentialsStorageItem{Alvo, QString(), QString(), p.UsuarioUrl, p.SenhaUrl};
+    }
+    if (!servidor && !p.CredencialProxyDasConfiguracoesUsada) {
+        p.CredencialProxyDasConfiguracoesUsada = true;
+        if (p.ProxyExplicito && !ProxySettings.UserName.isEmpty())
+            return TCredentialsStorageItem{Alvo, QString(), QString(), ProxySettings.UserName,
+                                           ProxySettings.Password};
+    }
+    const QString desafio = p.Resposta.HeaderValue(servidor ? QStringLiteral("WWW-Authenticate")
+                                                            : QStringLiteral("Proxy-Authenticate"));
+    const QString realm = ParametroDoDesafio(desafio, QStringLiteral("realm"));
+    const QString url = p.Url.toString(QUrl::RemoveUserInfo);
+    qsizetype& proxima = servidor ? p.ProximaArmazenadaServidor : p.ProximaArmazenadaProxy;
+    while (proxima < CredentialsStorage.size()) {
+        const TCredentialsStorageItem& item = CredentialsStorage.at(proxima++);
+        if (item.AuthTarget == Alvo &&
+            (item.URL.isEmpty() || url.startsWith(item.URL, Qt::CaseInsensitive)) &&
+            (item.Realm.isEmpty() || item.Realm == realm))
+            return item;
+    }
+    if (OnAuthEvent) {
+        TCredentialsStorageItem item{Alvo, realm, url, QString(), QString()};
+        bool abortar = false;
+        OnAuthEvent(Alvo, realm, url, item.UserName, item.Password, abortar);
+        if (!abortar && !item.UserName.isEmpty())
+            return item;
+    }
+    return std::nullopt;
+}
+
+bool TOrvHTTPClient::ApplyCredential(TPedido& p, TAuthTargetType Alvo) {
+    const std::optional<TCredentialsStorageItem> credencial = ProximaCredencial(p, Alvo);
+    if (!credencial)
+        return false;
+    const bool servidor = Alvo == TAuthTargetType::Server;
+    const QString desafio = p.Resposta.HeaderValue(servidor ? QStringLiteral("WWW-Authenticate")
+                                                            : QStringLiteral("Proxy-Authenticate"));
+    unsigned long& esquema = servidor ? p.LastServerAuthScheme : p.LastProxyAuthScheme;
+    unsigned long usado = esquema;
+    if (usado == 0) {
+        if (desafio.isEmpty()) {
+            usado = CURLAUTH_BASIC;
+        } else {
+            usado = EsquemaEscolhido(desafio);
+            esquema = usado;
+        }
+    }
+    if (usado == 0)
+        return false;
+    if (servidor && usado == CURLAUTH_BASIC && !credencial->UserName.isEmpty() &&
+        ParametroDoDesafio(desafio, QStringLiteral("charset"))
+                .compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+        const QByteArray par = (credencial->UserName + QLatin1Char(':') + credencial->Password).toUtf8();
+        DefineCabecalho(p.Cabecalhos, QStringLiteral("Authorization"),
+                        QStringLiteral("Basic ") + QString::fromLatin1(par.toBase64()));
+        return true;
+    }
+    const TCredencialAplicada aplicada{usado, credencial->UserName, credencial->Password};
+    if (servidor)
+        p.CredencialServidor = aplicada;
+    else
+        p.CredencialProxy = aplicada;
+    return true;
+}
+
+bool TOrvHTTPClient::HandleResponseStatus(TPedido& p) {
+    if (AllowCookies)
+        GuardaCookiesAlheios(p.Resposta.SetCookies, p.Url, FInvalidCookies);
+    const QString location = p.Resposta.HeaderValue(QStringLiteral("Location")).trimmed();
+    if (!HandleRedirects || !Redirecionamento(p.Resposta.StatusCode) || location.isEmpty())
+        return true;
+    QUrl novo = p.Url.resolved(QUrl(location));
+    if (!novo.hasFragment() && p.Url.hasFragment())
+        novo.setFragment(p.Url.fragment());
+    if (const std::optional<THTTPRedirectWithGET> membro =
+            MembroDoRedirecionamento(p.Metodo, p.Resposta.StatusCode);
+        membro && RedirectsWithGET.contains(*membro)) {
+        p.Metodo = QStringLiteral("GET");
+        p.Fonte = nullptr;
+        for (const QString& nome : {QStringLiteral("Content-Length"), QStringLiteral("Content-Type")}) {
+            RemoveCabecalho(p.Modelo, nome);
+            RemoveCabecalho(p.Cabecalhos, nome);
+        }
+    }
+    FRedirLocation = novo.toString();
+    p.Define(FRedirLocation);
+    return false;
+}

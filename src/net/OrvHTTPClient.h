@@ -1,0 +1,248 @@
+#pragma once
+
+#include "net/CabecalhosHTTP.h"
+#include "net/CookiesHTTP.h"
+#include "platform/OrvExcecoes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+// Failures of the client. Their messages are the client's own texts (in
+// English, as the rest of the system knows them), with libcurl's error code
+// and text where a transfer failed.
+class ENetHTTPClientException : public EOrvErro {
+public:
+    using EOrvErro::EOrvErro;
+};
+class ENetHTTPRequestException : public ENetHTTPClientException {
+public:
+    using ENetHTTPClientException::ENetHTTPClientException;
+};
+class ENetHTTPResponseException : public ENetHTTPClientException {
+public:
+    using ENetHTTPClientException::ENetHTTPClientException;
+};
+class ENetHTTPCertificateException : public ENetHTTPClientException {
+public:
+    using ENetHTTPClientException::ENetHTTPClientException;
+};
+
+// Why a server certificate failed, in the order of their bits.
+enum class THTTPSecureFailureReason : uint8_t {
+    CertRevFailed,
+    InvalidCert,
+    CertRevoked,
+    InvalidCA,
+    CertCNInvalid,
+    CertDateInvalid,
+    CertWrongUsage,
+    SecurityChannelError,
+    CertNotAccepted
+};
+
+// A set of THTTPSecureFailureReason, 16 bits wide.
+class THTTPSecureFailureReasons {
+public:
+    THTTPSecureFailureReasons() = default;
+    THTTPSecureFailureReasons(std::initializer_list<THTTPSecureFailureReason> Razoes) {
+        for (const THTTPSecureFailureReason r : Razoes)
+            Inclui(r);
+    }
+    void Inclui(THTTPSecureFailureReason R) noexcept { FBits |= Bit(R); }
+    bool Contem(THTTPSecureFailureReason R) const noexcept { return (FBits & Bit(R)) != 0; }
+    bool Vazio() const noexcept { return FBits == 0; }
+    uint16_t Bits() const noexcept { return FBits; }
+    bool operator==(const THTTPSecureFailureReasons&) const = default;
+
+private:
+    static uint16_t Bit(THTTPSecureFailureReason R) noexcept {
+        return static_cast<uint16_t>(1u << static_cast<unsigned>(R));
+    }
+    uint16_t FBits = 0;
+};
+
+enum class THTTPSecureProtocol { SSL2, SSL3, TLS1, TLS11, TLS12, TLS13 };
+enum class THTTPCompressionMethod { Deflate, GZip, Brotli, Any };
+enum class THTTPProtocolVersion { UNKNOWN_HTTP, HTTP_1_0, HTTP_1_1, HTTP_2_0 };
+
+// Which redirects turn a request into a GET.
+enum class THTTPRedirectWithGET {
+    Post301,
+    Post302,
+    Post303,
+    Post307,
+    Post308,
+    Put301,
+    Put302,
+    Put303,
+    Put307,
+    Put308,
+    Delete301,
+    Delete302,
+    Delete303,
+    Delete307,
+    Delete308
+};
+using THTTPRedirectsWithGET = QList<THTTPRedirectWithGET>;
+
+enum class TAuthTargetType { Server, Proxy };
+
+// Explicit proxy of a client; an empty host means the system's proxy
+// configuration.
+struct TProxySettings {
+    QString Scheme;
+    QString Host;
+    int Port = 0;
+    QString UserName;
+    QString Password;
+};
+
+// Credentials kept by a client for a server or a proxy. An empty URL or
+// realm matches every request.
+struct TCredentialsStorageItem {
+    TAuthTargetType AuthTarget = TAuthTargetType::Server;
+    QString Realm;
+    QString URL;
+    QString UserName;
+    QString Password;
+};
+
+// Summary of a certificate, as the validation events see it.
+struct TCertificate {
+    QString CertName;
+    QString SerialNum;
+    QDateTime Expiry;
+    QDateTime Start;
+    QString Subject;
+    QString Issuer;
+    QString ProtocolName;
+    QString AlgSignature;
+    QString AlgEncryption;
+    int KeySize = 0;
+    QString PublicKey; // never filled by this client
+};
+
+// The answer that ended a request cycle.
+struct TOrvHTTPResponse {
+    int StatusCode = 0;
+    QString StatusText;
+    THTTPProtocolVersion Version = THTTPProtocolVersion::UNKNOWN_HTTP;
+    TNetHeaders Headers;
+    QStringList SetCookies;
+
+    QString HeaderValue(const QString& Name) const { return ValorCabecalho(Headers, Name); }
+    // Announced length; -1 when the server gave none (or 0).
+    qint64 ContentLength() const;
+};
+
+// Process-wide state of the HTTP client: libcurl's global set-up and the
+// system proxy configuration, read once and kept until Reset.
+class TOrvHTTPLib {
+public:
+    // Forgets the system proxy configuration; the next request reads it again.
+    static void Reset();
+    // Proxy for URL from the user's system configuration: "" to go direct,
+    // nothing when the configuration cannot be read (libcurl then follows
+    // http_proxy, https_proxy and no_proxy itself).
+    static std::optional<QString> FindSystemProxy(const QString& URL);
+    // Sets libcurl up once per process.
+    static void Inicia();
+};
+
+// HTTP and HTTPS client. libcurl performs one attempt per call; the cycle
+// around it (redirects, cookies, credentials, certificate decisions,
+// progress and cancel) is this class's own. A client serves one thread;
+// only Cancela may be called from another one.
+class TOrvHTTPClient {
+public:
+    // Accepted starts True; setting it False refuses the certificate.
+    using TValidateServerCertificateEvent =
+        std::function<void(const TCertificate& Certificate, bool& Accepted)>;
+    using TAuthEvent = std::function<void(TAuthTargetType Target, const QString& Realm, const QString& URL,
+                                          QString& UserName, QString& Password, bool& Abort)>;
+    // Received (or sent) bytes so far of ContentLength (-1 when unknown).
+    using TDataEvent = std::function<void(qint64 ContentLength, qint64 Count, bool& Abort)>;
+
+    TOrvHTTPClient();
+    ~TOrvHTTPClient();
+    TOrvHTTPClient(const TOrvHTTPClient&) = delete;
+    TOrvHTTPClient& operator=(const TOrvHTTPClient&) = delete;
+
+    // One request cycle. The body of the final answer (and of an HTTP error
+    // answer) goes to Content from its current position; a repeated attempt
+    // rewrites it from there. Source, when given, is the request body.
+    TOrvHTTPResponse Execute(const QString& Method, const QString& URL, QIODevice* Source, QIODevice* Content,
+                             const TNetHeaders& Headers = {});
+    TOrvHTTPResponse Get(const QString& URL, QIODevice* Content, const TNetHeaders& Headers = {});
+    // Headers only: no body is read.
+    TOrvHTTPResponse Head(const QString& URL, const TNetHeaders& Headers = {});
+    // Stops the running request at its next step; may be called from any
+    // thread. The request then ends normally with what it had received.
+    void Cancela() noexcept { FCancelado = true; }
+
+    int ConnectionTimeout = 60000;
+    int SendTimeout = 60000;
+    int ResponseTimeout = 60000;
+    TProxySettings ProxySettings;
+    bool AllowCookies = true;
+    bool HandleRedirects = true;
+    int MaxRedirects = 5;
+    THTTPRedirectsWithGET RedirectsWithGET = {THTTPRedirectWithGET::Post301, THTTPRedirectWithGET::Post302,
+                                              THTTPRedirectWithGET::Post303, THTTPRedirectWithGET::Put303,
+                                              THTTPRedirectWithGET::Delete303};
+    QList<THTTPSecureProtocol> SecureProtocols;
+    QList<THTTPCompressionMethod> AutomaticDecompression;
+    THTTPProtocolVersion ProtocolVersion = THTTPProtocolVersion::UNKNOWN_HTTP;
+    // Referrer sent with every request; empty sends none.
+    QString Referer;
+    QList<TCredentialsStorageItem> CredentialsStorage;
+
+    TValidateServerCertificateEvent OnValidateServerCertificate;
+    TAuthEvent OnAuthEvent;
+    TDataEvent OnReceiveData;
+    TDataEvent OnSendData;
+
+    // Headers added to every request ("User-Agent" among them).
+    const TNetHeaders& CustomHeaders() const noexcept { return FCustomHeaders; }
+    void SetCustomHeader(const QString& Name, const QString& Value);
+    QString UserAgent() const { return ValorCabecalho(FCustomHeaders, QStringLiteral("User-Agent")); }
+    void SetUserAgent(const QString& Value) { SetCustomHeader(QStringLiteral("User-Agent"), Value); }
+
+    // Target of the redirect being followed; empty again once the next
+    // attempt starts.
+    const QString& RedirLocation() const noexcept { return FRedirLocation; }
+    THTTPSecureFailureReasons SecureFailureReasons() const noexcept { return FSecureFailureReasons; }
+    TCookieManager& CookieManager() noexcept { return FCookieManager; }
+    // Cookies held back because they did not apply to the last request.
+    const TCookies& InvalidCookies() const noexcept { return FInvalidCookies; }
+
+    // State of one request cycle (public only for the transfer callbacks).
+    struct TPedido;
+
+private:
+    int SendAttempt(TPedido& Pedido);
+    void PrepareRequest(TPedido& Pedido);
+    bool ApplyCredential(TPedido& Pedido, TAuthTargetType Alvo);
+    bool HandleResponseStatus(TPedido& Pedido);
+    void ValidaCertificado(TPedido& Pedido);
+    std::optional<TCredentialsStorageItem> ProximaCredencial(TPedido& Pedido, TAuthTargetType Alvo);
+
+    struct TSessao;
+    std::unique_ptr<TSessao> FSessao;
+    TNetHeaders FCustomHeaders;
+    TCookieManager FCookieManager;
+    TCookies FInvalidCookies;
+    QString FRedirLocation;
+    THTTPSecureFailureReasons FSecureFailureReasons;
+    std::atomic<bool> FCancelado{false};
+};

@@ -1,0 +1,592 @@
+// The HTTP client against real servers on 127.0.0.1: small HTTP and HTTPS
+// servers, a server that sends raw bytes, and a real tinyproxy.
+#include "net/OrvHTTPClient.h"
+
+#include "support/CertificadoTeste.h"
+#include "support/ServidorBruto.h"
+#include "support/ServidorHttp.h"
+#include "support/Tinyproxy.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using suporte::ServidorHttp;
+
+namespace {
+
+// The message of the client failure that Acao raises ("" when none).
+template <typename F> QString Falha(F&& Acao) {
+    try {
+        Acao();
+    } catch (const ENetHTTPClientException& e) {
+        return e.Mensagem();
+    }
+    return QString();
+}
+
+// Every received-data event of one request, in order.
+struct Eventos {
+    std::vector<std::pair<qint64, qint64>> Lista;
+    void Liga(TOrvHTTPClient& Cliente) {
+        Cliente.OnReceiveData = [this](qint64 Total, qint64 Lidos, bool&) {
+            Lista.emplace_back(Total, Lidos);
+        };
+    }
+};
+
+// Redirects /r/N to /r/N-1 until /r/0, which answers "fim".
+void RotasDeRedirecionamento(httplib::Server& Rotas) {
+    Rotas.Get(R"(/r/(\d+))", [](const httplib::Request& pedido, httplib::Response& resposta) {
+        const int n = std::stoi(pedido.matches[1]);
+        if (n == 0) {
+            resposta.set_content("fim", "text/plain");
+            return;
+        }
+        resposta.status = 302;
+        resposta.set_header("Location", "/r/" + std::to_string(n - 1));
+        resposta.set_content("movido", "text/plain");
+    });
+}
+
+} // namespace
+
+TEST(OrvHTTPClient, SeguePeloMenosCincoRedirecionamentosESextoFalhaComOLimite) {
+    ServidorHttp servidor;
+    RotasDeRedirecionamento(servidor.Rotas());
+    {
+        TOrvHTTPClient cliente;
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        const TOrvHTTPResponse resposta = cliente.Get(servidor.Url(QStringLiteral("/r/5")), &corpo);
+        EXPECT_EQ(resposta.StatusCode, 200);
+        // The bodies of the redirect answers were written over, not appended.
+        EXPECT_EQ(corpo.data(), QByteArray("fim"));
+        EXPECT_TRUE(cliente.RedirLocation().isEmpty());
+    }
+    TOrvHTTPClient cliente;
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    EXPECT_EQ(Falha([&] { cliente.Get(servidor.Url(QStringLiteral("/r/6")), &corpo); }),
+              QStringLiteral("Maximum number of redirections (5) exceeded"));
+    cliente.MaxRedirects = 6;
+    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/r/6")), &corpo).StatusCode, 200);
+}
+
+TEST(OrvHTTPClient, RedirecionamentoSemLocationOuDesligadoTerminaComEssaResposta) {
+    ServidorHttp servidor;
+    RotasDeRedirecionamento(servidor.Rotas());
+    servidor.Rotas().Get("/sem-destino", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 302;
+        resposta.set_content("sem location", "text/plain");
+    });
+    TOrvHTTPClient cliente;
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    const TOrvHTTPResponse resposta = cliente.Get(servidor.Url(QStringLiteral("/sem-destino")), &corpo);
+    EXPECT_EQ(resposta.StatusCode, 302);
+    EXPECT_EQ(corpo.data(), QByteArray("sem location"));
+
+    cliente.HandleRedirects = false;
+    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/r/3")), &corpo).StatusCode, 302);
+    EXPECT_EQ(servidor.Pedidos().back().Caminho, "/r/3");
+}
+
+TEST(OrvHTTPClient, RespostaDeErroGuardaOCorpoSemEventoDeProgresso) {
+    ServidorHttp servidor;
+    const std::string grande(200000, 'x');
+    servidor.Rotas().Get("/falta", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 404;
+        resposta.set_content("nao achei", "text/plain");
+    });
+    servidor.Rotas().Get("/grande", [&grande](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content(grande, "application/octet-stream");
+    });
+    TOrvHTTPClient cliente;
+    Eventos eventos;
+    eventos.Liga(cliente);
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/falta")), &corpo).StatusCode, 404);
+    EXPECT_EQ(corpo.data(), QByteArray("nao achei"));
+    EXPECT_TRUE(eventos.Lista.empty());
+
+    QBuffer outro;
+    outro.open(QIODevice::ReadWrite);
+    cliente.Get(servidor.Url(QStringLiteral("/grande")), &outro);
+    EXPECT_EQ(outro.size(), static_cast<qint64>(grande.size()));
+    ASSERT_GE(eventos.Lista.size(), 2u);
+    const qint64 total = static_cast<qint64>(grande.size());
+    EXPECT_EQ(eventos.Lista.front(), std::make_pair(total, qint64(0)));
+    EXPECT_EQ(eventos.Lista.back(), std::make_pair(total, total));
+}
+
+TEST(OrvHTTPClient, HeadNaoLeCorpoEInformaOTamanho) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content(std::string(12345, 'p'), "application/octet-stream");
+    });
+    TOrvHTTPClient cliente;
+    Eventos eventos;
+    eventos.Liga(cliente);
+    const TOrvHTTPResponse resposta = cliente.Head(servidor.Url(QStringLiteral("/pacote")));
+    EXPECT_EQ(resposta.StatusCode, 200);
+    EXPECT_EQ(resposta.ContentLength(), 12345);
+    EXPECT_TRUE(eventos.Lista.empty());
+    EXPECT_EQ(servidor.Pedidos().back().Metodo, "HEAD");
+}
+
+// --- Credentials -----------------------------------------------------------------
+
+namespace {
+
+// Answers 401 with Challenge until the Basic credentials of "usuário" and
+// "señha" arrive (in UTF-8), then "liberado".
+void RotaProtegida(httplib::Server& Rotas, const std::string& Desafio) {
+    Rotas.Get("/protegido", [Desafio](const httplib::Request& pedido, httplib::Response& resposta) {
+        const QByteArray esperado = "Basic " + QStringLiteral("usuário:señha").toUtf8().toBase64();
+        if (pedido.get_header_value("Authorization") == esperado.toStdString()) {
+            resposta.set_content("liberado", "text/plain");
+            return;
+        }
+        resposta.status = 401;
+        resposta.set_header("WWW-Authenticate", Desafio);
+        resposta.set_content("negado", "text/plain");
+    });
+}
+
+const QString UrlComCredenciais(const ServidorHttp& Servidor, const QString& Usuario, const QString& Senha) {
+    QUrl url(Servidor.Url(QStringLiteral("/protegido")));
+    url.setUserName(Usuario);
+    url.setPassword(Senha);
+    return url.toString();
+}
+
+} // namespace
+
+TEST(OrvHTTPClient, SemCredenciaisO401TerminaNormalmente) {
+    ServidorHttp servidor;
+    RotaProtegida(servidor.Rotas(), "Basic realm=\"orvanta\"");
+    TOrvHTTPClient cliente;
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    const TOrvHTTPResponse resposta = cliente.Get(servidor.Url(QStringLiteral("/protegido")), &corpo);
+    EXPECT_EQ(resposta.StatusCode, 401);
+    EXPECT_EQ(corpo.data(), QByteArray("negado"));
+    EXPECT_EQ(servidor.Pedidos().size(), 1u);
+}
+
+TEST(OrvHTTPClient, CredenciaisDaUrlDoArmazenamentoOuDoEventoSaoOferecidasQuandoPedidas) {
+    struct Caso {
+        const char* Nome;
+        std::string Desafio;
+        std::function<QString(TOrvHTTPClient&, const ServidorHttp&)> Prepara;
+    };
+    const std::vector<Caso> casos = {
+        {"url", "Basic realm=\"orvanta\"",
+         [](TOrvHTTPClient&, const ServidorHttp& s) {
+             return UrlComCredenciais(s, QStringLiteral("usuário"), QStringLiteral("señha"));
+         }},
+        {"url com charset", "Basic realm=\"orvanta\", charset=\"UTF-8\"",
+         [](TOrvHTTPClient&, const ServidorHttp& s) {
+             return UrlComCredenciais(s, QStringLiteral("usuário"), QStringLiteral("señha"));
+         }},
+        {"url errada, depois o armazenamento", "Basic realm=\"orvanta\"",
+         [](TOrvHTTPClient& c, const ServidorHttp& s) {
+             c.CredentialsStorage.append({TAuthTargetType::Proxy, {}, {}, "outro", "x"});
+             c.CredentialsStorage.append({TAuthTargetType::Server,
+                                          QStringLiteral("orvanta"),
+                                          {},
+                                          QStringLiteral("usuário"),
+                                          QStringLiteral("señha")});
+             return UrlComCredenciais(s, QStringLiteral("usuário"), QStringLiteral("errada"));
+         }},
+        {"evento", "Basic realm=\"orvanta\"",
+         [](TOrvHTTPClient& c, const ServidorHttp& s) {
+             c.OnAuthEvent = [](TAuthTargetType alvo, const QString& realm, const QString&, QString& usuario,
+                                QString& senha, bool&) {
+                 EXPECT_EQ(alvo, TAuthTargetType::Server);
+                 EXPECT_EQ(realm, QStringLiteral("orvanta"));
+                 usuario = QStringLiteral("usuário");
+                 senha = QStringLiteral("señha");
+             };
+             return s.Url(QStringLiteral("/protegido"));
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        ServidorHttp servidor;
+        RotaProtegida(servidor.Rotas(), caso.Desafio);
+        TOrvHTTPClient cliente;
+        // The body starts after what the stream held: a repeated attempt
+        // rewrites only its own part.
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        corpo.write("antes:");
+        const TOrvHTTPResponse resposta = cliente.Get(caso.Prepara(cliente, servidor), &corpo);
+        EXPECT_EQ(resposta.StatusCode, 200);
+        EXPECT_EQ(corpo.data(), QByteArray("antes:liberado"));
+        EXPECT_EQ(corpo.pos(), 6);
+        // The first request goes without credentials; they are given only
+        // when the server asks.
+        EXPECT_TRUE(servidor.Pedidos().front().Cabecalho("Authorization").empty());
+    }
+}
+
+TEST(OrvHTTPClient, CredenciaisErradasTerminamNo401) {
+    ServidorHttp servidor;
+    RotaProtegida(servidor.Rotas(), "Basic realm=\"orvanta\"");
+    TOrvHTTPClient cliente;
+    int perguntas = 0;
+    cliente.OnAuthEvent = [&perguntas](TAuthTargetType, const QString&, const QString&, QString& usuario,
+                                       QString& senha, bool& abortar) {
+        usuario = QStringLiteral("usuário");
+        senha = QStringLiteral("errada");
+        abortar = ++perguntas > 1;
+    };
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    EXPECT_EQ(
+        cliente.Get(UrlComCredenciais(servidor, QStringLiteral("x"), QStringLiteral("y")), &corpo).StatusCode,
+        401);
+    // Without credentials, with those of the address, with the event's.
+    EXPECT_EQ(servidor.Pedidos().size(), 3u);
+    EXPECT_EQ(corpo.data(), QByteArray("negado"));
+}
+
+// --- Redirects that change the request ---------------------------------------------------
+
+TEST(OrvHTTPClient, RedirecionamentoDeUmPostMudaParaGetConformeOCodigo) {
+    struct Caso {
+        int Codigo;
+        std::string MetodoNoDestino;
+        std::string CorpoNoDestino;
+    };
+    for (const Caso& caso : {Caso{303, "GET", ""}, Caso{302, "GET", ""}, Caso{307, "POST", "dados"}}) {
+        SCOPED_TRACE(caso.Codigo);
+        ServidorHttp servidor;
+        servidor.Rotas().Post("/envia", [&caso](const httplib::Request&, httplib::Response& resposta) {
+            resposta.status = caso.Codigo;
+            resposta.set_header("Location", "/destino");
+        });
+        std::mutex trava;
+        std::string corpoNoDestino;
+        const auto destino = [&](const httplib::Request& pedido, httplib::Response& resposta) {
+            const std::lock_guard guarda(trava);
+            corpoNoDestino = pedido.body;
+            resposta.set_content("ok", "text/plain");
+        };
+        servidor.Rotas().Get("/destino", destino);
+        servidor.Rotas().Post("/destino", destino);
+        TOrvHTTPClient cliente;
+        QBuffer fonte;
+        fonte.setData("dados");
+        fonte.open(QIODevice::ReadOnly);
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        EXPECT_EQ(cliente
+                      .Execute(QStringLiteral("POST"), servidor.Url(QStringLiteral("/envia")), &fonte, &corpo,
+                               {{QStringLiteral("Content-Type"), QStringLiteral("text/plain")}})
+                      .StatusCode,
+                  200);
+        const suporte::PedidoRecebido ultimo = servidor.Pedidos().back();
+        EXPECT_EQ(ultimo.Caminho, "/destino");
+        EXPECT_EQ(ultimo.Metodo, caso.MetodoNoDestino);
+        const std::lock_guard guarda(trava);
+        EXPECT_EQ(corpoNoDestino, caso.CorpoNoDestino);
+        EXPECT_EQ(ultimo.Cabecalho("Content-Type").empty(), caso.MetodoNoDestino == "GET");
+    }
+}
+
+// --- Cookies ---------------------------------------------------------------------------
+
+TEST(OrvHTTPClient, CookiesSeguemOCaminhoEUmDominioAlheioNuncaEEnviado) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/entrar", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_header("Set-Cookie", "geral=1");
+        resposta.headers.emplace("Set-Cookie", "area=2; Path=/area");
+        resposta.headers.emplace("Set-Cookie", "alheio=3; Domain=exemplo.com.br; Path=/");
+        resposta.set_content("ok", "text/plain");
+    });
+    const auto pagina = [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("ok", "text/plain");
+    };
+    servidor.Rotas().Get("/area/pagina", pagina);
+    servidor.Rotas().Get("/outra", pagina);
+    TOrvHTTPClient cliente;
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    cliente.Get(servidor.Url(QStringLiteral("/entrar")), &corpo);
+    cliente.Get(servidor.Url(QStringLiteral("/area/pagina")), &corpo);
+    cliente.Get(servidor.Url(QStringLiteral("/outra")), &corpo);
+    cliente.Get(servidor.Url(QStringLiteral("/area/pagina")), &corpo);
+    const std::vector<suporte::PedidoRecebido> pedidos = servidor.Pedidos();
+    ASSERT_EQ(pedidos.size(), 4u);
+    EXPECT_EQ(pedidos[0].Cabecalho("Cookie"), "");
+    EXPECT_EQ(pedidos[1].Cabecalho("Cookie"), "geral=1; area=2");
+    EXPECT_EQ(pedidos[2].Cabecalho("Cookie"), "geral=1");
+    EXPECT_EQ(pedidos[3].Cabecalho("Cookie"), "geral=1; area=2");
+
+    cliente.AllowCookies = false;
+    cliente.Get(servidor.Url(QStringLiteral("/area/pagina")), &corpo);
+    EXPECT_EQ(servidor.Pedidos().back().Cabecalho("Cookie"), "");
+}
+
+// --- Certificates ------------------------------------------------------------------------
+
+namespace {
+
+struct ServidorSeguro {
+    explicit ServidorSeguro(const suporte::CertificadoTeste& Certificado) : Servidor(Certificado) {
+        Servidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
+            resposta.set_content("seguro", "text/plain");
+        });
+    }
+    ServidorHttp Servidor;
+};
+
+} // namespace
+
+TEST(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) {
+    ServidorSeguro seguro(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    const QString url = seguro.Servidor.Url(QStringLiteral("/"));
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    {
+        TOrvHTTPClient cliente;
+        EXPECT_EQ(Falha([&] { cliente.Get(url, &corpo); }),
+                  QStringLiteral("Server Certificate Invalid or not present"));
+        EXPECT_TRUE(cliente.SecureFailureReasons().Contem(THTTPSecureFailureReason::InvalidCA));
+        // Nothing was asked of the server over a connection nobody trusted.
+        EXPECT_TRUE(seguro.Servidor.Pedidos().empty());
+    }
+    {
+        TOrvHTTPClient cliente;
+        cliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = false; };
+        EXPECT_EQ(Falha([&] { cliente.Get(url, &corpo); }),
+                  QStringLiteral("Server Certificate not accepted"));
+        EXPECT_TRUE(seguro.Servidor.Pedidos().empty());
+    }
+    TOrvHTTPClient cliente;
+    std::vector<TCertificate> vistos;
+    cliente.OnValidateServerCertificate = [&vistos](const TCertificate& certificado, bool& aceito) {
+        vistos.push_back(certificado);
+        aceito = true;
+    };
+    EXPECT_EQ(cliente.Get(url, &corpo).StatusCode, 200);
+    EXPECT_EQ(corpo.data(), QByteArray("seguro"));
+    ASSERT_EQ(vistos.size(), 1u);
+    const TCertificate& c = vistos.front();
+    EXPECT_EQ(c.CertName, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(c.Subject, QStringLiteral("O=Orvanta Teste;CN=127.0.0.1"));
+    EXPECT_EQ(c.Issuer, c.Subject);
+    EXPECT_EQ(c.KeySize, 2048);
+    EXPECT_EQ(c.AlgSignature, QStringLiteral("sha256WithRSAEncryption"));
+    EXPECT_FALSE(c.SerialNum.isEmpty());
+    EXPECT_LT(c.Start, QDateTime::currentDateTimeUtc());
+    EXPECT_GT(c.Expiry, QDateTime::currentDateTimeUtc().addDays(29));
+    EXPECT_FALSE(c.ProtocolName.isEmpty());
+    EXPECT_TRUE(c.PublicKey.isEmpty());
+}
+
+TEST(OrvHTTPClient, MotivoDaFalhaDoCertificadoChegaAoEvento) {
+    struct Caso {
+        const char* Nome;
+        suporte::CertificadoTeste Certificado;
+        THTTPSecureFailureReason Motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"autoassinado", suporte::GeraCertificado(QStringLiteral("127.0.0.1")),
+         THTTPSecureFailureReason::InvalidCA},
+        {"vencido", suporte::GeraCertificado(QStringLiteral("127.0.0.1"), -30, -1),
+         THTTPSecureFailureReason::CertDateInvalid},
+        {"outro nome", suporte::GeraCertificado(QStringLiteral("outro.exemplo.com.br")),
+         THTTPSecureFailureReason::CertCNInvalid},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        ServidorSeguro seguro(caso.Certificado);
+        TOrvHTTPClient cliente;
+        THTTPSecureFailureReasons vistos;
+        cliente.OnValidateServerCertificate = [&](const TCertificate&, bool& aceito) {
+            vistos = cliente.SecureFailureReasons();
+            aceito = true;
+        };
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        EXPECT_EQ(cliente.Get(seguro.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
+        EXPECT_TRUE(vistos.Contem(caso.Motivo));
+    }
+}
+
+// --- Proxies ---------------------------------------------------------------------------
+
+namespace {
+
+// Sets an environment variable (unsets it when Valor is empty) for one case
+// and puts it back afterwards; the system proxy configuration is read anew.
+class Ambiente {
+public:
+    Ambiente(const char* Nome, const QByteArray& Valor)
+        : FNome(Nome), FDefinida(qEnvironmentVariableIsSet(Nome)), FAntes(qgetenv(Nome)) {
+        Define(Valor.isEmpty() ? std::nullopt : std::optional<QByteArray>(Valor));
+    }
+    ~Ambiente() { Define(FDefinida ? std::optional<QByteArray>(FAntes) : std::nullopt); }
+
+private:
+    void Define(const std::optional<QByteArray>& Valor) {
+        if (Valor)
+            qputenv(FNome, *Valor);
+        else
+            qunsetenv(FNome);
+        TOrvHTTPLib::Reset();
+    }
+    const char* FNome;
+    bool FDefinida;
+    QByteArray FAntes;
+};
+
+} // namespace
+
+TEST(OrvHTTPClient, ProxyExplicitoDiretoPortaZeroEDoSistema) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("ok", "text/plain");
+    });
+    suporte::Tinyproxy proxy;
+    const QString porta = QString::number(proxy.Porta());
+    struct Caso {
+        const char* Nome;
+        TProxySettings Configuracao;
+        bool ProxyDoSistema;
+        bool PassaPeloProxy;
+    };
+    const std::vector<Caso> casos = {
+        {"explicito", {{}, QStringLiteral("127.0.0.1"), proxy.Porta(), {}, {}}, false, true},
+        {"porta zero com a porta no host",
+         {{}, QStringLiteral("127.0.0.1:") + porta, 0, {}, {}},
+         false,
+         true},
+        {"direto",
+         {QStringLiteral("http"), QStringLiteral("direct"), 80, QStringLiteral("u"), {}},
+         true,
+         false},
+        {"do sistema", {}, true, true},
+        {"nenhum", {}, false, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const Ambiente ambiente("http_proxy", caso.ProxyDoSistema ? ("http://127.0.0.1:" + porta).toLatin1()
+                                                                  : QByteArray());
+        TOrvHTTPClient cliente;
+        cliente.ProxySettings = caso.Configuracao;
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
+        const std::string via = servidor.Pedidos().back().Cabecalho("Via");
+        EXPECT_EQ(via.find(suporte::Tinyproxy::NomeVia) != std::string::npos, caso.PassaPeloProxy) << via;
+    }
+}
+
+TEST(OrvHTTPClient, ProxyComSenhaRecebeAsCredenciaisDasConfiguracoes) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("ok", "text/plain");
+    });
+    suporte::Tinyproxy proxy(QStringLiteral("agente"), QStringLiteral("segredo"));
+    TOrvHTTPClient cliente;
+    cliente.ProxySettings = {{}, QStringLiteral("127.0.0.1"), proxy.Porta(), QStringLiteral("agente"), {}};
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    // The proxy refuses the wrong password (tinyproxy answers plain HTTP
+    // requests with 401), and the answer ends the request normally.
+    const int recusa = cliente.Get(servidor.Url(QStringLiteral("/")), &corpo).StatusCode;
+    EXPECT_TRUE(recusa == 401 || recusa == 407) << recusa;
+    EXPECT_TRUE(servidor.Pedidos().empty());
+    cliente.ProxySettings.Password = QStringLiteral("segredo");
+    QBuffer aceito;
+    aceito.open(QIODevice::ReadWrite);
+    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/")), &aceito).StatusCode, 200);
+    EXPECT_EQ(aceito.data(), QByteArray("ok"));
+}
+
+// --- Bad input, cancel and time-out ------------------------------------------------------------
+
+TEST(OrvHTTPClient, RespostasMalFormadasDaoOsErrosDoCliente) {
+    struct Caso {
+        const char* Nome;
+        QByteArray Resposta;
+        QString Erro;     // start of the message; empty when the request succeeds
+        QByteArray Corpo; // what was stored when it succeeds
+    };
+    const QByteArray enorme =
+        "HTTP/1.1 200 OK\r\n" + QByteArray("X-Longo: ") + QByteArray(70000, 'a') + "\r\n\r\n";
+    const std::vector<Caso> casos = {
+        {"linha sem dois pontos",
+         "HTTP/1.1 200 OK\r\nlixo sem nada\r\nContent-Length: 2\r\n\r\nok",
+         QStringLiteral("Error receiving data: (8) "),
+         {}},
+        {"corpo maior que o anunciado",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n0123456789",
+         {},
+         "01234"},
+        {"cabecalhos enormes", enorme, QStringLiteral("Error receiving data: (8) "), {}},
+        {"sem linha de status", "lixo\r\n\r\n", QStringLiteral("Error receiving data: (1) "), {}},
+        {"corpo menor que o anunciado",
+         "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncurto",
+         QStringLiteral("Error reading data: (18) "),
+         {}},
+        {"redirecionamento sem fim",
+         "HTTP/1.1 302 Found\r\nLocation: /de-novo\r\nContent-Length: 0\r\n\r\n",
+         QStringLiteral("Maximum number of redirections (5) exceeded"),
+         {}},
+        {"destino invalido",
+         "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n",
+         QStringLiteral("Error connecting to server: 127.0.0.1"),
+         {}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        suporte::ServidorBruto servidor(caso.Resposta);
+        TOrvHTTPClient cliente;
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        const QString erro = Falha([&] { cliente.Get(servidor.Url(QStringLiteral("/")), &corpo); });
+        if (caso.Erro.isEmpty()) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_EQ(corpo.data(), caso.Corpo);
+        } else {
+            EXPECT_TRUE(erro.startsWith(caso.Erro)) << erro.toStdString();
+        }
+    }
+}
+
+TEST(OrvHTTPClient, AbortarNoEventoParaALeituraEGetTerminaNormalmente) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/grande", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content(std::string(4 * 1024 * 1024, 'g'), "application/octet-stream");
+    });
+    TOrvHTTPClient cliente;
+    int eventos = 0;
+    cliente.OnReceiveData = [&eventos](qint64, qint64 lidos, bool& abortar) {
+        ++eventos;
+        abortar = lidos > 0;
+    };
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/grande")), &corpo).StatusCode, 200);
+    EXPECT_EQ(eventos, 2);
+    EXPECT_GT(corpo.size(), 0);
+    EXPECT_LT(corpo.size(), 4 * 1024 * 1024);
+}
+
+TEST(OrvHTTPClient, ServidorQueParaDeEnviarEsgotaOTempoDeResposta) {
+    suporte::ServidorBruto servidor("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ncomeco", true);
+    TOrvHTTPClient cliente;
+    cliente.ResponseTimeout = 200;
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    const QString erro = Falha([&] { cliente.Get(servidor.Url(QStringLiteral("/")), &corpo); });
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Error reading data: (28) "))) << erro.toStdString();
+    EXPECT_EQ(corpo.data(), QByteArray("comeco"));
+}
