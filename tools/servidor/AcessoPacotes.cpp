@@ -4,15 +4,22 @@
 
 #include <openssl/crypto.h>
 
-bool TokenAceito(const QByteArray& token, const QByteArray& chave, QDate dia) {
-    if (chave.isEmpty()) {
+bool AcessoPacotes::TokenAceito(const QByteArray& token, QDate dia) {
+    if (FChave.isEmpty()) {
         return false;
+    }
+    const std::lock_guard<std::mutex> guarda(FTrava);
+    if (dia != FDia) {
+        FTokens.clear();
+        for (int empresa = 0; empresa <= MaiorEmpresa; ++empresa) {
+            FTokens.push_back(OrvServidor::TokenAcesso(dia, empresa, FChave).toLatin1());
+        }
+        FDia = dia;
     }
     // Every company is compared, and each comparison takes the same time
     // whatever the bytes, so the answer's timing tells nothing about the token.
     bool aceito = false;
-    for (int empresa = 0; empresa <= MaiorEmpresa; ++empresa) {
-        const QByteArray esperado = OrvServidor::TokenAcesso(dia, empresa, chave).toLatin1();
+    for (const QByteArray& esperado : FTokens) {
         aceito |= esperado.size() == token.size() && CRYPTO_memcmp(esperado.constData(), token.constData(),
                                                                    static_cast<size_t>(token.size())) == 0;
     }

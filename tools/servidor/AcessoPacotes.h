@@ -2,10 +2,26 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <mutex>
+#include <vector>
 
-// The request for a package does not say which company asks for it, so the
-// token is accepted when it is the day's token of any company number the
-// updater can hold. Without a key no token is accepted.
-inline constexpr int MaiorEmpresa = 9999;
+// Decides whether a package request carries the day's token. The request does
+// not say which company asks, so a token is accepted when it is the day's
+// token of any company number the updater can hold. Without a key no token
+// is accepted.
+class AcessoPacotes {
+public:
+    static constexpr int MaiorEmpresa = 9999;
 
-bool TokenAceito(const QByteArray& token, const QByteArray& chave, QDate dia);
+    explicit AcessoPacotes(QByteArray chave) : FChave(std::move(chave)) {}
+
+    // From any thread.
+    bool TokenAceito(const QByteArray& token, QDate dia);
+
+private:
+    const QByteArray FChave;
+    std::mutex FTrava;
+    // The tokens of FDia, one per company: computed once a day, not per request.
+    QDate FDia;
+    std::vector<QByteArray> FTokens;
+};

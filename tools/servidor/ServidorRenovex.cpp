@@ -117,6 +117,13 @@ ServidorRenovex::ServidorRenovex(const OpcoesServidor& opcoes)
     : FOpcoes(opcoes), FServidor(NovoServidor(opcoes)) {
     CriaRotas();
     FServidor->set_payload_max_length(MaiorCorpoPedido);
+    // The library's default lets a second server bind a port that one already
+    // listens on, and the two would then share its requests. Only the reuse of
+    // a port whose connections are closing is wanted, for a quick restart.
+    FServidor->set_socket_options([](socket_t soquete) {
+        const int sim = 1;
+        ::setsockopt(soquete, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
+    });
     FServidor->set_logger([](const httplib::Request& req, const httplib::Response& res) {
         const qint64 bytes = static_cast<qint64>(res.body.size()) + std::exchange(BytesStreamados, 0);
         Registra(QStringLiteral("%1 %2 %3 %4 %5")
@@ -163,12 +170,12 @@ void ServidorRenovex::CriaRotas() {
     FServidor->Get("/versoes.asp", [pasta](const httplib::Request&, httplib::Response& res) {
         res.set_content(CatalogoVersoes(pasta, Registra).toStdString(), "text/html; charset=UTF-8");
     });
-    FServidor->Get("/download.asp", [pasta, chave = FOpcoes.chaveAcesso](const httplib::Request& req,
-                                                                         httplib::Response& res) {
+    FServidor->Get("/download.asp", [pasta, acesso = FAcesso.get()](const httplib::Request& req,
+                                                                    httplib::Response& res) {
         // The token is checked before anything else, so that without it the
         // answer does not even tell which packages exist.
-        if (!TokenAceito(QByteArray::fromStdString(req.get_param_value("app")), chave,
-                         QDate::currentDate())) {
+        if (!acesso->TokenAceito(QByteArray::fromStdString(req.get_param_value("app")),
+                                 QDate::currentDate())) {
             res.status = 403;
             return;
         }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+class AcessoPacotes;
 namespace httplib {
 class Server;
 }
@@ -32,6 +33,7 @@ private:
     void CriaRotas();
 
     OpcoesServidor FOpcoes;
+    std::unique_ptr<AcessoPacotes> FAcesso;
     std::unique_ptr<httplib::Server> FServidor;
     int FPorta = 0;
     std::atomic<bool> FEncerrado = false;
