@@ -8,6 +8,8 @@ pacotes=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     libacl1-dev
+    libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+    curl openssl
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

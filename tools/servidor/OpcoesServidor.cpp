@@ -6,6 +6,9 @@
 
 namespace {
 
+const QStringList kOpcoesComValor{"--pasta",       "--endereco",      "--porta",
+                                  "--certificado", "--chave-privada", "--chave-acesso"};
+
 // Every option but --help takes a value, as "--porta 0" or "--porta=0".
 struct Opcao {
     QString nome;
@@ -18,16 +21,20 @@ Opcao ProximaOpcao(const QStringList& argumentos, qsizetype& i) {
         throw EOrvErro(QStringLiteral("Argumento inesperado: %1.").arg(argumento));
     }
     const qsizetype igual = argumento.indexOf(QLatin1Char('='));
-    if (igual >= 0) {
-        return {argumento.left(igual), argumento.mid(igual + 1)};
+    Opcao opcao{argumento.left(igual), igual < 0 ? QString() : argumento.mid(igual + 1)};
+    if (opcao.nome == QLatin1String("--help")) {
+        return opcao;
     }
-    if (argumento == QLatin1String("--help")) {
-        return {argumento, {}};
+    if (!kOpcoesComValor.contains(opcao.nome)) {
+        throw EOrvErro(QStringLiteral("Opção desconhecida: %1.").arg(opcao.nome));
     }
-    if (i + 1 >= argumentos.size()) {
-        throw EOrvErro(QStringLiteral("Falta o valor de %1.").arg(argumento));
+    if (igual < 0) {
+        if (i + 1 >= argumentos.size()) {
+            throw EOrvErro(QStringLiteral("Falta o valor de %1.").arg(opcao.nome));
+        }
+        opcao.valor = argumentos[++i];
     }
-    return {argumento, argumentos[++i]};
+    return opcao;
 }
 
 quint16 Porta(const QString& texto) {
@@ -73,10 +80,8 @@ OpcoesServidor InterpretaOpcoes(const QStringList& argumentos) {
             opcoes.certificado = valor;
         } else if (nome == QLatin1String("--chave-privada")) {
             opcoes.chavePrivada = valor;
-        } else if (nome == QLatin1String("--chave-acesso")) {
-            opcoes.chaveAcesso = valor.toUtf8();
         } else {
-            throw EOrvErro(QStringLiteral("Opção desconhecida: %1.").arg(nome));
+            opcoes.chaveAcesso = valor.toUtf8();
         }
     }
     Valida(opcoes);
@@ -89,9 +94,9 @@ QString TextoAjuda() {
         "                      [--certificado ARQUIVO --chave-privada ARQUIVO] [--chave-acesso TEXTO]\n"
         "Servidor de atualização do Orvanta: o catálogo de versões e os pacotes publicados em PASTA.\n"
         "\n"
-        "  --pasta          pasta com os pacotes (AT-<SIGLA>.EXE, ORVZMTQ.EXE), o arquivo versoes.ini\n"
-        "                   (uma seção por sigla com Versao, DB e Data AAAA-MM-DD hh:mm:ss) e a subpasta "
-        "dlls\n"
+        "  --pasta          pasta com os pacotes (AT-<SIGLA>.EXE, ORVZMTQ.EXE), a subpasta dlls e o\n"
+        "                   arquivo versoes.ini: uma seção por sigla com Versao, DB e Data\n"
+        "                   (AAAA-MM-DD hh:mm:ss); Tamanho é o tamanho do pacote\n"
         "  --endereco       endereço em que escuta (padrão 127.0.0.1)\n"
         "  --porta          porta em que escuta (padrão 8080; 0 escolhe uma porta livre)\n"
         "  --certificado    certificado do servidor (PEM); com --chave-privada, serve por HTTPS\n"

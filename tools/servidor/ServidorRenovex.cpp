@@ -114,7 +114,8 @@ std::unique_ptr<httplib::Server> NovoServidor(const OpcoesServidor& opcoes) {
 } // namespace
 
 ServidorRenovex::ServidorRenovex(const OpcoesServidor& opcoes)
-    : FOpcoes(opcoes), FServidor(NovoServidor(opcoes)) {
+    : FOpcoes(opcoes), FAcesso(std::make_unique<AcessoPacotes>(opcoes.chaveAcesso)),
+      FServidor(NovoServidor(opcoes)) {
     CriaRotas();
     FServidor->set_payload_max_length(MaiorCorpoPedido);
     // The library's default lets a second server bind a port that one already
@@ -184,11 +185,10 @@ void ServidorRenovex::CriaRotas() {
                                    : QString();
         EnviaArquivo(res, pacote.isEmpty() ? QString() : pasta + QLatin1Char('/') + pacote);
     });
-    FServidor->Get(R"(/arquivos/win32/([^/]+))",
-                   [pasta](const httplib::Request& req, httplib::Response& res) {
-                       EnviaArquivo(res, CaminhoNaPasta(pasta, req.matches[1]));
-                   });
-    FServidor->Get(R"(/win32/dlls/([^/]+))", [pasta](const httplib::Request& req, httplib::Response& res) {
+    FServidor->Get(R"(/arquivos/win32/(.+))", [pasta](const httplib::Request& req, httplib::Response& res) {
+        EnviaArquivo(res, CaminhoNaPasta(pasta, req.matches[1]));
+    });
+    FServidor->Get(R"(/win32/dlls/(.+))", [pasta](const httplib::Request& req, httplib::Response& res) {
         EnviaArquivo(res, CaminhoNaPasta(pasta + QStringLiteral("/dlls"), req.matches[1]));
     });
 }
