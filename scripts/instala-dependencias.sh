@@ -12,6 +12,7 @@ pacotes=(
     libnss3-dev libnss3-tools softhsm2
     libcurl4-openssl-dev libproxy-dev libssl-dev openssl
     libcpp-httplib-dev tinyproxy
+    zlib1g-dev libbrotli-dev curl
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

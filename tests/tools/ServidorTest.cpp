@@ -1,0 +1,407 @@
+#include "net/OrvServidor.h"
+#include "support/Sandbox.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using suporte::Sandbox;
+
+namespace {
+
+const QByteArray kChave = "chave-do-fabricante";
+
+QString Programa() {
+    return Sandbox::PastaBinarios() + QStringLiteral("/renovex-servidor");
+}
+
+QByteArray BytesAleatorios(qsizetype tamanho, quint32 semente) {
+    QRandomGenerator gerador(semente);
+    QByteArray bytes(tamanho, Qt::Uninitialized);
+    for (char& byte : bytes) {
+        byte = static_cast<char>(gerador.bounded(256));
+    }
+    return bytes;
+}
+
+void Grava(const QString& caminho, const QByteArray& conteudo) {
+    QFile arquivo(caminho);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly)) << caminho.toStdString();
+    arquivo.write(conteudo);
+}
+
+QString Token(QDate dia = QDate::currentDate(), int empresa = 1, const QByteArray& chave = kChave) {
+    return OrvServidor::TokenAcesso(dia, empresa, chave);
+}
+
+// The maker's folder: packages, versoes.ini, the libraries in dlls/, and a
+// file beside the folder that must never be served.
+struct PastaPublicada {
+    QString pasta;
+    QByteArray pacoteKtr = BytesAleatorios(3 * 1024 * 1024 + 17, 1); // several blocks
+    QByteArray pacoteZmtq = BytesAleatorios(4096, 2);
+    QByteArray dll = BytesAleatorios(1000, 3);
+    QByteArray segredo = "segredo fora da pasta";
+
+    PastaPublicada() {
+        const QString raiz = Sandbox::NovaPasta(QStringLiteral("site"));
+        pasta = raiz + QStringLiteral("/publicados");
+        QDir().mkpath(pasta + QStringLiteral("/dlls"));
+        Grava(raiz + QStringLiteral("/segredo.txt"), segredo);
+        Grava(pasta + QStringLiteral("/AT-KTR.EXE"), pacoteKtr);
+        Grava(pasta + QStringLiteral("/ORVZMTQ.EXE"), pacoteZmtq);
+        Grava(pasta + QStringLiteral("/dlls/7z.dll"), dll);
+        // Packages whose entry the updater could not read stay out of the catalogue.
+        for (const char* pacote : {"AT-BQ.EXE", "AT-DW.EXE", "AT-GX.EXE", "AT-HZ.EXE"}) {
+            Grava(pasta + QLatin1Char('/') + QLatin1String(pacote), "pacote");
+        }
+        Grava(pasta + QStringLiteral("/versoes.ini"), "[KTR]\r\n"
+                                                      "Versao=1.2.3.4\r\n"
+                                                      "DB=57\r\n"
+                                                      "Data=2024-05-17 10:30:05\r\n"
+                                                      "Tamanho=1\r\n"
+                                                      "[zmtq]\r\n"
+                                                      "Versao=2024.1 beta\r\n"
+                                                      "DB=12\r\n"
+                                                      "Data=2023-12-31 23:59:59\r\n"
+                                                      "[DW]\r\n"
+                                                      "Versao=1.0\r\n"
+                                                      "DB=3\r\n"
+                                                      "Data=2024-02-30 10:00:00\r\n"
+                                                      "[GX]\r\n"
+                                                      "Versao=1.0\r\n"
+                                                      "DB=três\r\n"
+                                                      "Data=2024-02-01 10:00:00\r\n"
+                                                      "[HZ]\r\n"
+                                                      "Versao=1.0\" DB=\"99\r\n"
+                                                      "DB=3\r\n"
+                                                      "Data=2024-02-01 10:00:00\r\n"
+                                                      "[JVM]\r\n"
+                                                      "Versao=9.9\r\n"
+                                                      "DB=9\r\n"
+                                                      "Data=2024-02-01 10:00:00\r\n");
+    }
+};
+
+struct Encerramento {
+    int codigo = -1;
+    QString log;
+};
+
+// The real server, started on a free port of 127.0.0.1 and ended as SIGTERM ends it.
+class ServidorEmTeste {
+public:
+    explicit ServidorEmTeste(const QStringList& argumentos) {
+        FProcesso.start(Programa(), argumentos + QStringList{"--porta", "0"});
+        while (!FProcesso.canReadLine() && FProcesso.waitForReadyRead(60000)) {
+        }
+        const QString linha = QString::fromUtf8(FProcesso.readLine()).trimmed();
+        const QRegularExpressionMatch endereco =
+            QRegularExpression(QStringLiteral("^Servindo em (https?://127\\.0\\.0\\.1:[1-9][0-9]*)$"))
+                .match(linha);
+        EXPECT_TRUE(endereco.hasMatch())
+            << linha.toStdString() << FProcesso.readAllStandardError().toStdString();
+        FUrl = endereco.captured(1);
+    }
+    ~ServidorEmTeste() { Encerra(); }
+
+    const QString& Url() const { return FUrl; }
+
+    Encerramento Encerra() {
+        if (FProcesso.state() != QProcess::NotRunning) {
+            FProcesso.terminate();
+            EXPECT_TRUE(FProcesso.waitForFinished(60000));
+        }
+        return {FProcesso.exitStatus() == QProcess::NormalExit ? FProcesso.exitCode() : -1,
+                QString::fromUtf8(FProcesso.readAllStandardError())};
+    }
+
+private:
+    QProcess FProcesso;
+    QString FUrl;
+};
+
+struct Resposta {
+    int erroCurl = -1;
+    int status = 0;
+    QString tipo;
+    QByteArray corpo;
+};
+
+// One request by curl, the path sent exactly as written.
+Resposta Busca(const QString& url, const QStringList& opcoes = {}) {
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), QStringList{"-q", "-s", "--noproxy", "*", "--path-as-is", "-w",
+                                                   "%{stderr}%{http_code} %{content_type}"} +
+                                           opcoes + QStringList{url});
+    EXPECT_TRUE(curl.waitForFinished(60000)) << url.toStdString();
+    const QStringList resultado = QString::fromUtf8(curl.readAllStandardError()).split(QLatin1Char(' '));
+    return {curl.exitCode(), resultado.value(0).toInt(), resultado.mid(1).join(QLatin1Char(' ')),
+            curl.readAllStandardOutput()};
+}
+
+QString Download(const QString& sistema, const QString& token) {
+    return QStringLiteral("/download.asp?tipo=windows&sistema=%1&app=%2").arg(sistema, token);
+}
+
+} // namespace
+
+TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAndSize) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+
+    const Resposta catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
+    EXPECT_EQ(catalogo.status, 200);
+    EXPECT_EQ(catalogo.tipo.toStdString(), "text/html; charset=UTF-8");
+    EXPECT_EQ(catalogo.corpo.toStdString(),
+              "<html><body>\n"
+              "<Sistema Sigla=\"KTR\" DB=\"57\" Data=\"2024-05-17 10:30:05\" Tamanho=\"3145745\" "
+              "Versao=\"1.2.3.4\">\n"
+              "<Sistema Sigla=\"Zmtq\" DB=\"12\" Data=\"2023-12-31 23:59:59\" Tamanho=\"4096\" "
+              "Versao=\"2024.1 beta\">\n"
+              "</body></html>\n");
+
+    // A package published while the server runs is in the next catalogue.
+    Grava(site.pasta + QStringLiteral("/AT-JVM.EXE"), "novo");
+    EXPECT_TRUE(
+        Busca(servidor.Url() + QStringLiteral("/versoes.asp"))
+            .corpo.contains(
+                R"(<Sistema Sigla="JVM" DB="9" Data="2024-02-01 10:00:00" Tamanho="4" Versao="9.9">)"));
+
+    const QString log = servidor.Encerra().log;
+    for (const char* motivo :
+         {"AT-BQ.EXE fora do catálogo: sem a seção [BQ] em versoes.ini",
+          "AT-DW.EXE fora do catálogo: [DW] Data inválida", "AT-GX.EXE fora do catálogo: [GX] DB inválido",
+          "AT-HZ.EXE fora do catálogo: [HZ] Versao inválida"}) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(motivo))) << motivo << "\n" << log.toStdString();
+    }
+}
+
+TEST(RenovexServidor, PackageIsSentWholeForTheDayTokenOfAnyCompany) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    const struct {
+        const char* sistema;
+        int empresa;
+        QByteArray pacote;
+    } casos[] = {
+        {"KTR", 1, site.pacoteKtr},
+        {"KTR", 0, site.pacoteKtr},
+        {"KTR", 9999, site.pacoteKtr},
+        {"Zmtq", 42, site.pacoteZmtq},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.sistema) + " " + std::to_string(caso.empresa));
+        const Resposta resposta =
+            Busca(servidor.Url() + Download(caso.sistema, Token(QDate::currentDate(), caso.empresa)));
+        EXPECT_EQ(resposta.status, 200);
+        EXPECT_EQ(resposta.tipo.toStdString(), "application/octet-stream");
+        EXPECT_TRUE(resposta.corpo == caso.pacote) << resposta.corpo.size() << " bytes";
+    }
+}
+
+TEST(RenovexServidor, PackageIsRefusedWithoutTheDayToken) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString certo = Token();
+    const struct {
+        const char* caso;
+        QString caminho;
+    } casos[] = {
+        {"sem app", QStringLiteral("/download.asp?tipo=windows&sistema=KTR")},
+        {"app vazio", Download("KTR", {})},
+        {"outra chave", Download("KTR", Token(QDate::currentDate(), 1, "outra chave"))},
+        {"ontem", Download("KTR", Token(QDate::currentDate().addDays(-1)))},
+        {"amanhã", Download("KTR", Token(QDate::currentDate().addDays(1)))},
+        {"empresa 10000", Download("KTR", Token(QDate::currentDate(), 10000))},
+        {"maiúsculas", Download("KTR", certo.toUpper())},
+        {"um caractere a mais", Download("KTR", certo + QLatin1Char('0'))},
+        {"um caractere a menos", Download("KTR", certo.chopped(1))},
+        {"sistema desconhecido", Download("XYZ", QStringLiteral("x"))},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const Resposta resposta = Busca(servidor.Url() + caso.caminho);
+        EXPECT_EQ(resposta.status, 403);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+}
+
+TEST(RenovexServidor, WithoutAnAccessKeyNoPackageIsSent) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta});
+    for (const QByteArray& chave : {kChave, QByteArray()}) {
+        const Resposta resposta =
+            Busca(servidor.Url() + Download("KTR", Token(QDate::currentDate(), 1, chave)));
+        EXPECT_EQ(resposta.status, 403);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
+}
+
+TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString token = Token();
+    for (const QString& caminho : {
+             Download("ktr", token), // acronyms keep their case
+             Download("NQT", token), // a system without a package in the folder
+             Download("XYZ", token), // no system of the maker
+             Download("../segredo.txt", token),
+             QStringLiteral("/download.asp?tipo=linux&sistema=KTR&app=") + token,
+             QStringLiteral("/download.asp?tipo=windows&app=") + token,
+         }) {
+        SCOPED_TRACE(caminho.toStdString());
+        const Resposta resposta = Busca(servidor.Url() + caminho);
+        EXPECT_EQ(resposta.status, 404);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+}
+
+TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta});
+
+    const Resposta pacote = Busca(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE"));
+    EXPECT_EQ(pacote.status, 200);
+    EXPECT_TRUE(pacote.corpo == site.pacoteZmtq);
+    const Resposta dll = Busca(servidor.Url() + QStringLiteral("/win32/dlls/7z.dll"));
+    EXPECT_EQ(dll.status, 200);
+    EXPECT_TRUE(dll.corpo == site.dll);
+
+    for (const char* caminho : {
+             "/arquivos/win32/../segredo.txt",
+             "/arquivos/win32/..%2Fsegredo.txt",
+             "/arquivos/win32/%2e%2e%2fsegredo.txt",
+             "/arquivos/win32/%2E%2E/segredo.txt",
+             "/arquivos/win32/..",
+             "/arquivos/win32/.",
+             "/arquivos/win32/",
+             "/arquivos/win32/dlls",
+             "/arquivos/win32/dlls%2F7z.dll",
+             "/arquivos/win32/%2Fetc%2Fpasswd",
+             "/arquivos/win32/ORVZMTQ.EXE%00.txt",
+             "/arquivos/win32/NAOEXISTE.EXE",
+             "/win32/dlls/../AT-KTR.EXE",
+             "/win32/dlls/..%2FAT-KTR.EXE",
+             "/win32/dlls/..%2F..%2Fsegredo.txt",
+             "/win32/dlls/%2e%2e",
+             "/win32/dlls/libxml2.zip",
+         }) {
+        SCOPED_TRACE(caminho);
+        const Resposta resposta = Busca(servidor.Url() + QLatin1String(caminho));
+        EXPECT_EQ(resposta.status, 404);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+}
+
+TEST(RenovexServidor, ServesOverHttpsWithTheGivenCertificate) {
+    const PastaPublicada site;
+    const QString pasta = Sandbox::NovaPasta(QStringLiteral("tls"));
+    const QString certificado = pasta + QStringLiteral("/servidor.pem");
+    const QString chave = pasta + QStringLiteral("/servidor.key");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                   "-keyout", chave, "-out", certificado});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave, "--certificado", certificado,
+                              "--chave-privada", chave});
+    ASSERT_TRUE(servidor.Url().startsWith(QLatin1String("https://"))) << servidor.Url().toStdString();
+
+    const QStringList confia{"--cacert", certificado};
+    EXPECT_TRUE(
+        Busca(servidor.Url() + QStringLiteral("/versoes.asp"), confia).corpo.contains(R"(Sigla="KTR")"));
+    const Resposta pacote = Busca(servidor.Url() + Download("KTR", Token()), confia);
+    EXPECT_EQ(pacote.status, 200);
+    EXPECT_TRUE(pacote.corpo == site.pacoteKtr);
+    // A client that does not trust the certificate gets nothing.
+    const Resposta semConfianca = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
+    EXPECT_NE(semConfianca.erroCurl, 0);
+    EXPECT_TRUE(semConfianca.corpo.isEmpty());
+}
+
+TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
+    const PastaPublicada site;
+    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString certo = Token();
+    const QString errado = Token(QDate::currentDate(), 1, "outra chave");
+    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
+    EXPECT_EQ(Busca(servidor.Url() + Download("KTR", certo)).status, 200);
+    EXPECT_EQ(Busca(servidor.Url() + Download("KTR", errado)).status, 403);
+    // The query name is decoded like any other, so the token is masked here too.
+    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/download.asp?tipo=windows&sistema=Zmtq&%61pp=") + certo)
+                  .status,
+              200);
+
+    const Encerramento fim = servidor.Encerra();
+    EXPECT_EQ(fim.codigo, 0);
+    const QString data =
+        QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} 127\\.0\\.0\\.1 GET ");
+    for (const QString& linha : {
+             QStringLiteral("/versoes\\.asp 200 [0-9]+"),
+             QStringLiteral("/download\\.asp\\?tipo=windows&sistema=KTR&app=\\*\\*\\* 200 3145745"),
+             QStringLiteral("/download\\.asp\\?tipo=windows&sistema=KTR&app=\\*\\*\\* 403 0"),
+             QStringLiteral("/download\\.asp\\?tipo=windows&sistema=Zmtq&%61pp=\\*\\*\\* 200 4096"),
+         }) {
+        EXPECT_TRUE(fim.log.contains(QRegularExpression(QLatin1Char('^') + data + linha + QLatin1Char('$'),
+                                                        QRegularExpression::MultilineOption)))
+            << linha.toStdString() << "\n"
+            << fim.log.toStdString();
+    }
+    EXPECT_FALSE(fim.log.contains(certo));
+    EXPECT_FALSE(fim.log.contains(errado));
+}
+
+TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
+    const PastaPublicada site;
+    ServidorEmTeste ocupado({"--pasta", site.pasta});
+    const QString portaOcupada = ocupado.Url().section(QLatin1Char(':'), -1);
+    const QString lixo = site.pasta + QStringLiteral("/versoes.ini");
+    const struct {
+        QStringList argumentos;
+        const char* mensagem;
+    } casos[] = {
+        {{}, "Informe a pasta dos pacotes com --pasta."},
+        {{"--pasta"}, "Falta o valor de --pasta."},
+        {{"--pasta", site.pasta + QStringLiteral("/nenhuma")}, "Pasta não encontrada:"},
+        {{"--pasta", site.pasta, "--porta", "70000"}, "Porta inválida: 70000."},
+        {{"--pasta", site.pasta, "--porta", "-1"}, "Porta inválida: -1."},
+        {{"--pasta", site.pasta, "--certificado", lixo},
+         "--certificado e --chave-privada são informados juntos."},
+        {{"--pasta", site.pasta, "--certificado", lixo, "--chave-privada", lixo},
+         "Certificado ou chave privada inválidos"},
+        {{"--pasta", site.pasta, "--verbose"}, "Opção desconhecida: --verbose."},
+        {{"--pasta", site.pasta, "--porta"}, "Falta o valor de --porta."},
+        {{"--pasta", site.pasta, "extra"}, "Argumento inesperado: extra."},
+        {{"--pasta", site.pasta, "--endereco", ""}, "Endereço inválido: vazio."},
+        {{"--pasta", site.pasta, "--endereco", "não é um endereço", "--porta", "0"},
+         "Não foi possível escutar em"},
+        {{"--pasta", site.pasta, "--porta", portaOcupada}, "Não foi possível escutar em 127.0.0.1, porta"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.argumentos.join(' ').toStdString());
+        QProcess processo;
+        processo.start(Programa(), caso.argumentos);
+        ASSERT_TRUE(processo.waitForFinished(60000));
+        EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(processo.exitCode(), 1);
+        EXPECT_TRUE(processo.readAllStandardOutput().isEmpty());
+        const QString erro = QString::fromUtf8(processo.readAllStandardError());
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("ERRO: ") + QString::fromUtf8(caso.mensagem)))
+            << erro.toStdString();
+    }
+
+    QProcess ajuda;
+    ajuda.start(Programa(), {"--help"});
+    ASSERT_TRUE(ajuda.waitForFinished(60000));
+    EXPECT_EQ(ajuda.exitCode(), 0);
+    EXPECT_TRUE(ajuda.readAllStandardOutput().startsWith("Uso: renovex-servidor --pasta PASTA"));
+}

@@ -1,0 +1,27 @@
+#include "AcessoPacotes.h"
+
+#include "net/OrvServidor.h"
+
+#include <openssl/crypto.h>
+
+bool AcessoPacotes::TokenAceito(const QByteArray& token, QDate dia) {
+    if (FChave.isEmpty()) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> guarda(FTrava);
+    if (dia != FDia) {
+        FTokens.clear();
+        for (int empresa = 0; empresa <= MaiorEmpresa; ++empresa) {
+            FTokens.push_back(OrvServidor::TokenAcesso(dia, empresa, FChave).toLatin1());
+        }
+        FDia = dia;
+    }
+    // Every company is compared, and each comparison takes the same time
+    // whatever the bytes, so the answer's timing tells nothing about the token.
+    bool aceito = false;
+    for (const QByteArray& esperado : FTokens) {
+        aceito |= esperado.size() == token.size() && CRYPTO_memcmp(esperado.constData(), token.constData(),
+                                                                   static_cast<size_t>(token.size())) == 0;
+    }
+    return aceito;
+}

@@ -1,0 +1,106 @@
+#include "CatalogoVersoes.h"
+
+#include "app/OrvTypes.h"
+#include "platform/ArquivoIni.h"
+#include "platform/OrvExcecoes.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QStringView>
+#include <QTime>
+#include <algorithm>
+
+using plataforma::ArquivoIni;
+
+namespace {
+
+const QString ArquivoVersoes = QStringLiteral("versoes.ini");
+
+QString Valor(const ArquivoIni& ini, const QString& sigla, const QString& chave) {
+    const std::optional<QString> valor = ini.Valor(sigla, chave);
+    if (!valor || valor->isEmpty()) {
+        throw EFormatoInvalido(QStringLiteral("[%1] sem %2").arg(sigla, chave));
+    }
+    return *valor;
+}
+
+QString Versao(const ArquivoIni& ini, const QString& sigla) {
+    // The updater takes a value up to the next double quote and the tag up to
+    // the next ">"; the tag's other attributes come first, so only these break it.
+    const QString versao = Valor(ini, sigla, QStringLiteral("Versao"));
+    const bool legivel = std::none_of(versao.begin(), versao.end(), [](QChar c) {
+        return c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+               c.category() == QChar::Other_Control;
+    });
+    if (!legivel) {
+        throw EFormatoInvalido(QStringLiteral("[%1] Versao inválida: %2").arg(sigla, versao));
+    }
+    return versao;
+}
+
+QString RevisaoBanco(const ArquivoIni& ini, const QString& sigla) {
+    const QString db = Valor(ini, sigla, QStringLiteral("DB"));
+    bool ok = false;
+    const qint32 revisao = db.toInt(&ok, 10);
+    if (!ok) {
+        throw EFormatoInvalido(QStringLiteral("[%1] DB inválido: %2").arg(sigla, db));
+    }
+    return QString::number(revisao);
+}
+
+// "AAAA-MM-DD hh:mm:ss", a real date and time of day.
+QString DataPublicacao(const ArquivoIni& ini, const QString& sigla) {
+    const QString data = Valor(ini, sigla, QStringLiteral("Data"));
+    const bool valida = data.size() == 19 && data[10] == QLatin1Char(' ') &&
+                        QDate::fromString(data.left(10), QStringLiteral("yyyy-MM-dd")).isValid() &&
+                        QTime::fromString(data.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+    if (!valida) {
+        throw EFormatoInvalido(
+            QStringLiteral("[%1] Data inválida (AAAA-MM-DD hh:mm:ss): %2").arg(sigla, data));
+    }
+    return data;
+}
+
+QString TagSistema(const ArquivoIni& ini, const QString& sigla, qint64 tamanho) {
+    if (!ini.TemSecao(sigla)) {
+        throw EFormatoInvalido(QStringLiteral("sem a seção [%1] em %2").arg(sigla, ArquivoVersoes));
+    }
+    const QString versao = Versao(ini, sigla);
+    const QString db = RevisaoBanco(ini, sigla);
+    const QString data = DataPublicacao(ini, sigla);
+    return QStringLiteral(R"(<Sistema Sigla="%1" DB="%2" Data="%3" Tamanho="%4" Versao="%5">)")
+        .arg(sigla, db, data, QString::number(tamanho), versao);
+}
+
+} // namespace
+
+QString PacoteDaSigla(const QString& sigla) {
+    return NumeroSistema(sigla) < 0 ? QString() : PacoteSistema(SistemaDaSigla(sigla));
+}
+
+QByteArray CatalogoVersoes(const QString& pasta, const std::function<void(const QString&)>& aviso) {
+    const QString caminhoIni = pasta + QLatin1Char('/') + ArquivoVersoes;
+    ArquivoIni ini;
+    if (QFileInfo::exists(caminhoIni)) {
+        try {
+            ini = ArquivoIni::Le(caminhoIni);
+        } catch (const EOrvErro& erro) {
+            aviso(erro.Mensagem());
+        }
+    }
+    QString catalogo = QStringLiteral("<html><body>\n");
+    for (const TOrvSistema sistema : TodosSistemas) {
+        const QString sigla = Sigla(sistema);
+        const QFileInfo pacote(pasta + QLatin1Char('/') + PacoteSistema(sistema));
+        if (!pacote.isFile()) {
+            continue;
+        }
+        try {
+            catalogo += TagSistema(ini, sigla, pacote.size()) + QLatin1Char('\n');
+        } catch (const EFormatoInvalido& erro) {
+            aviso(QStringLiteral("%1 fora do catálogo: %2").arg(pacote.fileName(), erro.Mensagem()));
+        }
+    }
+    catalogo += QStringLiteral("</body></html>\n");
+    return catalogo.toUtf8();
+}
