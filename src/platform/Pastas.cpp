@@ -113,13 +113,20 @@ QString PastaEspecial(int numero) {
 }
 
 bool CriaArquivoNovo(const QString& caminho) {
-    const Descritor fd(::open(QFile::encodeName(caminho).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    FalhaDoSistema(errno);
+    return AbreArquivoNovo(caminho, 0600).Valido();
+}
+
+Descritor AbreArquivoNovo(const QString& caminho, unsigned Modo) {
+    Descritor fd(::open(QFile::encodeName(caminho).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(Modo)));
+    if (!fd && errno != EEXIST)
+        FalhaDoSistema(errno);
+    return fd;
+}
+
+void ApagaArquivo(const QString& caminho) {
+    if (::unlink(QFile::encodeName(caminho).constData()) != 0 && errno != ENOENT)
+        FalhaDoSistema(errno);
 }
 
 } // namespace plataforma

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Descritor.h"
+
 #include <QString>
 
 namespace plataforma {
@@ -17,5 +19,16 @@ QString PastaEspecial(int numero);
 // Creates an empty file (mode 0600) that must not exist yet: false when
 // something of that name already exists; EInOutError for any other failure.
 bool CriaArquivoNovo(const QString& caminho);
+
+// Opens for writing a file that must not exist yet, created with Modo less
+// the umask. Nothing of that name may stand there, not even a link, so the
+// data can never land anywhere else: an invalid descriptor when something
+// does; EInOutError for any other failure.
+Descritor AbreArquivoNovo(const QString& caminho, unsigned Modo);
+
+// Removes the file (or the link itself) of that name; nothing to do when
+// there is none. EInOutError with the system's code when it cannot be
+// removed (a folder of that name, a folder the user may not write ...).
+void ApagaArquivo(const QString& caminho);
 
 } // namespace plataforma

@@ -1,5 +1,6 @@
 #include "net/OrvServidor.h"
 #include "support/Sandbox.h"
+#include "support/ServidorRenovex.h"
 
 #include <QDate>
 #include <QDir>
@@ -9,15 +10,13 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+using suporte::EncerramentoServidor;
 using suporte::Sandbox;
+using suporte::ServidorRenovex;
 
 namespace {
 
 const QByteArray kChave = "chave-do-fabricante";
-
-QString Programa() {
-    return Sandbox::PastaBinarios() + QStringLiteral("/renovex-servidor");
-}
 
 QByteArray BytesAleatorios(qsizetype tamanho, quint32 semente) {
     QRandomGenerator gerador(semente);
@@ -87,44 +86,6 @@ struct PastaPublicada {
     }
 };
 
-struct Encerramento {
-    int codigo = -1;
-    QString log;
-};
-
-// The real server, started on a free port of 127.0.0.1 and ended as SIGTERM ends it.
-class ServidorEmTeste {
-public:
-    explicit ServidorEmTeste(const QStringList& argumentos) {
-        FProcesso.start(Programa(), argumentos + QStringList{"--porta", "0"});
-        while (!FProcesso.canReadLine() && FProcesso.waitForReadyRead(60000)) {
-        }
-        const QString linha = QString::fromUtf8(FProcesso.readLine()).trimmed();
-        const QRegularExpressionMatch endereco =
-            QRegularExpression(QStringLiteral("^Servindo em (https?://127\\.0\\.0\\.1:[1-9][0-9]*)$"))
-                .match(linha);
-        EXPECT_TRUE(endereco.hasMatch())
-            << linha.toStdString() << FProcesso.readAllStandardError().toStdString();
-        FUrl = endereco.captured(1);
-    }
-    ~ServidorEmTeste() { Encerra(); }
-
-    const QString& Url() const { return FUrl; }
-
-    Encerramento Encerra() {
-        if (FProcesso.state() != QProcess::NotRunning) {
-            FProcesso.terminate();
-            EXPECT_TRUE(FProcesso.waitForFinished(60000));
-        }
-        return {FProcesso.exitStatus() == QProcess::NormalExit ? FProcesso.exitCode() : -1,
-                QString::fromUtf8(FProcesso.readAllStandardError())};
-    }
-
-private:
-    QProcess FProcesso;
-    QString FUrl;
-};
-
 struct Resposta {
     int erroCurl = -1;
     int status = 0;
@@ -152,7 +113,7 @@ QString Download(const QString& sistema, const QString& token) {
 
 TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAndSize) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
 
     const Resposta catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
     EXPECT_EQ(catalogo.status, 200);
@@ -183,7 +144,7 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
 
 TEST(RenovexServidor, PackageIsSentWholeForTheDayTokenOfAnyCompany) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const struct {
         const char* sistema;
         int empresa;
@@ -206,7 +167,7 @@ TEST(RenovexServidor, PackageIsSentWholeForTheDayTokenOfAnyCompany) {
 
 TEST(RenovexServidor, PackageIsRefusedWithoutTheDayToken) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString certo = Token();
     const struct {
         const char* caso;
@@ -233,7 +194,7 @@ TEST(RenovexServidor, PackageIsRefusedWithoutTheDayToken) {
 
 TEST(RenovexServidor, WithoutAnAccessKeyNoPackageIsSent) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta});
+    ServidorRenovex servidor({"--pasta", site.pasta});
     for (const QByteArray& chave : {kChave, QByteArray()}) {
         const Resposta resposta =
             Busca(servidor.Url() + Download("KTR", Token(QDate::currentDate(), 1, chave)));
@@ -245,7 +206,7 @@ TEST(RenovexServidor, WithoutAnAccessKeyNoPackageIsSent) {
 
 TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString token = Token();
     for (const QString& caminho : {
              Download("ktr", token), // acronyms keep their case
@@ -264,7 +225,7 @@ TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
 
 TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta});
+    ServidorRenovex servidor({"--pasta", site.pasta});
 
     const Resposta pacote = Busca(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE"));
     EXPECT_EQ(pacote.status, 200);
@@ -312,7 +273,7 @@ TEST(RenovexServidor, ServesOverHttpsWithTheGivenCertificate) {
     ASSERT_TRUE(openssl.waitForFinished(60000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 
-    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave, "--certificado", certificado,
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave, "--certificado", certificado,
                               "--chave-privada", chave});
     ASSERT_TRUE(servidor.Url().startsWith(QLatin1String("https://"))) << servidor.Url().toStdString();
 
@@ -330,7 +291,7 @@ TEST(RenovexServidor, ServesOverHttpsWithTheGivenCertificate) {
 
 TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
     const PastaPublicada site;
-    ServidorEmTeste servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString certo = Token();
     const QString errado = Token(QDate::currentDate(), 1, "outra chave");
     EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
@@ -341,7 +302,7 @@ TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
                   .status,
               200);
 
-    const Encerramento fim = servidor.Encerra();
+    const EncerramentoServidor fim = servidor.Encerra();
     EXPECT_EQ(fim.codigo, 0);
     const QString data =
         QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} 127\\.0\\.0\\.1 GET ");
@@ -362,7 +323,7 @@ TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
 
 TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
     const PastaPublicada site;
-    ServidorEmTeste ocupado({"--pasta", site.pasta});
+    ServidorRenovex ocupado({"--pasta", site.pasta});
     const QString portaOcupada = ocupado.Url().section(QLatin1Char(':'), -1);
     const QString lixo = site.pasta + QStringLiteral("/versoes.ini");
     const struct {
@@ -389,7 +350,7 @@ TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.argumentos.join(' ').toStdString());
         QProcess processo;
-        processo.start(Programa(), caso.argumentos);
+        processo.start(ServidorRenovex::Programa(), caso.argumentos);
         ASSERT_TRUE(processo.waitForFinished(60000));
         EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(processo.exitCode(), 1);
@@ -400,7 +361,7 @@ TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
     }
 
     QProcess ajuda;
-    ajuda.start(Programa(), {"--help"});
+    ajuda.start(ServidorRenovex::Programa(), {"--help"});
     ASSERT_TRUE(ajuda.waitForFinished(60000));
     EXPECT_EQ(ajuda.exitCode(), 0);
     EXPECT_TRUE(ajuda.readAllStandardOutput().startsWith("Uso: renovex-servidor --pasta PASTA"));

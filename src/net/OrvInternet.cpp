@@ -1,0 +1,407 @@
+#include "net/OrvInternet.h"
+
+#include "net/OrvHTTPClient.h"
+#include "platform/LacoEventos.h"
+#include "platform/Pastas.h"
+#include "ui/OrvDialogs.h"
+#include "ui/uTaskBarListProgress.h"
+#include "util/OrvUtils.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Milliseconds of a monotonic clock, wrapping like a 32-bit tick count: only
+// unsigned differences of two readings are used.
+quint32 TickCount() {
+    using namespace std::chrono;
+    return static_cast<quint32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// How often the waiting interface thread looks at the worker: shows its
+// progress, checks the time-out and asks the cancel query. Ten times a
+// second keeps the window lively and costs the thread next to nothing,
+// however fast the blocks arrive.
+constexpr std::chrono::milliseconds IntervaloVigia{100};
+
+// Connecting gets its own, shorter limit; the caller's time-out is about a
+// server that stops answering.
+constexpr int TempoConexao = 7000;
+
+// Files are created like any other file the user saves (the umask decides).
+constexpr unsigned ModoArquivo = 0666;
+
+const QString TextoTimeout = QStringLiteral("Operação cancelada por timeout.");
+const QString TextoCancelado = QStringLiteral("Operação cancelada pelo usuário.");
+
+QString Mensagem(const std::exception& Erro) {
+    if (const auto* orv = dynamic_cast<const EOrvErro*>(&Erro))
+        return orv->Mensagem();
+    return QString::fromUtf8(Erro.what());
+}
+
+bool PediuCancelamento(const TInternetObj::TCancelFunc& Cancelado) {
+    return Cancelado && Cancelado();
+}
+
+// The destination, created anew: whatever stood under its name (a file, a
+// link) goes first, and the new file is made where nothing stands, so the
+// body never lands anywhere but in it.
+void AbreDestino(QFile& Arquivo, const QString& Caminho) {
+    try {
+        plataforma::ApagaArquivo(Caminho);
+        plataforma::Descritor fd = plataforma::AbreArquivoNovo(Caminho, ModoArquivo);
+        if (!fd)
+            throw EInOutError(ErroSistemaCodigo(EEXIST), EEXIST);
+        if (!Arquivo.open(fd.Fd(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                          QFileDevice::AutoCloseHandle))
+            throw EInOutError(Arquivo.errorString(), 0);
+        fd.Solta();
+    } catch (const EInOutError& e) {
+        // The system's text with its code, as every failure of a file shows.
+        if (e.Codigo() == 0)
+            throw;
+        throw EInOutError(ErroSistemaCodigo(static_cast<quint32>(e.Codigo())), e.Codigo());
+    }
+}
+
+} // namespace
+
+// --- TInternetObj ------------------------------------------------------------------
+
+int TInternetObj::Download() {
+    int resultado = DownloadFalhou;
+    try {
+        TDownloadObj job(this);
+        plataforma::LacoComPrazo laco(std::nullopt);
+        QObject::connect(&job, &QThread::finished, &laco.Laco(), &QEventLoop::quit);
+
+        const auto inativo = [&] { return static_cast<quint32>(TickCount() - job.Tick()) > FTimeout; };
+        const auto mostraAndamento = [&] {
+            if (job.PublicaAndamento() && FCallBack)
+                FCallBack();
+        };
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, &laco.Laco(), [&] {
+            if (job.isFinished())
+                return;
+            if (inativo()) {
+                FError = TextoTimeout;
+                job.Para();
+            }
+            if (PediuCancelamento(FCancelado))
+                job.Para();
+            try {
+                mostraAndamento();
+            } catch (const std::exception& e) {
+                // A callback that fails ends the transfer with its message.
+                FError = Mensagem(e);
+                job.Para();
+            }
+        });
+        vigia.start(IntervaloVigia);
+        job.start();
+        laco.Executa();
+        job.wait();
+        vigia.stop();
+
+        mostraAndamento();
+        if (!job.Erro().isEmpty())
+            FError = job.Erro();
+        // A client that gave up on its own response time-out (the same limit)
+        // failed for the same reason as a stop from here.
+        if (job.ReturnValue() == 0 && inativo())
+            FError = TextoTimeout;
+
+        if (PediuCancelamento(FCancelado)) {
+            FError = TextoCancelado;
+            resultado = DownloadCancelado;
+        } else if (job.ReturnValue() == 1) {
+            resultado = DownloadConcluido;
+        }
+    } catch (const std::exception& e) {
+        if (FError.isEmpty())
+            FError = Mensagem(e);
+    }
+    return resultado;
+}
+
+// --- TDownloadObj ------------------------------------------------------------------
+
+TDownloadObj::TDownloadObj(TInternetObj* AParams) : Params(AParams) {
+    if (!AParams)
+        throw EOrvErro(QStringLiteral("Params not assigned!"));
+    FTick = TickCount();
+    FCancelado = Params->Cancelado();
+    FURL = Params->URL();
+    FArquivo = Params->Arquivo();
+    FOnlyMeta = Params->OnlyMeta();
+    FAndamento = {Params->Atual(), Params->Tamanho(), Params->Progresso(), 0};
+
+    HTTP = std::make_unique<TOrvHTTPClient>();
+    AplicaProxy(*HTTP);
+    HTTP->ConnectionTimeout = TempoConexao;
+    HTTP->ResponseTimeout = static_cast<int>(static_cast<quint32>(Params->Timeout()));
+    HTTP->OnReceiveData = [this](qint64 ContentLength, qint64 Count, bool& Abort) {
+        RecebeDados(ContentLength, Count, Abort);
+    };
+    if (!Params->UserAgent().isEmpty())
+        HTTP->SetUserAgent(Params->UserAgent());
+    if (!Params->AcceptEnc().isEmpty())
+        HTTP->SetCustomHeader(QStringLiteral("Accept-Encoding"), Params->AcceptEnc());
+}
+
+TDownloadObj::~TDownloadObj() {
+    Para();
+    wait();
+}
+
+QString TDownloadObj::Erro() const {
+    const std::lock_guard trava(FTrava);
+    return FErro;
+}
+
+void TDownloadObj::Para() {
+    requestInterruption();
+    HTTP->Cancela();
+}
+
+bool TDownloadObj::PublicaAndamento() {
+    const std::lock_guard trava(FTrava);
+    if (FAndamento.Versao == FVersaoPublicada)
+        return false;
+    FVersaoPublicada = FAndamento.Versao;
+    Params->FAtual = FAndamento.Atual;
+    Params->FTamanho = FAndamento.Tamanho;
+    Params->FProgresso = FAndamento.Progresso;
+    return true;
+}
+
+void TDownloadObj::run() {
+    FTick = TickCount();
+    try {
+        Transfere();
+        // A transfer stopped from outside ended early, whatever the client
+        // made of it.
+        FReturnValue = isInterruptionRequested() ? 0 : 1;
+    } catch (const std::exception& e) {
+        const std::lock_guard trava(FTrava);
+        FErro = Mensagem(e);
+        FReturnValue = 0;
+    }
+}
+
+void TDownloadObj::Transfere() {
+    if (FOnlyMeta) {
+        const qint64 tamanho = HTTP->Head(FURL).ContentLength();
+        const std::lock_guard trava(FTrava);
+        FAndamento.Tamanho = tamanho;
+        ++FAndamento.Versao;
+        return;
+    }
+    if (FArquivo.isEmpty())
+        throw EOrvErro(QStringLiteral("Destino de gravação arquivo não informado para download."));
+    QFile arquivo;
+    AbreDestino(arquivo, FArquivo);
+    HTTP->Get(FURL, &arquivo);
+    arquivo.close();
+    if (arquivo.error() != QFileDevice::NoError)
+        throw EInOutError(arquivo.errorString(), 0);
+}
+
+void TDownloadObj::RecebeDados(qint64 ContentLength, qint64 Count, bool& Abort) {
+    FTick = TickCount();
+    if (PediuCancelamento(FCancelado) || isInterruptionRequested()) {
+        Abort = true;
+        return;
+    }
+    const quint8 progresso =
+        ContentLength > 0 ? static_cast<quint8>(std::min<qint64>(Count * 100 / ContentLength, 100)) : 0;
+    const std::lock_guard trava(FTrava);
+    FAndamento = {Count, ContentLength, progresso, FAndamento.Versao + 1};
+}
+
+// --- AplicaProxy -------------------------------------------------------------------
+
+void AplicaProxy(TOrvHTTPClient& Client) {
+    if (!Client.ProxySettings.Host.isEmpty())
+        Client.ProxySettings = TProxySettings();
+}
+
+// --- TFormDownload -----------------------------------------------------------------
+
+namespace {
+
+QLabel* CriaRotulo(const QString& Nome, const QString& Texto, QWidget* Pai, const QRect& Onde) {
+    auto* rotulo = new QLabel(Texto, Pai);
+    rotulo->setObjectName(Nome);
+    // No accelerator characters: an "&" in an address is shown as it is.
+    rotulo->setTextFormat(Qt::PlainText);
+    rotulo->setGeometry(Onde);
+    return rotulo;
+}
+
+// "1,50 mb": a byte count scaled to its unit, two decimals with the user's
+// decimal separator and no thousands separator ("1024,00 kb").
+QString TextoTamanho(qint64 Bytes) {
+    double valor = static_cast<double>(Bytes);
+    const QString unidade = UnidadeTamanho(valor);
+    QLocale local;
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
+    return local.toString(valor, 'f', 2) + QLatin1Char(' ') + unidade;
+}
+
+} // namespace
+
+TFormDownload::TFormDownload(const QString& AURL, const QString& ADestino, int ATimeOut)
+    : FParams(std::make_unique<TInternetObj>()) {
+    setObjectName(QStringLiteral("FormDownload"));
+    setWindowTitle(QStringLiteral("Efetuando download..."));
+    // A tool window's border without the title bar's buttons.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(402, 186);
+    setFont(FonteTahoma());
+
+    auto* painel = new QFrame(this);
+    painel->setObjectName(QStringLiteral("Panel1"));
+    painel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    painel->setGeometry(6, 6, 390, 136);
+
+    auto* imagem = new QLabel(painel);
+    imagem->setObjectName(QStringLiteral("Image1"));
+    imagem->setGeometry(10, 10, 32, 32);
+    imagem->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(32, 32));
+
+    CriaRotulo(QStringLiteral("Label1"), QStringLiteral("Efetuando download do arquivo:"), painel,
+               {52, 10, 328, 16});
+    FLabelArquivo = CriaRotulo(QStringLiteral("LabelArquivo"), QString(), painel, {52, 28, 328, 30});
+    FLabelArquivo->setWordWrap(true);
+    FLabelArquivo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    FProgressBar = new QProgressBar(painel);
+    FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    FProgressBar->setGeometry(10, 62, 370, 17);
+    FProgressBar->setRange(0, 100);
+    FProgressBar->setValue(0);
+    FProgressBar->setTextVisible(false);
+
+    CriaRotulo(QStringLiteral("Label2"), QStringLiteral("Progresso:"), painel, {10, 88, 70, 16});
+    FLabelProgress = CriaRotulo(QStringLiteral("LabelProgress"), QStringLiteral("0b de 0b  (0%)"), painel,
+                                {84, 88, 296, 16});
+    CriaRotulo(QStringLiteral("Label3"), QStringLiteral("Operação:"), painel, {10, 108, 70, 16});
+    FLabelMsg = CriaRotulo(QStringLiteral("LabelMsg"), QStringLiteral("Localizando arquivo..."), painel,
+                           {84, 108, 296, 16});
+
+    FBtnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    FBtnCancel->setGeometry(157, 152, 89, 25);
+    FBtnCancel->setAutoDefault(false);
+    connect(FBtnCancel, &QPushButton::clicked, this, &TFormDownload::BtnCancelClick);
+
+    // The program's launcher entry follows the bar.
+    auto* taskbar = new TTaskbarListProgress(this);
+    taskbar->setObjectName(QStringLiteral("TaskbarListProgress1"));
+    taskbar->SetProgressBar(FProgressBar);
+
+    FParams->SetURL(AURL);
+    FParams->SetArquivo(ADestino);
+    FParams->SetTimeout(ATimeOut);
+    FParams->SetCallback([this] { DownFileCallBack(); });
+    FParams->SetCancelado([this] { return IsCancelledDown(); });
+
+    CentraNaJanela(*this, JanelaPrincipal());
+}
+
+int TFormDownload::ShowModal() {
+    plataforma::LacoComPrazo laco(std::nullopt);
+    connect(this, &TFormDownload::Terminou, &laco.Laco(), &QEventLoop::quit);
+    show();
+    laco.Executa();
+    return FModalResult;
+}
+
+void TFormDownload::showEvent(QShowEvent* Event) {
+    TFormOnTop::showEvent(Event);
+    // The transfer starts once the window stands on screen.
+    QMetaObject::invokeMethod(this, &TFormDownload::WMAfterShow, Qt::QueuedConnection);
+}
+
+void TFormDownload::closeEvent(QCloseEvent* Event) {
+    if (FTransferindo)
+        Event->ignore();
+    else
+        TFormOnTop::closeEvent(Event);
+}
+
+void TFormDownload::keyPressEvent(QKeyEvent* Event) {
+    // Esc presses "Cancelar" while it can be pressed.
+    if (Event->key() == Qt::Key_Escape) {
+        if (FBtnCancel->isEnabled())
+            FBtnCancel->click();
+        return;
+    }
+    TFormOnTop::keyPressEvent(Event);
+}
+
+void TFormDownload::WMAfterShow() {
+    if (FIniciado)
+        return;
+    FIniciado = true;
+    EncurtaLegenda(FLabelArquivo, FParams->URL());
+    const int r = FParams->Download();
+    FTransferindo = false;
+    if (r == DownloadConcluido) {
+        Termina(mrOk);
+    } else if (r == DownloadCancelado) {
+        Termina(mrAbort);
+    } else {
+        ShowErro(QStringLiteral("Erro ao efetuar download do arquivo %1.\r\n\r\n").arg(FParams->URL()) +
+                 FParams->Error());
+        Termina(mrCancel);
+    }
+}
+
+void TFormDownload::Termina(int Resultado) {
+    FModalResult = Resultado;
+    hide();
+    emit Terminou();
+}
+
+void TFormDownload::BtnCancelClick() {
+    FBtnCancel->setEnabled(false);
+    FCancelado = true;
+}
+
+void TFormDownload::DownFileCallBack() {
+    FProgressBar->setValue(FParams->Progresso());
+    FLabelProgress->setText(QStringLiteral("%1 de %2  (%3%)")
+                                .arg(TextoTamanho(FParams->Atual()), TextoTamanho(FParams->Tamanho()))
+                                .arg(FParams->Progresso()));
+    FLabelMsg->setText(QStringLiteral("Baixando arquivo..."));
+}
+
+// --- BaixaArquivo ------------------------------------------------------------------
+
+int BaixaArquivo(const QString& AURL, const QString& ADestino, bool PodeCancelar, int ATimeOut) {
+    TFormDownload form(AURL, ADestino, ATimeOut);
+    form.BtnCancel()->setEnabled(PodeCancelar);
+    switch (form.ShowModal()) {
+    case mrOk:
+        return DownloadConcluido;
+    case mrAbort:
+        return DownloadCancelado;
+    default:
+        return DownloadFalhou;
+    }
+}

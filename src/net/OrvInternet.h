@@ -1,0 +1,215 @@
+#pragma once
+
+#include "ui/UnitFormOnTop.h"
+
+#include <QString>
+#include <QThread>
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TOrvHTTPClient;
+
+// Results of Download and BaixaArquivo.
+inline constexpr int DownloadConcluido = 0;
+inline constexpr int DownloadFalhou = 1;
+inline constexpr int DownloadCancelado = 2;
+
+// One transfer: what to fetch and where to, and what came of it.
+//
+// Download runs the transfer on a worker thread while the calling
+// (interface) thread keeps processing its events, sleeping between them.
+// Every field is read and written on the calling thread only: the worker
+// publishes its counters and the interface thread copies them here, several
+// times a second and once more at the end, and runs Callback right after.
+// Only the Cancelado query is also asked on the worker, at every received
+// block, so it must do nothing but read state that is safe to read from
+// another thread (an atomic flag).
+class TInternetObj {
+public:
+    using TCallback = std::function<void()>;
+    using TCancelFunc = std::function<bool()>;
+
+    const QString& URL() const { return FURL; }
+    void SetURL(const QString& Value) { FURL = Value; }
+    // Destination file. An existing file (or link) of that name is replaced.
+    const QString& Arquivo() const { return FArquivo; }
+    void SetArquivo(const QString& Value) { FArquivo = Value; }
+    // Carried for the caller; the transfer does not use them.
+    const QString& Login() const { return FLogin; }
+    void SetLogin(const QString& Value) { FLogin = Value; }
+    const QString& Senha() const { return FSenha; }
+    void SetSenha(const QString& Value) { FSenha = Value; }
+    bool NoCache() const { return FNoCache; }
+    void SetNoCache(bool Value) { FNoCache = Value; }
+    // Milliseconds without a sign of life after which the transfer is given
+    // up; its low 32 bits are also the client's response time-out.
+    qint64 Timeout() const { return FTimeout; }
+    void SetTimeout(qint64 Value) { FTimeout = Value; }
+    // Headers only: no file is touched and Tamanho takes the announced length.
+    bool OnlyMeta() const { return FOnlyMeta; }
+    void SetOnlyMeta(bool Value) { FOnlyMeta = Value; }
+    // Replaces the client's "User-Agent" when not empty.
+    const QString& UserAgent() const { return FUserAgent; }
+    void SetUserAgent(const QString& Value) { FUserAgent = Value; }
+    // Sent as "Accept-Encoding" when not empty; the body is stored as received.
+    const QString& AcceptEnc() const { return FAcceptEnc; }
+    void SetAcceptEnc(const QString& Value) { FAcceptEnc = Value; }
+
+    // Bytes received so far, the announced length (-1 when the server gave
+    // none) and the percentage (0 while the length is unknown). An HTTP error
+    // answer leaves them as they were.
+    qint64 Atual() const { return FAtual; }
+    qint64 Tamanho() const { return FTamanho; }
+    quint8 Progresso() const { return FProgresso; }
+
+    // Why the last transfer failed or was cancelled. Download never clears it.
+    const QString& Error() const { return FError; }
+    void SetError(const QString& Value) { FError = Value; }
+
+    // Run on the calling thread whenever the counters above moved.
+    const TCallback& Callback() const { return FCallBack; }
+    void SetCallback(TCallback Value) { FCallBack = std::move(Value); }
+    // Asked whether the user gave up; see the class comment.
+    const TCancelFunc& Cancelado() const { return FCancelado; }
+    void SetCancelado(TCancelFunc Value) { FCancelado = std::move(Value); }
+
+    // Runs the transfer: DownloadConcluido when it completed, whatever the
+    // HTTP status (an error page is stored like the file asked for);
+    // DownloadCancelado when Cancelado answers True at the end;
+    // DownloadFalhou otherwise, with the reason in Error. A partial file is
+    // left as far as it was written.
+    int Download();
+
+private:
+    friend class TDownloadObj;
+
+    QString FURL;
+    QString FArquivo;
+    QString FLogin;
+    QString FSenha;
+    qint64 FTimeout = 0;
+    qint64 FAtual = 0;
+    qint64 FTamanho = 0;
+    quint8 FProgresso = 0;
+    TCallback FCallBack;
+    TCancelFunc FCancelado;
+    QString FError;
+    bool FOnlyMeta = false;
+    QString FUserAgent;
+    QString FAcceptEnc;
+    bool FNoCache = true;
+};
+
+// The worker of one Download: runs the transfer with a client of its own.
+// It never touches the caller's record or a window; its counters and its
+// outcome are read by the thread that created it.
+class TDownloadObj : public QThread {
+    Q_OBJECT
+
+public:
+    // Takes what the transfer needs from Params (not owned) and prepares the
+    // client; started with start(). Raises "Params not assigned!" without
+    // Params.
+    explicit TDownloadObj(TInternetObj* AParams);
+    ~TDownloadObj() override;
+
+    // 1 when the transfer was done, 0 when it failed or was stopped; valid
+    // once the thread has finished.
+    int ReturnValue() const { return FReturnValue; }
+    // The failure's message, empty when none; valid once finished.
+    QString Erro() const;
+    // Milliseconds of a monotonic clock, wrapping like a 32-bit tick count,
+    // of the last sign of life of the transfer.
+    quint32 Tick() const { return FTick; }
+    // Stops the transfer at its next step; it then counts as failed.
+    void Para();
+    // Copies the counters into Params when they moved since the last copy;
+    // answers whether they did.
+    bool PublicaAndamento();
+
+protected:
+    void run() override;
+
+private:
+    void Transfere();
+    void RecebeDados(qint64 ContentLength, qint64 Count, bool& Abort);
+
+    TInternetObj* Params;
+    std::unique_ptr<TOrvHTTPClient> HTTP;
+    TInternetObj::TCancelFunc FCancelado;
+    QString FURL;
+    QString FArquivo;
+    bool FOnlyMeta;
+    std::atomic<quint32> FTick;
+    std::atomic<int> FReturnValue{0};
+
+    // What the worker has received, handed over under the lock.
+    struct TAndamento {
+        qint64 Atual = 0;
+        qint64 Tamanho = 0;
+        quint8 Progresso = 0;
+        quint64 Versao = 0;
+    };
+    mutable std::mutex FTrava;
+    TAndamento FAndamento;
+    quint64 FVersaoPublicada = 0;
+    QString FErro;
+};
+
+// Gives a new client the proxy the user configured for the system's
+// transfers; without one the client follows the system's proxy settings.
+void AplicaProxy(TOrvHTTPClient& Client);
+
+// Modal window of one transfer: the address, a progress bar mirrored on the
+// program's launcher entry, the sizes and "Cancelar". The transfer starts
+// once the window is on screen; the window cannot be closed until it ends.
+class TFormDownload : public TFormOnTop {
+    Q_OBJECT
+
+public:
+    TFormDownload(const QString& AURL, const QString& ADestino, int ATimeOut);
+
+    QPushButton* BtnCancel() const { return FBtnCancel; }
+
+    // Shows the window and waits, processing events, until the transfer has
+    // ended: mrOk when done, mrAbort when cancelled, mrCancel when it failed
+    // (after the error was shown).
+    int ShowModal();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void WMAfterShow();
+    void BtnCancelClick();
+    void DownFileCallBack();
+    bool IsCancelledDown() const { return FCancelado; }
+    void Termina(int Resultado);
+
+    std::unique_ptr<TInternetObj> FParams;
+    QLabel* FLabelArquivo;
+    QProgressBar* FProgressBar;
+    QLabel* FLabelProgress;
+    QLabel* FLabelMsg;
+    QPushButton* FBtnCancel;
+    std::atomic<bool> FCancelado{false};
+    bool FIniciado = false;
+    bool FTransferindo = true;
+    int FModalResult = 0;
+
+signals:
+    void Terminou();
+};
+
+// Fetches AURL into ADestino behind the download window: DownloadConcluido,
+// DownloadCancelado, or DownloadFalhou for any other end (once the error
+// dialog was closed).
+int BaixaArquivo(const QString& AURL, const QString& ADestino, bool PodeCancelar, int ATimeOut);
