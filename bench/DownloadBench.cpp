@@ -22,7 +22,7 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 
 constexpr qint64 TamanhoPacote = 256LL * 1024 * 1024;
-constexpr int Rodadas = 5;
+constexpr int Rodadas = 9;
 
 double Segundos(Relogio::duration d) {
     return std::chrono::duration<double>(d).count();
