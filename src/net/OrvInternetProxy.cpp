@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -213,7 +214,10 @@ void TFormProxy::Preenche(const TOrvProxy& Proxy) {
 
 void TFormProxy::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
-    QMetaObject::invokeMethod(this, &TFormProxy::WMAfterShow, Qt::QueuedConnection);
+    // Once per showing by the program; the desktop restoring the window
+    // shows it again, and that asks nothing.
+    if (!Event->spontaneous())
+        QMetaObject::invokeMethod(this, &TFormProxy::WMAfterShow, Qt::QueuedConnection);
 }
 
 void TFormProxy::WMAfterShow() {
