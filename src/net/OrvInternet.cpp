@@ -1,6 +1,7 @@
 #include "net/OrvInternet.h"
 
 #include "net/OrvHTTPClient.h"
+#include "net/OrvInternetProxy.h"
 #include "platform/LacoEventos.h"
 #include "platform/Pastas.h"
 #include "ui/OrvDialogs.h"
@@ -235,7 +236,15 @@ void TDownloadObj::RecebeDados(qint64 ContentLength, qint64 Count, bool& Abort) 
 // --- AplicaProxy -------------------------------------------------------------------
 
 void AplicaProxy(TOrvHTTPClient& Client) {
-    if (!Client.ProxySettings.Host.isEmpty())
+    // The program makes the settings object at start-up; a transfer run
+    // without that start-up still honours the user's settings.
+    if (!OrvProxy)
+        OrvProxy = std::make_unique<TOrvProxy>();
+    // On the interface thread this reading may first offer to configure a proxy.
+    if (OrvProxy->Habilitado())
+        Client.ProxySettings = {QString(), OrvProxy->Servidor(), OrvProxy->Porta(), OrvProxy->Usuario(),
+                                OrvProxy->Senha()};
+    else if (!Client.ProxySettings.Host.isEmpty())
         Client.ProxySettings = TProxySettings();
 }
 

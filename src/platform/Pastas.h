@@ -2,6 +2,7 @@
 
 #include "platform/Descritor.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace plataforma {
@@ -30,5 +31,12 @@ Descritor AbreArquivoNovo(const QString& caminho, unsigned Modo);
 // there is none. EInOutError with the system's code when it cannot be
 // removed (a folder of that name, a folder the user may not write ...).
 void ApagaArquivo(const QString& caminho);
+
+// The content of a small file that only the user may read (a key). When it
+// does not exist yet it is created with mode 0600, its folder with 0700,
+// holding `novo`. It appears whole: of two processes creating it at the same
+// time, both answer the content of the first. Raises EInOutError when it can
+// be neither read nor created.
+QByteArray ConteudoPrivado(const QString& caminho, const QByteArray& novo);
 
 } // namespace plataforma

@@ -3,6 +3,8 @@
 // server library sends, and the real renovex-servidor.
 #include "net/OrvInternet.h"
 
+#include "net/OrvHTTPClient.h"
+#include "net/OrvInternetProxy.h"
 #include "net/OrvServidor.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
@@ -11,6 +13,7 @@
 #include "support/ServidorBruto.h"
 #include "support/ServidorHttp.h"
 #include "support/ServidorRenovex.h"
+#include "support/Tinyproxy.h"
 #include "ui/OrvDialogs.h"
 #include "util/OrvRegistry.h"
 #include "util/OrvUtils.h"
@@ -389,6 +392,50 @@ TEST(Download, OnlyMetaTakesTheAnnouncedLengthAndTouchesNoFile) {
         EXPECT_EQ(obj.Tamanho(), caso.tamanho);
         EXPECT_EQ(obj.Atual(), 0);
         EXPECT_EQ(Le(destino), "anterior");
+    }
+}
+
+TEST(Download, GoesThroughTheProxyTheUserEnabled) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/versoes.asp", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("catalogo", "text/html");
+    });
+    suporte::Tinyproxy tinyproxy;
+    const struct {
+        const char* nome;
+        bool habilitado;
+        QByteArray proxyDoSistema;
+    } casos[] = {
+        // The desktop's proxy is a closed port: only the user's settings can carry it.
+        {"proxy habilitado", true, "http://127.0.0.1:1"},
+        {"proxy desabilitado", false, ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.proxyDoSistema.isEmpty())
+            qunsetenv("http_proxy");
+        else
+            qputenv("http_proxy", caso.proxyDoSistema);
+        TOrvHTTPLib::Reset();
+        TOrvRegistry registro;
+        ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\Proxy"), true));
+        registro.WriteBool(QStringLiteral("Verificado"), true);
+        registro.WriteBool(QStringLiteral("Habilitado"), caso.habilitado);
+        registro.WriteString(QStringLiteral("Servidor"), QStringLiteral("127.0.0.1"));
+        registro.WriteInteger(QStringLiteral("Porta"), tinyproxy.Porta());
+        // The settings as the program reads them at start-up.
+        OrvProxy.reset();
+
+        TInternetObj obj;
+        obj.SetURL(servidor.Url(QStringLiteral("/versoes.asp")));
+        obj.SetArquivo(Destino());
+        obj.SetTimeout(10000);
+        EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
+        EXPECT_EQ(Le(obj.Arquivo()), "catalogo");
+        ASSERT_FALSE(servidor.Pedidos().empty());
+        EXPECT_EQ(servidor.Pedidos().back().Cabecalho("Via").find(suporte::Tinyproxy::NomeVia) !=
+                      std::string::npos,
+                  caso.habilitado);
     }
 }
 
