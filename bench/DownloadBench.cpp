@@ -4,6 +4,7 @@
 // the interface thread's CPU while Download waits for its worker.
 #include "net/OrvInternet.h"
 #include "support/ServidorRenovex.h"
+#include "util/OrvRegistry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -85,6 +86,17 @@ double Mediana(std::vector<double> valores) {
     return valores[valores.size() / 2];
 }
 
+// Settings of its own, so the run leaves the user's alone: the proxy offer
+// already made and no proxy, as for curl --noproxy.
+void ConfiguraSemProxy(const QString& pasta) {
+    qputenv("ORVANTA_REGISTRY_DIR", QFile::encodeName(pasta));
+    qputenv("no_proxy", "127.0.0.1");
+    TOrvRegistry registro;
+    registro.OpenKey(QStringLiteral("Software\\Orvanta\\Proxy"), true);
+    registro.WriteBool(QStringLiteral("Verificado"), true);
+    registro.WriteBool(QStringLiteral("Habilitado"), false);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +106,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Sem espaço para o pacote de teste em %s\n", qPrintable(pasta.path()));
         return 1;
     }
+    ConfiguraSemProxy(pasta.path());
     suporte::ServidorRenovex servidor({"--pasta", pasta.path()},
                                       QStringLiteral(RENOVEX_BIN_DIR "/renovex-servidor"));
     const QString url = servidor.Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE");

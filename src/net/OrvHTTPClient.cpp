@@ -24,6 +24,8 @@ using Relogio = std::chrono::steady_clock;
 
 // Request bodies go out in pieces of at most this size.
 constexpr qint64 TamanhoBloco = 65536;
+// Response bodies come in blocks of up to this size.
+constexpr long BlocoRecebimento = 256 * 1024;
 
 // A named proxy given without a port is reached on the HTTP port, as the
 // system's proxy settings have always meant it (libcurl would take 1080).
@@ -861,6 +863,9 @@ int TOrvHTTPClient::SendAttempt(TPedido& p) {
         Opcao(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(TamanhoBloco), ErroAbertura);
     }
 
+    // Packages run to hundreds of megabytes: larger blocks than libcurl's
+    // 16 KiB mean far fewer writes and progress calls for the same bytes.
+    Opcao(h, CURLOPT_BUFFERSIZE, BlocoRecebimento, ErroAbertura);
     TListaCurl cabecalhos;
     TNetHeaders enviados = p.Cabecalhos;
     // The body goes out at once, without waiting for "100 Continue".
