@@ -60,21 +60,20 @@ bool PediuCancelamento(const TInternetObj::TCancelFunc& Cancelado) {
 // link) goes first, and the new file is made where nothing stands, so the
 // body never lands anywhere but in it.
 void AbreDestino(QFile& Arquivo, const QString& Caminho) {
+    plataforma::Descritor fd;
     try {
         plataforma::ApagaArquivo(Caminho);
-        plataforma::Descritor fd = plataforma::AbreArquivoNovo(Caminho, ModoArquivo);
-        if (!fd)
-            throw EInOutError(ErroSistemaCodigo(EEXIST), EEXIST);
-        if (!Arquivo.open(fd.Fd(), QIODevice::WriteOnly | QIODevice::Unbuffered,
-                          QFileDevice::AutoCloseHandle))
-            throw EInOutError(Arquivo.errorString(), 0);
-        fd.Solta();
+        fd = plataforma::AbreArquivoNovo(Caminho, ModoArquivo);
     } catch (const EInOutError& e) {
         // The system's text with its code, as every failure of a file shows.
-        if (e.Codigo() == 0)
-            throw;
         throw EInOutError(ErroSistemaCodigo(static_cast<quint32>(e.Codigo())), e.Codigo());
     }
+    // Something took the name between the two steps.
+    if (!fd)
+        throw EInOutError(ErroSistemaCodigo(EEXIST), EEXIST);
+    if (!Arquivo.open(fd.Fd(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        throw EInOutError(Arquivo.errorString(), 0);
+    fd.Solta();
 }
 
 } // namespace
