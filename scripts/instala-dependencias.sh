@@ -8,6 +8,7 @@ pacotes=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     libacl1-dev
+    firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     locales libc-l10n
     fonts-dejavu-core
     xvfb xauth

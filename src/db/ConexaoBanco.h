@@ -57,10 +57,6 @@ public:
 
 private:
     friend class TConsultaBanco;
-
-    // Where a database lies as the client library reads it: "Server:Database", or
-    // the Database alone when there is no Server.
-    QString LocalBanco(const QString& Servidor, const QString& Banco);
     struct Anexo;
 
     Anexo& Ativo();
@@ -83,10 +79,6 @@ public:
 
 private:
     friend class TConsultaBanco;
-
-    // Where a database lies as the client library reads it: "Server:Database", or
-    // the Database alone when there is no Server.
-    QString LocalBanco(const QString& Servidor, const QString& Banco);
     TCampoBanco(const TConsultaBanco& Consulta, unsigned Indice) : FConsulta(Consulta), FIndice(Indice) {}
 
     const TConsultaBanco& FConsulta;
