@@ -25,7 +25,6 @@ public:
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
 
-    Firebird::ThrowStatusWrapper* operator->() noexcept { return &FWrapper; }
     Firebird::ThrowStatusWrapper* Ptr() noexcept { return &FWrapper; }
 
 private:
