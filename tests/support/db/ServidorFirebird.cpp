@@ -2,9 +2,9 @@
 
 #include "support/Sandbox.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -107,9 +107,13 @@ ServidorFirebird::ServidorFirebird() : FPasta(Sandbox::NovaPasta(QStringLiteral(
     FProcesso.setProcessEnvironment(ambiente);
     FProcesso.setProcessChannelMode(QProcess::ForwardedChannels);
     FProcesso.start(QStringLiteral("/usr/sbin/firebird"), {});
-    // Up once it accepts a connection; a server that ended is a failure.
+    // Up once it accepts a connection. A server that ended, or that never
+    // listens (its port taken in between), is a failure, not a hang.
+    const QDeadlineTimer limite(std::chrono::seconds(30));
     while (!Aceita(FPorta)) {
-        if (FProcesso.state() == QProcess::NotRunning || FProcesso.waitForFinished(20)) {
+        if (FProcesso.state() == QProcess::NotRunning || FProcesso.waitForFinished(20) ||
+            limite.hasExpired()) {
+            Encerra();
             throw std::runtime_error("o servidor Firebird não iniciou");
         }
     }
@@ -126,7 +130,7 @@ QString ServidorFirebird::Servidor() const {
 void ServidorFirebird::Encerra() {
     if (FProcesso.state() != QProcess::NotRunning) {
         FProcesso.terminate();
-        if (!FProcesso.waitForFinished(-1)) {
+        if (!FProcesso.waitForFinished(10000)) {
             FProcesso.kill();
             FProcesso.waitForFinished(-1);
         }
