@@ -3,6 +3,7 @@
 #include "app/LogDebug.h"
 #include "app/UnitAtualizaMain.h"
 #include "certs/OrvCertificados.h"
+#include "net/OrvInternetProxy.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     // The certificate settings are read once, before the network units that
     // rely on them start.
     CertConfig = std::make_unique<TCertConfig>();
+    // The proxy settings every transfer applies.
+    OrvProxy = std::make_unique<TOrvProxy>();
     plataforma::AplicaLocaleBr();
     ArquivoLog = ArquivoLogDe(plataforma::CaminhoPrograma());
 

@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,58 @@ QString PastaTemporariaDoCache() {
         FalhaDoSistema(errno);
     return pasta;
 }
+
+// Everything a descriptor still has to give; nothing when reading fails.
+std::optional<QByteArray> LeTudo(const Descritor& fd) {
+    QByteArray conteudo;
+    char bloco[4096];
+    for (;;) {
+        const ssize_t lidos = ::read(fd.Fd(), bloco, sizeof bloco);
+        if (lidos == 0)
+            return conteudo;
+        if (lidos < 0 && errno != EINTR)
+            return std::nullopt;
+        if (lidos > 0)
+            conteudo.append(bloco, lidos);
+    }
+}
+
+bool EscreveTudo(const Descritor& fd, const QByteArray& bytes) {
+    for (qsizetype feito = 0; feito < bytes.size();) {
+        const ssize_t escritos =
+            ::write(fd.Fd(), bytes.constData() + feito, static_cast<size_t>(bytes.size() - feito));
+        if (escritos < 0 && errno != EINTR)
+            return false;
+        feito += escritos > 0 ? escritos : 0;
+    }
+    return true;
+}
+
+// The file's content; nothing when it does not exist.
+std::optional<QByteArray> LeSeExistir(const QByteArray& nome) {
+    const Descritor fd(::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        FalhaDoSistema(errno);
+    }
+    std::optional<QByteArray> conteudo = LeTudo(fd);
+    if (!conteudo)
+        FalhaDoSistema(errno);
+    return conteudo;
+}
+
+// A name that exists only until the destructor runs.
+class NomeTemporario {
+public:
+    explicit NomeTemporario(QByteArray nome) : FNome(std::move(nome)) {}
+    ~NomeTemporario() { ::unlink(FNome.constData()); }
+    NomeTemporario(const NomeTemporario&) = delete;
+    NomeTemporario& operator=(const NomeTemporario&) = delete;
+
+private:
+    QByteArray FNome;
+};
 
 QString ProgramFiles() {
     const auto valor = RegistryStore(RaizRegistro::LocalMachine)
@@ -120,6 +174,37 @@ bool CriaArquivoNovo(const QString& caminho) {
     if (errno == EEXIST)
         return false;
     FalhaDoSistema(errno);
+}
+
+QByteArray ConteudoPrivado(const QString& caminho, const QByteArray& novo) {
+    const QByteArray nome = QFile::encodeName(caminho);
+    if (std::optional<QByteArray> existente = LeSeExistir(nome))
+        return *existente;
+
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    // A failure here shows up as the system's error of the mkdir below.
+    QDir().mkpath(QFileInfo(pasta).absolutePath());
+    if (::mkdir(QFile::encodeName(pasta).constData(), SoDoDono) != 0 && errno != EEXIST)
+        FalhaDoSistema(errno);
+
+    // Written whole under a temporary name (mkstemp gives mode 0600), then
+    // linked to its own name, which fails when another process got there
+    // first: a reader never sees a half-written file.
+    QByteArray modelo = nome + ".XXXXXX";
+    const Descritor fd(::mkostemp(modelo.data(), O_CLOEXEC));
+    if (!fd)
+        FalhaDoSistema(errno);
+    const NomeTemporario temporario(modelo);
+    if (!EscreveTudo(fd, novo) || ::fsync(fd.Fd()) != 0)
+        FalhaDoSistema(errno);
+    if (::link(modelo.constData(), nome.constData()) == 0)
+        return novo;
+    if (errno != EEXIST)
+        FalhaDoSistema(errno);
+    std::optional<QByteArray> primeiro = LeSeExistir(nome);
+    if (!primeiro)
+        FalhaDoSistema(ENOENT);
+    return *primeiro;
 }
 
 } // namespace plataforma

@@ -133,4 +133,27 @@ TEST(CriaArquivoNovo, CriaSoOQueAindaNaoExiste) {
     EXPECT_THROW(CriaArquivoNovo(suporte::Sandbox::Raiz() + QStringLiteral("/nao/existe.tmp")), EInOutError);
 }
 
+// A key file: created whole and private the first time, the same content
+// ever after, and no temporary file left beside it.
+TEST(ConteudoPrivado, CriaUmaVezComModo0600ENaPastaPrivada) {
+    const QString pasta = suporte::Sandbox::Raiz() + QStringLiteral("/config/orvanta");
+    const QString arquivo = pasta + QStringLiteral("/segredo");
+    EXPECT_EQ(ConteudoPrivado(arquivo, "primeiro"), QByteArray("primeiro"));
+    EXPECT_EQ(Modo(arquivo), 0600u);
+    EXPECT_EQ(Modo(pasta), 0700u);
+    EXPECT_EQ(ConteudoPrivado(arquivo, "segundo"), QByteArray("primeiro"));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("segredo")});
+}
+
+TEST(ConteudoPrivado, LinkSimbolicoEPastaImpossivelSaoErros) {
+    const QString alvo = suporte::Sandbox::Raiz() + QStringLiteral("/alvo");
+    const QString link = suporte::Sandbox::Raiz() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(alvo, link));
+    EXPECT_THROW(ConteudoPrivado(link, "x"), EInOutError);
+    EXPECT_FALSE(QFileInfo::exists(alvo));
+    QFile arquivo(suporte::Sandbox::Raiz() + QStringLiteral("/arquivo"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    EXPECT_THROW(ConteudoPrivado(arquivo.fileName() + QStringLiteral("/dentro"), "x"), EInOutError);
+}
+
 } // namespace
