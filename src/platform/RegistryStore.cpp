@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/Descritor.h"
+#include "platform/GravaArquivo.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QFile>
@@ -296,40 +297,6 @@ bool MesmaRaiz(const QString& escrita, const QString& raiz) {
         QStringLiteral("Não foi possível %1 \"%2\": %3.").arg(acao, caminho, qt_error_string(erro)));
 }
 
-// The temporary file that becomes the store; removed unless it was renamed into place.
-class ArquivoTemporario {
-public:
-    explicit ArquivoTemporario(const QByteArray& destino) : FCaminho(destino + ".XXXXXX") {
-        FFd = ::mkostemp(FCaminho.data(), O_CLOEXEC);
-    }
-    ~ArquivoTemporario() {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-        if (FFd != kRenomeado) {
-            ::unlink(FCaminho.constData());
-        }
-    }
-    ArquivoTemporario(const ArquivoTemporario&) = delete;
-    ArquivoTemporario& operator=(const ArquivoTemporario&) = delete;
-
-    bool Criado() const { return FFd >= 0; }
-    int Fd() const { return FFd; }
-    int Fecha() { return ::close(std::exchange(FFd, -1)); }
-    int RenomeiaPara(const QByteArray& destino) {
-        const int resultado = ::rename(FCaminho.constData(), destino.constData());
-        if (resultado == 0) {
-            FFd = kRenomeado;
-        }
-        return resultado;
-    }
-
-private:
-    static constexpr int kRenomeado = -2;
-    QByteArray FCaminho;
-    int FFd = -1;
-};
-
 void CriaPasta(const QString& pasta, mode_t modo) {
     const QByteArray caminho = QFile::encodeName(pasta);
     for (qsizetype fim = 1; fim <= caminho.size(); ++fim) {
@@ -338,16 +305,6 @@ void CriaPasta(const QString& pasta, mode_t modo) {
                 FalhaArquivo(QStringLiteral("criar a pasta do registro"), pasta, errno);
             }
         }
-    }
-}
-
-void EscreveTudo(int fd, const QByteArray& bytes, const QString& arquivo) {
-    for (qsizetype feito = 0; feito < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + feito, static_cast<size_t>(bytes.size() - feito));
-        if (n < 0 && errno != EINTR) {
-            FalhaArquivo(QStringLiteral("gravar o registro"), arquivo, errno);
-        }
-        feito += n > 0 ? n : 0;
     }
 }
 
@@ -729,7 +686,6 @@ void RegistryStore::Altera(const std::function<void(ArvoreRegistro&)>& alteracao
 
     // Other processes write the same store: the lock beside it makes each
     // read-modify-write whole, so no process loses another's values.
-    const QByteArray destino = QFile::encodeName(FArquivo);
     const QString nomeTrava = FArquivo + QStringLiteral(".lock");
     Descritor trava(::open(QFile::encodeName(nomeTrava).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (trava.Fd() < 0) {
@@ -767,23 +723,10 @@ void RegistryStore::Altera(const std::function<void(ArvoreRegistro&)>& alteracao
 
     // Written beside the store and renamed over it, so a reader or a crash
     // sees either the old content or the new one, never a part.
-    ArquivoTemporario temporario(destino);
-    if (!temporario.Criado()) {
-        FalhaArquivo(QStringLiteral("criar o arquivo temporário do registro"), pasta, errno);
-    }
-    EscreveTudo(temporario.Fd(), novo, FArquivo);
-    if (::fchmod(temporario.Fd(), FPrivado ? 0600 : 0644) != 0 || ::fsync(temporario.Fd()) != 0 ||
-        temporario.Fecha() != 0) {
-        FalhaArquivo(QStringLiteral("gravar o registro"), FArquivo, errno);
-    }
-    if (temporario.RenomeiaPara(destino) != 0) {
-        FalhaArquivo(QStringLiteral("substituir o registro"), FArquivo, errno);
-    }
-    // The rename is done; flushing the folder only makes it survive a power
-    // loss, so a failure here does not undo the write.
-    Descritor diretorio(::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (diretorio.Fd() >= 0) {
-        ::fsync(diretorio.Fd());
+    try {
+        GravaArquivoAtomico(FArquivo, novo, FPrivado ? 0600 : 0644);
+    } catch (const EInOutError& erro) {
+        throw ERegistryException(erro.Mensagem());
     }
 }
 

@@ -1,9 +1,9 @@
 #include "ExecutaReg.h"
 
+#include "platform/GravaArquivo.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using plataforma::ArvoreRegistro;
 using plataforma::ChaveRegistro;
@@ -145,12 +145,9 @@ void Exporta(const ComandoReg& comando, QTextStream& saida, QTextStream& entrada
         Confirma(QStringLiteral("O arquivo %1 já existe. Substituir").arg(comando.arquivo),
                  comando.semPerguntar, saida, entrada);
     }
-    QSaveFile arquivo(comando.arquivo);
-    if (!arquivo.open(QIODevice::WriteOnly) ||
-        arquivo.write(ramo.Serializa(RegistryStore::NomeDaRaiz(comando.raiz))) < 0 || !arquivo.commit()) {
-        throw EOrvErro(QStringLiteral("Não foi possível gravar \"%1\": %2.")
-                           .arg(comando.arquivo, arquivo.errorString()));
-    }
+    // An export holds settings of the user's own: it is written like the store, private and whole.
+    plataforma::GravaArquivoAtomico(comando.arquivo, ramo.Serializa(RegistryStore::NomeDaRaiz(comando.raiz)),
+                                    0600);
 }
 
 void Importa(const ComandoReg& comando) {
