@@ -526,10 +526,14 @@ TEST(OrvHTTPClient, PedidoDeCertificadoSemCertificadoDefinidoPassaPeloEvento) {
     const std::unique_ptr<TCertificado> certificado = ServidorExigeCliente::Certificado(serial);
     ASSERT_NE(certificado, nullptr);
 
-    {
-        SCOPED_TRACE("sem evento");
+    // The server refuses the handshake without a certificate in TLS 1.2 and
+    // the first read after it in TLS 1.3: both are that refusal.
+    for (const THTTPSecureProtocol protocolo : {THTTPSecureProtocol::TLS12, THTTPSecureProtocol::TLS13}) {
+        SCOPED_TRACE(protocolo == THTTPSecureProtocol::TLS12 ? "sem evento, TLS 1.2" : "sem evento, TLS 1.3");
+        s.Cliente.SecureProtocols = {protocolo};
         EXPECT_EQ(Falha([&] { s.Get(); }), QStringLiteral("Unspecified certificate from client"));
     }
+    s.Cliente.SecureProtocols.clear();
     {
         SCOPED_TRACE("o evento escolhe um indice negativo");
         QList<TCertificate> oferecidos;
