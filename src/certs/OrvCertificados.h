@@ -47,6 +47,9 @@ public:
     // the next read.
     TCertType Tipo() const;
     CERTCertificate* CertCtx() const { return FCertCtx.get(); }
+    // The database the certificate was read from; whatever uses the
+    // certificate's key holds it open with this share.
+    const std::shared_ptr<nss::Banco>& Banco() const { return FBanco; }
 
 private:
     friend class TCertificados;

@@ -1,6 +1,7 @@
 #include "net/OrvHTTPClient.h"
 
 #include "net/CurlRaii.h"
+#include "util/OrvUtils.h"
 
 #include <QBuffer>
 #include <QFileDevice>
@@ -280,7 +281,8 @@ struct TCredencialAplicada {
     QString Senha;
 };
 
-enum class TResultadoTentativa { Concluida, ValidarCertificado };
+// The values of one attempt that the request cycle acts on.
+enum class TResultadoTentativa { Concluida = 0, ValidarCertificado = 2, CertificadoCliente = 3 };
 
 } // namespace
 
@@ -323,6 +325,14 @@ struct TOrvHTTPClient::TPedido {
     int VersaoSsl = 0;
     int CifraNid = NID_undef;
 
+    // Client certificate: what the handshake presents when the server asks
+    // for one, made once from the client's certificate; or the decision to go
+    // on without one, with the message that a refusal of the server raises.
+    std::optional<TCredencialTls> CredencialCliente;
+    const TCertificado* CertificadoCarregado = nullptr;
+    bool SemCertificadoCliente = false;
+    QString MensagemSemCertificado;
+
     // State of one attempt.
     TBlocoCabecalhos Bloco;
     TOrvHTTPResponse Resposta;
@@ -336,6 +346,8 @@ struct TOrvHTTPClient::TPedido {
     bool TempoEsgotado = false;
     bool CabecalhoExcedido = false;
     bool FalhaEscrita = false;
+    bool CertificadoPedido = false;
+    bool FaltaCertificadoCliente = false;
     std::exception_ptr Excecao;
 
     TPedido(TOrvHTTPClient& C, const QString& M, const QString& U, QIODevice* F, QIODevice* Cont)
@@ -362,6 +374,7 @@ struct TOrvHTTPClient::TPedido {
         Url = url;
         Cabecalhos = Modelo;
         CredencialServidor.reset();
+        SemCertificadoCliente = false;
         ServerCertificateValidated = false;
         ServerCertificateAccepted = false;
         CertificadoAceito.reset();
@@ -388,7 +401,26 @@ struct TOrvHTTPClient::TPedido {
         TempoEsgotado = false;
         CabecalhoExcedido = false;
         FalhaEscrita = false;
+        CertificadoPedido = false;
+        FaltaCertificadoCliente = false;
         Excecao = nullptr;
+    }
+
+    // Makes the handshake's credential of the client's certificate, once per
+    // certificate; false when there is no certificate or its key cannot be
+    // used (not found, PIN refused, not RSA).
+    bool CarregaCredencialCliente() {
+        const TCertificado* cert = Cliente.FCertificado;
+        if (cert && cert != CertificadoCarregado) {
+            CertificadoCarregado = cert;
+            CredencialCliente.reset();
+            try {
+                CredencialCliente = CredencialTls(*cert, Cliente.OnPedePin);
+            } catch (const EOrvErro&) {
+                return false;
+            }
+        }
+        return cert && CredencialCliente;
     }
 
     bool EventoDeRecebimento() const {
@@ -464,6 +496,32 @@ int VerificaCertificado(int Valido, X509_STORE_CTX* Contexto) {
     return 1;
 }
 
+// The server asks for a client certificate. Without one to give (and
+// without the decision to go on without), the handshake stops here and the
+// request cycle decides, as it does for a server certificate.
+int CertificadoDoCliente(SSL* Ssl, X509** Certificado, EVP_PKEY** Chave) {
+    auto* pedido = static_cast<TPedido*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(Ssl), IndiceCtx()));
+    if (!pedido)
+        return 0;
+    return pedido->Protege(
+        [&]() -> int {
+            pedido->CertificadoPedido = true;
+            if (pedido->SemCertificadoCliente)
+                return 0;
+            if (!pedido->CarregaCredencialCliente()) {
+                pedido->FaltaCertificadoCliente = true;
+                return -1;
+            }
+            // OpenSSL takes over one reference of each.
+            X509_up_ref(pedido->CredencialCliente->Certificado.get());
+            EVP_PKEY_up_ref(pedido->CredencialCliente->Chave.get());
+            *Certificado = pedido->CredencialCliente->Certificado.get();
+            *Chave = pedido->CredencialCliente->Chave.get();
+            return 1;
+        },
+        -1);
+}
+
 CURLcode PreparaTls(CURL*, void* Ctx, void* Dados) {
     auto* ctx = static_cast<SSL_CTX*>(Ctx);
     auto* pedido = static_cast<TPedido*>(Dados);
@@ -477,9 +535,9 @@ CURLcode PreparaTls(CURL*, void* Ctx, void* Dados) {
         X509_VERIFY_PARAM_set1_host(parametros, host.constData(), static_cast<size_t>(host.size()));
     else
         X509_VERIFY_PARAM_set1_ip_asc(parametros, host.constData());
-    // Client certificates from the user's certificate store are attached
-    // here once the store is part of the build; until then a server that asks
-    // for one gets the handshake without a certificate.
+    // The client certificate is looked for only when a server asks for one,
+    // so a token is not asked for its PIN by servers that never want it.
+    SSL_CTX_set_client_cert_cb(ctx, &CertificadoDoCliente);
     return CURLE_OK;
 }
 
@@ -749,8 +807,13 @@ TOrvHTTPResponse TOrvHTTPClient::Execute(const QString& Method, const QString& U
         RestauraConteudo(p.Conteudo, p.PosicaoConteudo, p.TamanhoConteudo);
 
         urlDaResposta = p.Url;
-        if (SendAttempt(p) == static_cast<int>(TResultadoTentativa::ValidarCertificado)) {
+        const int resultado = SendAttempt(p);
+        if (resultado == static_cast<int>(TResultadoTentativa::ValidarCertificado)) {
             ValidaCertificado(p);
+            continue;
+        }
+        if (resultado == static_cast<int>(TResultadoTentativa::CertificadoCliente)) {
+            PedeCertificadoCliente(p);
             continue;
         }
         if (FCancelado)
@@ -979,6 +1042,12 @@ int TOrvHTTPClient::SendAttempt(TPedido& p) {
     const THTTPSecureFailureReasons canal = {THTTPSecureFailureReason::SecurityChannelError};
     if (!FSecureFailureReasons.Vazio() && FSecureFailureReasons != canal && !p.ServerCertificateAccepted)
         return static_cast<int>(TResultadoTentativa::ValidarCertificado);
+    if (p.FaltaCertificadoCliente)
+        return static_cast<int>(TResultadoTentativa::CertificadoCliente);
+    // The server asked for a certificate, was given none, and ended the
+    // connection before answering: going on without one failed.
+    if (p.SemCertificadoCliente && p.CertificadoPedido && !p.TempoEsgotado && !p.Bloco.Completo())
+        throw ENetHTTPCertificateException(p.MensagemSemCertificado);
     if (codigo == CURLE_SSL_CONNECT_ERROR || codigo == CURLE_PEER_FAILED_VERIFICATION)
         FSecureFailureReasons.Inclui(THTTPSecureFailureReason::SecurityChannelError);
 
@@ -1011,6 +1080,65 @@ void TOrvHTTPClient::ValidaCertificado(TPedido& p) {
         throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"));
     p.ServerCertificateAccepted = true;
     p.CertificadoAceito = Referencia(p.CertificadoAtual.get());
+}
+
+void TOrvHTTPClient::PedeCertificadoCliente(TPedido& p) {
+    if (!OnNeedClientCertificate) {
+        ProceedWithoutClientCertificate(p, QStringLiteral("Unspecified certificate from client"));
+        return;
+    }
+    QList<TCertificate> certificados;
+    ListClientCertificates(certificados);
+    if (certificados.isEmpty()) {
+        ProceedWithoutClientCertificate(p, QStringLiteral("Empty certificate list"));
+        return;
+    }
+    int indice = -1;
+    OnNeedClientCertificate(certificados, indice);
+    if (indice < 0)
+        ProceedWithoutClientCertificate(p, QStringLiteral("Unspecified certificate from client"));
+    else if (!UseClientCertificate(p, indice))
+        throw ENetHTTPCertificateException(QStringLiteral("Client rejected the certificate"));
+}
+
+void TOrvHTTPClient::ProceedWithoutClientCertificate(TPedido& p, const QString& Mensagem) {
+    // Whether the server accepts a handshake without a certificate shows only
+    // in the next attempt; its refusal raises Mensagem there.
+    p.SemCertificadoCliente = true;
+    p.MensagemSemCertificado = Mensagem;
+}
+
+bool TOrvHTTPClient::UseClientCertificate(TPedido& p, int) {
+    // The index of the list is not used: the certificate presented is always
+    // Certificado, which the event may have set.
+    return p.CarregaCredencialCliente();
+}
+
+void TOrvHTTPClient::ListClientCertificates(QList<TCertificate>& List) {
+    List.clear();
+    const TCertificados certificados;
+    for (int i = 0; i < certificados.Count(); ++i) {
+        const TCertificado* cert = certificados.Items(i);
+        TCertificate resumo;
+        resumo.CertName = cert->Descricao();
+        resumo.Subject = cert->Descricao();
+        resumo.SerialNum = cert->Serial();
+        resumo.Expiry = DeTDateTime(cert->ValidoFim());
+        resumo.Start = DeTDateTime(cert->ValidoIni());
+        resumo.Issuer = cert->Emissor();
+        resumo.KeySize = 20;
+        List.append(resumo);
+    }
+}
+
+void TOrvHTTPClient::SetCertificado(TCertificado* Cert) noexcept {
+    FCertificadoProprio.reset();
+    FCertificado = Cert;
+}
+
+void TOrvHTTPClient::SetCertificado(std::unique_ptr<TCertificado> Cert) noexcept {
+    FCertificado = Cert.get();
+    FCertificadoProprio = std::move(Cert);
 }
 
 std::optional<TCredentialsStorageItem> TOrvHTTPClient::ProximaCredencial(TPedido& p, TAuthTargetType Alvo) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "certs/OrvChaveTls.h"
 #include "net/CabecalhosHTTP.h"
 #include "net/CookiesHTTP.h"
 #include "platform/OrvExcecoes.h"
@@ -172,6 +173,10 @@ public:
                                           QString& UserName, QString& Password, bool& Abort)>;
     // Received (or sent) bytes so far of ContentLength (-1 when unknown).
     using TDataEvent = std::function<void(qint64 ContentLength, qint64 Count, bool& Abort)>;
+    // A server asks for a client certificate and none is set: Index (preset
+    // to -1) picks one of Certificates, or stays negative to go on without.
+    using TNeedClientCertificateEvent =
+        std::function<void(const QList<TCertificate>& Certificates, int& Index)>;
 
     TOrvHTTPClient();
     ~TOrvHTTPClient();
@@ -211,6 +216,23 @@ public:
     TAuthEvent OnAuthEvent;
     TDataEvent OnReceiveData;
     TDataEvent OnSendData;
+    TNeedClientCertificateEvent OnNeedClientCertificate;
+    // Asked for the PIN of the token that keeps the key of Certificado (A3);
+    // without it such a key cannot be used. The PIN is handed to the token
+    // and kept nowhere.
+    TPedePin OnPedePin;
+
+    // Client certificate presented when a server asks for one; none by
+    // default. The client uses it without owning it, unless it was given
+    // with ownership (ReleaseCert), and then frees it with itself.
+    TCertificado* Certificado() const noexcept { return FCertificado; }
+    void SetCertificado(TCertificado* Cert) noexcept;
+    void SetCertificado(std::unique_ptr<TCertificado> Cert) noexcept;
+    bool ReleaseCert() const noexcept { return FCertificadoProprio != nullptr; }
+
+    // One summary per certificate of the user's store that a client
+    // certificate can be chosen from: the valid ones that carry a CPF or a CNPJ.
+    static void ListClientCertificates(QList<TCertificate>& List);
 
     // Headers added to every request ("User-Agent" among them).
     const TNetHeaders& CustomHeaders() const noexcept { return FCustomHeaders; }
@@ -234,6 +256,9 @@ private:
     void PrepareRequest(TPedido& Pedido);
     bool ApplyCredential(TPedido& Pedido, TAuthTargetType Alvo);
     bool HandleResponseStatus(TPedido& Pedido);
+    void PedeCertificadoCliente(TPedido& Pedido);
+    void ProceedWithoutClientCertificate(TPedido& Pedido, const QString& Mensagem);
+    bool UseClientCertificate(TPedido& Pedido, int Index);
     void ValidaCertificado(TPedido& Pedido);
     std::optional<TCredentialsStorageItem> ProximaCredencial(TPedido& Pedido, TAuthTargetType Alvo);
 
@@ -242,6 +267,8 @@ private:
     TNetHeaders FCustomHeaders;
     TCookieManager FCookieManager;
     TCookies FInvalidCookies;
+    TCertificado* FCertificado = nullptr;
+    std::unique_ptr<TCertificado> FCertificadoProprio;
     QString FRedirLocation;
     THTTPSecureFailureReasons FSecureFailureReasons;
     std::atomic<bool> FCancelado{false};

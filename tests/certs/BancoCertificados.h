@@ -1,8 +1,9 @@
 #pragma once
 
 // A user's NSS database made for a test, holding certificates the test
-// generates with OpenSSL: with a software key (A1) imported by pk12util, or
-// with the key on a SoftHSM2 token registered in the database (A3).
+// generates with OpenSSL and signs with a test certificate authority: with a
+// software key (A1) imported by pk12util, or with the key on a SoftHSM2 token
+// registered in the database (A3).
 #include "certs/OrvCertificados.h"
 #include "support/Sandbox.h"
 #include "util/OrvRegistry.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <memory>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509v3.h>
 #include <ostream>
@@ -56,6 +58,7 @@ struct Modelo {
     QByteArray extensaoBruta{}; // when set: the alternative-name extension's value, as is
     QByteArray emissor = "AC TESTE ICP";
     int tipoNome = V_ASN1_UTF8STRING; // string type of the common name
+    int bitsRsa = 0;                  // an RSA key of that size; 0: an EC P-256 key
 };
 
 inline void Executa(const QString& programa, const QStringList& argumentos) {
@@ -115,7 +118,34 @@ inline void AdicionaNomesAlternativos(X509* cert, const Modelo& modelo) {
     X509_add_ext(cert, registro.get(), -1);
 }
 
-inline Certificado Gera(const Modelo& modelo, EVP_PKEY* chave) {
+inline void AdicionaExtensao(X509* cert, int nid, const char* valor) {
+    Extensao extensao(X509V3_EXT_conf_nid(nullptr, nullptr, nid, valor));
+    X509_add_ext(cert, extensao.get(), -1);
+}
+
+// The certificate authority that signs every certificate of a database:
+// "AC TESTE ICP" of "ICP-Brasil", the default issuer of the models.
+struct Autoridade {
+    Chave chave{EVP_EC_gen("P-256")};
+    Certificado cert{X509_new()};
+
+    Autoridade() {
+        X509* x = cert.get();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x), -86400);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3650L * 86400);
+        AdicionaNome(X509_get_subject_name(x), "CN", "AC TESTE ICP");
+        AdicionaNome(X509_get_subject_name(x), "O", "ICP-Brasil");
+        X509_set_issuer_name(x, X509_get_subject_name(x));
+        X509_set_pubkey(x, chave.get());
+        AdicionaExtensao(x, NID_basic_constraints, "critical,CA:TRUE");
+        AdicionaExtensao(x, NID_key_usage, "critical,keyCertSign,cRLSign");
+        X509_sign(x, chave.get(), EVP_sha256());
+    }
+};
+
+inline Certificado Gera(const Modelo& modelo, EVP_PKEY* chave, const Autoridade& ac) {
     Certificado cert(X509_new());
     X509_set_version(cert.get(), 2);
     BIGNUM* numero = nullptr;
@@ -129,7 +159,7 @@ inline Certificado Gera(const Modelo& modelo, EVP_PKEY* chave) {
     AdicionaNome(X509_get_issuer_name(cert.get()), "O", "ICP-Brasil");
     X509_set_pubkey(cert.get(), chave);
     AdicionaNomesAlternativos(cert.get(), modelo);
-    X509_sign(cert.get(), chave, EVP_sha256());
+    X509_sign(cert.get(), ac.chave.get(), EVP_sha256());
     return cert;
 }
 
@@ -155,6 +185,14 @@ public:
 
     const QString& Pasta() const { return FPasta; }
 
+    // A PEM file of the certificate authority that signed the certificates.
+    QString ArquivoAutoridade() const {
+        const QString arquivo = FPasta + QStringLiteral("/ac.pem");
+        const std::unique_ptr<BIO, Liberador<BIO_free>> saida(BIO_new_file(QFile::encodeName(arquivo), "w"));
+        PEM_write_bio_X509(saida.get(), FAutoridade.cert.get());
+        return arquivo;
+    }
+
     // Adds a certificate with its key in the database's own token (A1);
     // answers its encoded form.
     QByteArray Adiciona(const Modelo& modelo) { return Importa(modelo, {}); }
@@ -170,8 +208,9 @@ private:
     QString Banco() const { return QStringLiteral("sql:") + FPasta; }
 
     QByteArray Importa(const Modelo& modelo, const QStringList& token) {
-        const Chave chave(EVP_EC_gen("P-256"));
-        const Certificado cert = Gera(modelo, chave.get());
+        const Chave chave(modelo.bitsRsa > 0 ? EVP_RSA_gen(static_cast<unsigned>(modelo.bitsRsa))
+                                             : EVP_EC_gen("P-256"));
+        const Certificado cert = Gera(modelo, chave.get(), FAutoridade);
         const Pacote pacote(
             PKCS12_create("", modelo.serial.constData(), chave.get(), cert.get(), nullptr, 0, 0, 0, 0, 0));
         const QString arquivo = FPasta + QStringLiteral("/") + QString::fromLatin1(modelo.serial) + ".p12";
@@ -216,6 +255,7 @@ private:
     }
 
     QString FPasta;
+    Autoridade FAutoridade;
     bool FToken = false;
 };
 

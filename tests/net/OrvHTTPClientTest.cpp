@@ -2,6 +2,7 @@
 // servers, a server that sends raw bytes, and a real tinyproxy.
 #include "net/OrvHTTPClient.h"
 
+#include "certs/BancoCertificados.h"
 #include "support/CertificadoTeste.h"
 #include "support/ServidorBruto.h"
 #include "support/ServidorHttp.h"
@@ -417,6 +418,215 @@ TEST(OrvHTTPClient, MotivoDaFalhaDoCertificadoChegaAoEvento) {
         EXPECT_EQ(cliente.Get(seguro.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
         EXPECT_TRUE(vistos.Contem(caso.Motivo));
     }
+}
+
+// --- Client certificates ----------------------------------------------------------------
+
+namespace {
+
+using certs_teste::Modelo;
+
+// An HTTPS server that accepts only clients presenting a certificate signed
+// by the authority of a test store, and a client that trusts the server. NSS
+// keeps one store per process, so each test makes one of these.
+struct ServidorExigeCliente {
+    certs_teste::BancoCertificados Banco;
+    ServidorHttp Servidor{suporte::GeraCertificado(QStringLiteral("127.0.0.1")), Banco.ArquivoAutoridade()};
+    TOrvHTTPClient Cliente;
+    QBuffer Corpo;
+
+    ServidorExigeCliente() {
+        Servidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
+            resposta.set_content("seguro", "text/plain");
+        });
+        ConfiaNoServidor(Cliente);
+        Corpo.open(QIODevice::ReadWrite);
+    }
+
+    static void ConfiaNoServidor(TOrvHTTPClient& Cliente) {
+        Cliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = true; };
+    }
+
+    // The store's certificate with that serial, owned by the caller.
+    static std::unique_ptr<TCertificado> Certificado(const QString& Serial) {
+        TCertificados lista(Serial);
+        return lista.Count() == 1 ? lista.Extrai(lista.Items(0)) : nullptr;
+    }
+
+    TOrvHTTPResponse Get() { return Cliente.Get(Servidor.Url(QStringLiteral("/")), &Corpo); }
+
+    // The client certificate the server saw with each request it answered.
+    std::vector<std::string> SeriaisVistos() const {
+        std::vector<std::string> seriais;
+        for (const suporte::PedidoRecebido& pedido : Servidor.Pedidos())
+            seriais.push_back(pedido.SerialCliente);
+        return seriais;
+    }
+};
+
+const Modelo EmpresaA1{.nome = "EMPRESA A1 LTDA",
+                       .serial = "0C01",
+                       .outrosNomes = {{certs_teste::OidCNPJ, "11222333000181"}},
+                       .bitsRsa = 2048};
+const Modelo EmpresaA3{.nome = "EMPRESA A3 LTDA",
+                       .serial = "0C03",
+                       .outrosNomes = {{certs_teste::OidCNPJ, "11444777000161"}},
+                       .bitsRsa = 2048};
+
+} // namespace
+
+TEST(OrvHTTPClient, CertificadoDoClienteEApresentadoEmTls12ETls13SemSairDoRepositorio) {
+    struct Caso {
+        const char* Nome;
+        THTTPSecureProtocol Protocolo;
+        bool NoToken;
+    };
+    const std::vector<Caso> casos = {{"A1, TLS 1.2", THTTPSecureProtocol::TLS12, false},
+                                     {"A1, TLS 1.3", THTTPSecureProtocol::TLS13, false},
+                                     {"A3, TLS 1.2", THTTPSecureProtocol::TLS12, true},
+                                     {"A3, TLS 1.3", THTTPSecureProtocol::TLS13, true}};
+    ServidorExigeCliente s;
+    s.Banco.Adiciona(EmpresaA1);
+    s.Banco.AdicionaNoToken(EmpresaA3);
+    std::vector<QString> tokens;
+    std::vector<std::string> esperados;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const Modelo& modelo = caso.NoToken ? EmpresaA3 : EmpresaA1;
+        TOrvHTTPClient cliente;
+        ServidorExigeCliente::ConfiaNoServidor(cliente);
+        cliente.OnPedePin = [&tokens](const QString& token) -> std::optional<QString> {
+            tokens.push_back(token);
+            return QStringLiteral("1234");
+        };
+        cliente.OnNeedClientCertificate = [](const QList<TCertificate>&, int&) {
+            ADD_FAILURE() << "with a certificate set, nobody is asked to choose one";
+        };
+        cliente.SecureProtocols = {caso.Protocolo};
+        cliente.SetCertificado(ServidorExigeCliente::Certificado(QString::fromLatin1(modelo.serial)));
+        ASSERT_NE(cliente.Certificado(), nullptr);
+        EXPECT_TRUE(cliente.ReleaseCert());
+
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        EXPECT_EQ(cliente.Get(s.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
+        EXPECT_EQ(corpo.data(), QByteArray("seguro"));
+        esperados.push_back(modelo.serial.toStdString());
+        EXPECT_EQ(s.SeriaisVistos(), esperados);
+    }
+    // Only the token asks for its PIN, once: it stays logged in for the
+    // process. The database's own key needs none.
+    EXPECT_EQ(tokens, std::vector<QString>{QStringLiteral("Token A3")});
+}
+
+TEST(OrvHTTPClient, PedidoDeCertificadoSemCertificadoDefinidoPassaPeloEvento) {
+    ServidorExigeCliente s;
+    s.Banco.Adiciona(EmpresaA1);
+    const QString serial = QString::fromLatin1(EmpresaA1.serial);
+    const std::unique_ptr<TCertificado> certificado = ServidorExigeCliente::Certificado(serial);
+    ASSERT_NE(certificado, nullptr);
+
+    // The server refuses the handshake without a certificate in TLS 1.2 and
+    // the first read after it in TLS 1.3: both are that refusal.
+    for (const THTTPSecureProtocol protocolo : {THTTPSecureProtocol::TLS12, THTTPSecureProtocol::TLS13}) {
+        SCOPED_TRACE(protocolo == THTTPSecureProtocol::TLS12 ? "sem evento, TLS 1.2" : "sem evento, TLS 1.3");
+        s.Cliente.SecureProtocols = {protocolo};
+        EXPECT_EQ(Falha([&] { s.Get(); }), QStringLiteral("Unspecified certificate from client"));
+    }
+    s.Cliente.SecureProtocols.clear();
+    {
+        SCOPED_TRACE("o evento escolhe um indice negativo");
+        QList<TCertificate> oferecidos;
+        s.Cliente.OnNeedClientCertificate = [&](const QList<TCertificate>& lista, int& indice) {
+            oferecidos = lista;
+            EXPECT_EQ(indice, -1);
+        };
+        EXPECT_EQ(Falha([&] { s.Get(); }), QStringLiteral("Unspecified certificate from client"));
+        ASSERT_EQ(oferecidos.size(), 1);
+        EXPECT_EQ(oferecidos[0].CertName, QStringLiteral("EMPRESA A1 LTDA"));
+        EXPECT_EQ(oferecidos[0].Subject, QStringLiteral("EMPRESA A1 LTDA"));
+        EXPECT_EQ(oferecidos[0].SerialNum, serial);
+        EXPECT_EQ(oferecidos[0].Issuer, QStringLiteral("AC TESTE ICP"));
+        EXPECT_EQ(oferecidos[0].KeySize, 20);
+        EXPECT_LT(oferecidos[0].Start, QDateTime::currentDateTime());
+        EXPECT_GT(oferecidos[0].Expiry, QDateTime::currentDateTime().addDays(300));
+    }
+    {
+        SCOPED_TRACE("o evento escolhe mas nao define o certificado");
+        s.Cliente.OnNeedClientCertificate = [](const QList<TCertificate>&, int& indice) { indice = 0; };
+        EXPECT_EQ(Falha([&] { s.Get(); }), QStringLiteral("Client rejected the certificate"));
+    }
+    // None of these requests reached the server.
+    EXPECT_TRUE(s.Servidor.Pedidos().empty());
+
+    SCOPED_TRACE("o evento define o certificado escolhido");
+    s.Cliente.OnNeedClientCertificate = [&](const QList<TCertificate>& lista, int& indice) {
+        indice = 0;
+        s.Cliente.SetCertificado(certificado.get());
+        EXPECT_EQ(lista[indice].SerialNum, serial);
+    };
+    EXPECT_EQ(s.Get().StatusCode, 200);
+    EXPECT_FALSE(s.Cliente.ReleaseCert());
+    EXPECT_EQ(s.SeriaisVistos(), std::vector<std::string>{EmpresaA1.serial.toStdString()});
+}
+
+TEST(OrvHTTPClient, RepositorioSemCertificadoValidoDaListaVazia) {
+    ServidorExigeCliente s;
+    // Without a CPF or a CNPJ a certificate is not offered to choose from.
+    s.Banco.Adiciona(Modelo{.nome = "SEM CNPJ", .serial = "0C05", .bitsRsa = 2048});
+    bool perguntado = false;
+    s.Cliente.OnNeedClientCertificate = [&perguntado](const QList<TCertificate>&, int&) {
+        perguntado = true;
+    };
+    EXPECT_EQ(Falha([&] { s.Get(); }), QStringLiteral("Empty certificate list"));
+    EXPECT_FALSE(perguntado);
+    EXPECT_TRUE(s.Servidor.Pedidos().empty());
+}
+
+TEST(OrvHTTPClient, ChaveDoTokenInutilizavelRecusaOCertificado) {
+    struct Caso {
+        const char* Nome;
+        std::optional<QString> Pin;
+    };
+    const std::vector<Caso> casos = {{"PIN errado", QStringLiteral("9999")}, {"sem PIN", std::nullopt}};
+    ServidorExigeCliente s;
+    s.Banco.AdicionaNoToken(EmpresaA3);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        TOrvHTTPClient cliente;
+        ServidorExigeCliente::ConfiaNoServidor(cliente);
+        int pedidosDePin = 0;
+        cliente.OnPedePin = [&](const QString&) {
+            ++pedidosDePin;
+            return caso.Pin;
+        };
+        cliente.SetCertificado(ServidorExigeCliente::Certificado(QString::fromLatin1(EmpresaA3.serial)));
+        cliente.OnNeedClientCertificate = [](const QList<TCertificate>&, int& indice) { indice = 0; };
+        QBuffer corpo;
+        corpo.open(QIODevice::ReadWrite);
+        EXPECT_EQ(Falha([&] { cliente.Get(s.Servidor.Url(QStringLiteral("/")), &corpo); }),
+                  QStringLiteral("Client rejected the certificate"));
+        // A refused PIN is not tried again: tokens lock after a few.
+        EXPECT_EQ(pedidosDePin, 1);
+    }
+    EXPECT_TRUE(s.Servidor.Pedidos().empty());
+}
+
+TEST(OrvHTTPClient, ServidorQueNaoPedeCertificadoNaoFazPedirOPin) {
+    certs_teste::BancoCertificados banco;
+    banco.AdicionaNoToken(EmpresaA3);
+    ServidorSeguro seguro(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    TOrvHTTPClient cliente;
+    cliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = true; };
+    cliente.OnPedePin = [](const QString&) -> std::optional<QString> {
+        ADD_FAILURE() << "PIN asked by a server that wants no certificate";
+        return std::nullopt;
+    };
+    cliente.SetCertificado(ServidorExigeCliente::Certificado(QString::fromLatin1(EmpresaA3.serial)));
+    QBuffer corpo;
+    corpo.open(QIODevice::ReadWrite);
+    EXPECT_EQ(cliente.Get(seguro.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
+    EXPECT_EQ(seguro.Servidor.Pedidos().at(0).SerialCliente, "");
 }
 
 // --- Proxies ---------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "support/ServidorHttp.h"
 
+#include <memory>
+#include <openssl/bn.h>
+#include <openssl/ssl.h>
 #include <stdexcept>
 
 namespace suporte {
@@ -14,10 +17,31 @@ std::string PedidoRecebido::Cabecalho(const std::string& Nome) const {
     return std::string();
 }
 
-ServidorHttp::ServidorHttp(const std::optional<CertificadoTeste>& Tls) : FTls(Tls.has_value()) {
+namespace {
+
+std::string SerialDoCliente(const SSL* Ssl) {
+    if (!Ssl)
+        return std::string();
+    const std::unique_ptr<X509, decltype(&X509_free)> cert(SSL_get1_peer_certificate(Ssl), &X509_free);
+    if (!cert)
+        return std::string();
+    const std::unique_ptr<BIGNUM, decltype(&BN_free)> numero(
+        ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert.get()), nullptr), &BN_free);
+    char* hex = numero ? BN_bn2hex(numero.get()) : nullptr;
+    const std::string serial = hex ? hex : "";
+    OPENSSL_free(hex);
+    return serial;
+}
+
+} // namespace
+
+ServidorHttp::ServidorHttp(const std::optional<CertificadoTeste>& Tls, const QString& AcDosClientes)
+    : FTls(Tls.has_value()) {
+    const QByteArray ac = AcDosClientes.toLocal8Bit();
     if (Tls)
         FServidor = std::make_unique<httplib::SSLServer>(Tls->Certificado.toLocal8Bit().constData(),
-                                                         Tls->Chave.toLocal8Bit().constData());
+                                                         Tls->Chave.toLocal8Bit().constData(),
+                                                         ac.isEmpty() ? nullptr : ac.constData());
     else
         FServidor = std::make_unique<httplib::Server>();
     if (!FServidor->is_valid())
@@ -26,7 +50,7 @@ ServidorHttp::ServidorHttp(const std::optional<CertificadoTeste>& Tls) : FTls(Tl
     FServidor->set_keep_alive_timeout(1);
     FServidor->set_pre_routing_handler([this](const httplib::Request& pedido, httplib::Response&) {
         const std::lock_guard trava(FTrava);
-        FPedidos.push_back({pedido.method, pedido.path, pedido.headers});
+        FPedidos.push_back({pedido.method, pedido.path, pedido.headers, SerialDoCliente(pedido.ssl)});
         return httplib::Server::HandlerResponse::Unhandled;
     });
     FPorta = FServidor->bind_to_any_port("127.0.0.1");
