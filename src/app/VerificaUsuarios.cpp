@@ -31,7 +31,9 @@ QString SiglaPrograma(int Numero) {
 // Keeps a list from repainting while it is refilled.
 class AtualizacaoEmLote {
 public:
-    explicit AtualizacaoEmLote(QWidget* Controle) : FControle(Controle) { FControle->setUpdatesEnabled(false); }
+    explicit AtualizacaoEmLote(QWidget* Controle) : FControle(Controle) {
+        FControle->setUpdatesEnabled(false);
+    }
     ~AtualizacaoEmLote() { FControle->setUpdatesEnabled(true); }
     AtualizacaoEmLote(const AtualizacaoEmLote&) = delete;
     AtualizacaoEmLote& operator=(const AtualizacaoEmLote&) = delete;
@@ -58,6 +60,9 @@ QString TFormRenovexMain::TextoConexao(const TOrvDBConnection& Conexao) {
 // The definition files are found (and converted from the older format on
 // the first run) and loaded once for the whole program.
 void TFormRenovexMain::CarregaDefinicoesConexao() {
+    // A server restarted during the run must not end it: the next statement
+    // simply connects again.
+    FDConnection.SetAutoReconnect(true);
     connect(&FDManager(), &TGerenciadorDefinicoes::AposCarregarConexoes, this,
             &TFormRenovexMain::FDManagerAfterLoadConnectionDefFile);
     FDManager().SetArquivoDrivers(ArquivoDrivers());
