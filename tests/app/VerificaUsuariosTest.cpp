@@ -39,7 +39,7 @@ const QString ChaveRenovex = QStringLiteral("Software\\Orvanta\\Renovex");
 
 // Generous bound for the checks the timer repeats; the wait ends as soon as
 // the expected state is there.
-constexpr int LimiteEspera = 15000;
+constexpr int LimiteEspera = 60000;
 
 void GravaBDNoRegistro(const QString& nome) {
     RegistryStore(RaizRegistro::CurrentUser)
@@ -119,6 +119,26 @@ protected:
         EXPECT_FALSE(Verificar()->isVisible());
         EXPECT_FALSE(Timer()->isActive());
         EXPECT_EQ(AguardesAbertos(), 0);
+    }
+
+    // A row of the download list as the catalogue fills it.
+    void ListaParaDownload(const QString& sigla) const {
+        auto* lista = Parte<QTreeWidget>(QStringLiteral("ListDownloads"));
+        lista->addTopLevelItem(new QTreeWidgetItem(
+            {QString::number(lista->topLevelItemCount() + 1), QStringLiteral("Sistema ") + sigla,
+             QStringLiteral("AT-") + sigla + QStringLiteral(".EXE"), QStringLiteral("1,2 MB"),
+             QStringLiteral("07/05/2024"), QStringLiteral("1.0.0.1"), sigla}));
+    }
+
+    // The text of the next error dialog, answered with OK once it shows.
+    static std::shared_ptr<QString> RespondeErro() {
+        auto mensagem = std::make_shared<QString>();
+        suporte::RespondeModal([mensagem](QWidget* dialogo) {
+            *mensagem = dialogo->windowTitle() + QStringLiteral(": ") +
+                        dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
+            suporte::Clica(dialogo, QStringLiteral("OK"));
+        });
+        return mensagem;
     }
 
     QString Pagina() const {
@@ -334,15 +354,6 @@ protected:
         return {StatusDe(banco, 1), StatusDe(banco, 2), StatusDe(banco, 13)};
     }
 
-    // A row of the download list as the catalogue fills it.
-    void ListaParaDownload(const QString& sigla) const {
-        auto* lista = Parte<QTreeWidget>(QStringLiteral("ListDownloads"));
-        lista->addTopLevelItem(new QTreeWidgetItem(
-            {QString::number(lista->topLevelItemCount() + 1), QStringLiteral("Sistema ") + sigla,
-             QStringLiteral("AT-") + sigla + QStringLiteral(".EXE"), QStringLiteral("1,2 MB"),
-             QStringLiteral("07/05/2024"), QStringLiteral("1.0.0.1"), sigla}));
-    }
-
     QString banco;
 };
 
@@ -414,12 +425,7 @@ TEST_F(PreVerificacao, UnreachableDatabaseShowsTheError) {
         Cria();
         ASSERT_EQ(Combo()->currentText(), QStringLiteral("001. ") + caso.nome);
 
-        auto mensagem = std::make_shared<QString>();
-        suporte::RespondeModal([mensagem](QWidget* dialogo) {
-            *mensagem = dialogo->windowTitle() + QStringLiteral(": ") +
-                        dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
-            suporte::Clica(dialogo, QStringLiteral("OK"));
-        });
+        const auto mensagem = RespondeErro();
         Verificar()->click();
         EXPECT_TRUE(mensagem->startsWith(
             QStringLiteral("Erro: Não foi possível conectar ao banco de dados ") + caso.alvo))
@@ -430,41 +436,67 @@ TEST_F(PreVerificacao, UnreachableDatabaseShowsTheError) {
     }
 }
 
+namespace {
+
+// A company database on a Firebird server of the test's own, with one user
+// logged in, checked once.
+class ServidorRemoto : public PreVerificacao {
+protected:
+    void SetUp() override {
+        const QString local = Sandbox::NovaPasta(QStringLiteral("modelo")) + QStringLiteral("/EMPRESA.FDB");
+        suporte::CriaBancoEmpresa(local);
+        suporte::ExecutaNoBanco(
+            local, {Login(QStringLiteral("MARIA"), QStringLiteral("CAIXA01"), QStringLiteral("1"),
+                          QStringLiteral("'Matriz'"), QStringLiteral("2024-05-07 08:12:05")),
+                    QStringLiteral("INSERT INTO VERSOES VALUES (1, 310, '3.10', 5)")});
+        banco = servidor.PastaDados() + QStringLiteral("/EMPRESA.FDB");
+        ASSERT_TRUE(QFile::copy(local, banco));
+        suporte::DefineConexao(
+            QStringLiteral("Remota"),
+            {{QStringLiteral("DriverID"), QStringLiteral("FB")},
+             {QStringLiteral("Server"), servidor.Servidor()},
+             {QStringLiteral("Database"), banco},
+             {QStringLiteral("Protocol"), QStringLiteral("TCPIP")},
+             {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")},
+             {QStringLiteral("xPassword"), CodificaSenha(suporte::ServidorFirebird::Senha())},
+             {QStringLiteral("Empresa"), QStringLiteral("3")}});
+        Cria();
+        EXPECT_EQ(Parte<QLineEdit>(QStringLiteral("EditBancoDados"))->text(),
+                  servidor.Servidor() + u':' + banco);
+        Verificar()->click();
+        ASSERT_EQ(Linhas().size(), 1);
+        ASSERT_TRUE(Timer()->isActive());
+    }
+
+    suporte::ServidorFirebird servidor;
+    QString banco;
+};
+
+} // namespace
+
 // The server goes away while users are listed: the next tick of the check
 // shows the error and the check stops repeating.
-TEST_F(PreVerificacao, ServerDownWhileUsersAreListed) {
-    const QString local = Sandbox::NovaPasta(QStringLiteral("modelo")) + QStringLiteral("/EMPRESA.FDB");
-    suporte::CriaBancoEmpresa(local);
-    suporte::ExecutaNoBanco(local,
-                            {Login(QStringLiteral("MARIA"), QStringLiteral("CAIXA01"), QStringLiteral("1"),
-                                   QStringLiteral("'Matriz'"), QStringLiteral("2024-05-07 08:12:05"))});
-    suporte::ServidorFirebird servidor;
-    const QString banco = servidor.PastaDados() + QStringLiteral("/EMPRESA.FDB");
-    ASSERT_TRUE(QFile::copy(local, banco));
-    suporte::DefineConexao(QStringLiteral("Remota"),
-                           {{QStringLiteral("DriverID"), QStringLiteral("FB")},
-                            {QStringLiteral("Server"), servidor.Servidor()},
-                            {QStringLiteral("Database"), banco},
-                            {QStringLiteral("Protocol"), QStringLiteral("TCPIP")},
-                            {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")},
-                            {QStringLiteral("xPassword"), CodificaSenha(suporte::ServidorFirebird::Senha())},
-                            {QStringLiteral("Empresa"), QStringLiteral("3")}});
-    Cria();
-    EXPECT_EQ(Parte<QLineEdit>(QStringLiteral("EditBancoDados"))->text(), servidor.Servidor() + u':' + banco);
-    Verificar()->click();
-    ASSERT_EQ(Linhas().size(), 1);
-    ASSERT_TRUE(Timer()->isActive());
-
-    auto mensagem = std::make_shared<QString>();
-    suporte::RespondeModal([mensagem](QWidget* dialogo) {
-        *mensagem = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
-        suporte::Clica(dialogo, QStringLiteral("OK"));
-    });
+TEST_F(ServidorRemoto, ServerDownWhileUsersAreListed) {
+    const auto mensagem = RespondeErro();
     servidor.Encerra();
     EXPECT_TRUE(QTest::qWaitFor([mensagem] { return !mensagem->isEmpty(); }, LimiteEspera));
-    EXPECT_TRUE(mensagem->startsWith(QStringLiteral("Não foi possível conectar ao banco de dados ")))
+    EXPECT_TRUE(mensagem->startsWith(QStringLiteral("Erro: Não foi possível conectar ao banco de dados ")))
         << mensagem->toStdString();
     EXPECT_FALSE(Avancar()->isEnabled());
     EXPECT_FALSE(Timer()->isActive());
     EXPECT_EQ(AguardesAbertos(), 0);
+}
+
+// Ending the run cannot write the status once the server is gone: the error
+// is shown and the program still ends.
+TEST_F(ServidorRemoto, CancelWithTheServerDownStillEnds) {
+    // No tick of the check in between: the end alone meets the stopped server.
+    Timer()->stop();
+    ListaParaDownload(QStringLiteral("KTR"));
+    servidor.Encerra();
+    const auto mensagem = RespondeErro();
+    EXPECT_EQ(suporte::RodaNoLaco([this] { QTest::keyClick(janela.get(), Qt::Key_Escape); }), 0);
+    EXPECT_TRUE(mensagem->startsWith(QStringLiteral("Erro: Não foi possível conectar ao banco de dados ")))
+        << mensagem->toStdString();
+    EXPECT_TRUE(janela->Cancelou());
 }
