@@ -6,6 +6,7 @@
 #include "app/UnitShowDebug.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
+#include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
 #include "util/OrvRegistry.h"
 #include "util/OrvUtils.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -137,13 +137,11 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
         QFile::remove(ArquivoLog); // each debug run starts a fresh log
     }
 
-    // The connection definitions are located and loaded at this point, before
-    // the version is shown.
+    ProtegeEvento([this] { CarregaDefinicoesConexao(); });
 
     ProtegeEvento([this] { LabelVersao->setText(VersaoArquivo(plataforma::CaminhoPrograma())); });
 
-    // The connection list of the first page is built at this point; with no
-    // company connection yet it leads the user through the first configuration.
+    ProtegeEvento([this] { VerificaConexoes(); });
 
     PastaTemp = GetPastaSistema(2) + QStringLiteral("Atualiza.Orvanta/");
 
@@ -173,9 +171,11 @@ void TFormRenovexMain::CriaPaginaVerificacao(QWidget* Pagina) {
         QRect(8, 4, 638, 52), Pagina);
     Label3->setWordWrap(true);
 
-    ComboConexao = new QComboBox(Pagina);
+    ComboConexao = new TListComboBox(Pagina);
     ComboConexao->setObjectName(QStringLiteral("ComboConexao"));
     ComboConexao->setGeometry(86, 60, 260, 24);
+    connect(ComboConexao, &QComboBox::currentIndexChanged, this,
+            [this] { ProtegeEvento([this] { ComboConexaoChange(); }); });
     CriaLabel(QStringLiteral("LabelConexao"), QStringLiteral("Conexão BD:"), QRect(8, 60, 76, 24), Pagina)
         ->setBuddy(ComboConexao);
 
@@ -213,6 +213,8 @@ void TFormRenovexMain::CriaPaginaVerificacao(QWidget* Pagina) {
 
     ButtonVerificar = CriaBotao(QStringLiteral("ButtonVerificar"), QStringLiteral("Verificar..."),
                                 QRect(440, 322, 100, 30), Pagina);
+    connect(ButtonVerificar, &QPushButton::clicked, this,
+            [this] { ProtegeEvento([this] { ButtonVerificarClick(); }); });
     ButtonAvancar1 = CriaBotao(QStringLiteral("ButtonAvancar1"), QStringLiteral("&Avançar"),
                                QRect(546, 322, 100, 30), Pagina);
     connect(ButtonAvancar1, &QPushButton::clicked, this,
@@ -289,8 +291,13 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
 
 void TFormRenovexMain::CancelaAtualizacao() {
     Cancelado = true;
-    // The version table of the company database gets status 0 for every
-    // system of the download list at this point; an empty list writes nothing.
+    // A database that has gone away must not keep the program from ending:
+    // the failure is shown and the end still requested.
+    try {
+        GravaStatus(0);
+    } catch (const EOrvErro& erro) {
+        LogErro(erro.Mensagem());
+    }
     PedeFim();
 }
 
@@ -412,7 +419,12 @@ void TFormRenovexMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormRenovexMain::ButtonAvancar1Click() {
-    // The users check runs first here while the database is not yet open.
+    if (!FDConnection.Connected()) {
+        VerificaUsuarios();
+        if (!ButtonAvancar1->isEnabled()) {
+            return;
+        }
+    }
     GravaAuto(CheckBoxAutoUpdate->isChecked());
     try {
         VerificaSistemas();

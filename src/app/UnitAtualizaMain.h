@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OrvTypes.h"
+#include "db/ConexaoBanco.h"
 
 #include <QString>
 #include <QWidget>
@@ -8,14 +9,15 @@
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class TListComboBox;
 class TListaRelatorio;
+class TOrvDBConnection;
 
 // Path of the debug log: the program's path with the extension ".INF". Set at
 // start, before the window exists.
@@ -96,8 +98,24 @@ public:
     static QString VersaoSistema(const QString& Executable);
     // Appends the record unless a record of the same system is listed already.
     void AdicionaSistema(std::unique_ptr<TOrvAppReg> Registro);
-    // The system's row of the company database's version table.
+    // The system's row of the company database's version table; 0 and empty
+    // while the database is not open or has no row for the system.
     void LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver);
+
+    // Builds the list of company connections and selects the one last
+    // checked ("BD"), or else the first.
+    void VerificaConexoes();
+    // Opens the chosen company database and lists who is logged in. "&Avançar"
+    // is enabled only when nobody is; while somebody is, the check repeats
+    // every second.
+    void VerificaUsuarios();
+    // Writes status R into the version table: for the system of the acronym,
+    // or without one for every system of the download list (an empty list
+    // writes nothing and leaves the database closed).
+    void GravaStatus(int R);
+    void GravaStatus(int R, const QString& Sigla);
+    // How a company connection shows in the list: "007. Matriz".
+    static QString TextoConexao(const TOrvDBConnection& Conexao);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,7 +133,14 @@ private:
     void MostraBotaoFechar(bool Mostra);
     void PedeFim();
 
+    void CarregaDefinicoesConexao();
+    void FDManagerAfterLoadConnectionDefFile();
+    void ComboConexaoChange();
+    void ListaUsuarios();
+    void ExecutaStatus(int R, int Sistema);
+
     void ButtonAvancar1Click();
+    void ButtonVerificarClick();
     void ButtonAvancar2Click();
     void ButtonCancelarClick();
     void ButtonAbortarClick();
@@ -123,7 +148,7 @@ private:
     QTabWidget* PageControl;
     // "Verificação Inicial"
     QLabel* Label3;
-    QComboBox* ComboConexao;
+    TListComboBox* ComboConexao;
     QLineEdit* EditBancoDados;
     TListaRelatorio* ListLogin;
     QPushButton* ButtonVerificar;
@@ -146,4 +171,9 @@ private:
     QPushButton* ButtonAbortar;
 
     QTimer* Timer;
+
+    // The company database of the run: every access of the wizard goes
+    // through this connection and this statement.
+    TConexaoBanco FDConnection;
+    TConsultaBanco SQLQuery{FDConnection};
 };

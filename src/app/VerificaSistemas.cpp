@@ -247,7 +247,16 @@ void TFormRenovexMain::LeVersaoBanco(const QString& Sigla, qint32& Versao, QStri
     Versao = 0;
     Sisver.clear();
     Log(QStringLiteral("Verificando versão instalada do sistema ") + Sigla);
-    // The system's row of VERSOES (SISTEMA = NumeroSistema(Sigla)) is read
-    // here while the company database is open; the database is opened by
-    // the users check, and until it is open nothing is read.
+    // The users check opens the database; before it nothing is read.
+    if (!FDConnection.Connected()) {
+        return;
+    }
+    SQLQuery.SetSQL({QStringLiteral("SELECT * FROM VERSOES"), QStringLiteral("WHERE SISTEMA=:S")});
+    SQLQuery.SetParametro(QStringLiteral("S"), NumeroSistema(Sigla));
+    SQLQuery.Open();
+    if (!SQLQuery.Eof()) {
+        Versao = SQLQuery.FieldByName(QStringLiteral("VERSAO")).AsInteger();
+        Sisver = SQLQuery.FieldByName(QStringLiteral("SISVER")).AsString();
+    }
+    SQLQuery.Close();
 }

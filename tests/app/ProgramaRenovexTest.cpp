@@ -1,5 +1,6 @@
 // The renovex program itself, started as a person starts it.
 #include "support/Sandbox.h"
+#include "support/db/BancoEmpresa.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,9 @@ TEST(ProgramaRenovex, DebugSwitchStartsAFreshLogBesideTheProgram) {
         {{QStringLiteral("DEBUG")}, true},
     };
     const QByteArray antigo = "17/05/24 10:30:05 linha de outra execução\r\n";
+    // A company database for every run: the connection start-up of each run
+    // lists it.
+    suporte::CriaConexaoEmpresa(QStringLiteral("Matriz"), 1);
     for (const Caso& caso : casos) {
         const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("instalacao"));
         const QString programa = pasta + QStringLiteral("/renovex");
@@ -65,8 +69,13 @@ TEST(ProgramaRenovex, DebugSwitchStartsAFreshLogBesideTheProgram) {
 
         EXPECT_EQ(ExecutaEEncerra(programa, caso.argumentos), 0) << caso.argumentos.join(' ').toStdString();
 
-        EXPECT_EQ(Conteudo(log.fileName()), caso.logAntigoMantido ? antigo : QByteArray())
-            << caso.argumentos.join(' ').toStdString();
+        const QByteArray conteudo = Conteudo(log.fileName());
+        if (caso.logAntigoMantido) {
+            EXPECT_EQ(conteudo, antigo) << caso.argumentos.join(' ').toStdString();
+        } else {
+            EXPECT_FALSE(conteudo.contains(antigo)) << caso.argumentos.join(' ').toStdString();
+            EXPECT_TRUE(conteudo.endsWith(" Conexões encontradas: 1\r\n")) << conteudo.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(trabalho)) << "the work folder is deleted at the end";
     }
 }

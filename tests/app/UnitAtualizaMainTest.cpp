@@ -6,6 +6,7 @@
 #include "support/LacoEventos.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
+#include "support/db/BancoEmpresa.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,13 +86,17 @@ void RegistraSistemaInstalado() {
         .GravaValor(QStringLiteral("Software\\Orvanta\\KTR"), QString(), ValorRegistro::Texto(pasta));
 }
 
+// Every window here has a company database that nobody is logged into, as
+// the wizard needs one to go on.
 class JanelaPrincipal : public testing::Test {
 protected:
+    void SetUp() override { banco = suporte::CriaConexaoEmpresa(QStringLiteral("Matriz"), 1); }
     void Cria() {
         janela = std::make_unique<TFormRenovexMain>();
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
     }
+    QString banco;
     std::unique_ptr<TFormRenovexMain> janela;
 };
 
@@ -287,6 +292,7 @@ TEST_F(JanelaPrincipal, ConnectionAndBaseFolderSettings) {
 // A registry that cannot be written stops the click with the error shown; the
 // wizard stays on its page.
 TEST_F(JanelaPrincipal, AvancarWithAnUnwritableRegistryShowsTheError) {
+    Cria();
     const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     QFile danificado(arquivo);
@@ -294,7 +300,6 @@ TEST_F(JanelaPrincipal, AvancarWithAnUnwritableRegistryShowsTheError) {
     danificado.write("isto não é um registro\r\n");
     danificado.close();
 
-    Cria();
     const auto erro = Responde(QStringLiteral("OK"));
     Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
 
@@ -449,14 +454,14 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
 
 TEST_F(JanelaPrincipal, Telas) {
     AplicaEstiloVisual(QStringLiteral("Slate Classico"));
+    suporte::ExecutaNoBanco(
+        banco, {QStringLiteral("INSERT INTO ACESSOS VALUES ('MARIA', "
+                               "'Matriz/CAIXA01/192.168.0.12', 1, '1', '2024-05-07 08:12:05')"),
+                QStringLiteral("INSERT INTO ACESSOS VALUES ('JOSE', "
+                               "'Matriz/ESTOQUE/192.168.0.31', 7, '1', '2024-05-07 08:40:31')")});
     Cria();
-    auto* login = Parte<QTreeWidget>(*janela, QStringLiteral("ListLogin"));
-    login->addTopLevelItem(new QTreeWidgetItem(
-        {QStringLiteral("1"), QStringLiteral("MARIA"), QStringLiteral("Matriz/CAIXA01/192.168.0.12"),
-         QStringLiteral("KTR"), QStringLiteral("1"), QStringLiteral("07/05/2024 08:12")}));
-    login->addTopLevelItem(new QTreeWidgetItem(
-        {QStringLiteral("2"), QStringLiteral("JOSE"), QStringLiteral("Matriz/ESTOQUE/192.168.0.31"),
-         QStringLiteral("EST"), QStringLiteral("1"), QStringLiteral("07/05/2024 08:40")}));
+    Botao(*janela, QStringLiteral("ButtonVerificar"))->click();
+    ASSERT_EQ(Parte<QTreeWidget>(*janela, QStringLiteral("ListLogin"))->topLevelItemCount(), 2);
     const TFormRenovexMain::TPagina paginas[] = {TFormRenovexMain::PaginaVerificacao,
                                                  TFormRenovexMain::PaginaDownloads,
                                                  TFormRenovexMain::PaginaAtualizacao};

@@ -7,6 +7,7 @@
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
 #include "support/Sandbox.h"
+#include "support/db/BancoEmpresa.h"
 #include "util/OrvRegistry.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,7 @@ protected:
         ArquivoLog = suporte::Sandbox::NovaPasta(QStringLiteral("programa")) + QStringLiteral("/renovex.INF");
         Base = suporte::Sandbox::NovaPasta(QStringLiteral("Sistemas")) + QLatin1Char('/');
         inicio = QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec());
+        suporte::CriaConexaoEmpresa(QStringLiteral("Matriz"), 1);
     }
 
     void Cria() {
@@ -87,6 +89,11 @@ protected:
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
         ASSERT_TRUE(janela->DebugMode);
+        // The users check opens the company database (nobody is logged in);
+        // the log of the discovery starts after it.
+        janela->findChild<QPushButton*>(QStringLiteral("ButtonVerificar"))->click();
+        ASSERT_TRUE(janela->findChild<QPushButton*>(QStringLiteral("ButtonAvancar1"))->isEnabled());
+        janela->DebugStr.clear();
     }
 
     // Presses "&Avançar" inside the event loop; the loop's exit code tells

@@ -1,7 +1,10 @@
 #include "support/db/BancoEmpresa.h"
 
 #include "db/ConexaoBanco.h"
+#include "db/DefinicoesConexao.h"
 #include "db/Firebird.h"
+#include "db/OrvFireDAC.h"
+#include "support/Sandbox.h"
 
 #include <ibase.h>
 #include <stdexcept>
@@ -38,6 +41,28 @@ void CriaBancoEmpresa(const QString& caminho) {
                                             "PROGRAMA INTEGER, EMPRESA CHAR(10), DATA TIMESTAMP)"),
                              QStringLiteral("CREATE TABLE VERSOES (SISTEMA INTEGER NOT NULL PRIMARY KEY, "
                                             "VERSAO INTEGER, SISVER VARCHAR(20), STATUS INTEGER)")});
+}
+
+void DefineConexao(const QString& nome, const std::vector<std::pair<QString, QString>>& parametros) {
+    FDManager().SetArquivoConexoes(ArquivoConexoes());
+    TDefinicaoConexao& definicao = FDManager().Adiciona();
+    FDManager().DefineNome(definicao, nome);
+    for (const auto& [parametro, valor] : parametros) {
+        definicao.DefineParametro(parametro, valor);
+    }
+    definicao.MarcaPersistente();
+    FDManager().Aplica(definicao);
+}
+
+QString CriaConexaoEmpresa(const QString& nome, int empresa) {
+    const QString banco =
+        Sandbox::NovaPasta(QStringLiteral("banco-") + nome) + QStringLiteral("/EMPRESA.FDB");
+    CriaBancoEmpresa(banco);
+    DefineConexao(nome, {{QStringLiteral("DriverID"), QStringLiteral("FB")},
+                         {QStringLiteral("Database"), banco},
+                         {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")},
+                         {QStringLiteral("Empresa"), QString::number(empresa)}});
+    return banco;
 }
 
 } // namespace suporte

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace suporte {
 
@@ -17,5 +19,15 @@ void CriaBancoEmpresa(const QString& caminho);
 
 // Runs statements, one after the other, on a database opened embedded.
 void ExecutaNoBanco(const QString& caminho, const QStringList& comandos);
+
+// Adds a connection definition to the program's connection-definition file,
+// found as the program finds it, so that a window created afterwards lists
+// it. Parameters with an empty value are left out.
+void DefineConexao(const QString& nome, const std::vector<std::pair<QString, QString>>& parametros);
+
+// A new company database in the sandbox (as CriaBancoEmpresa) and the
+// definition `nome` with company number `empresa` that opens it embedded.
+// Answers the database's path.
+QString CriaConexaoEmpresa(const QString& nome, int empresa);
 
 } // namespace suporte
