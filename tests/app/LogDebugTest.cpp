@@ -1,5 +1,6 @@
 #include "app/LogDebug.h"
 
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 
@@ -7,14 +8,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray Conteudo(const QString& arquivo) {
-    QFile leitura(arquivo);
-    return leitura.open(QIODevice::ReadOnly) ? leitura.readAll() : QByteArray();
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(LinhaLog, TimeThenOptionalSystemThenText) {
     const QDateTime momento(QDate(2024, 5, 7), QTime(9, 3, 5));
@@ -55,7 +49,8 @@ TEST(AcrescentaLinha, AppendsCrlfLinesCreatingTheFolder) {
         suporte::Sandbox::NovaPasta(QStringLiteral("log")) + QStringLiteral("/sub/pasta/UPD.INF");
     AcrescentaLinha(arquivo, QStringLiteral("primeira linha"));
     AcrescentaLinha(arquivo, QStringLiteral("Atualização concluída"));
-    EXPECT_EQ(Conteudo(arquivo), QStringLiteral("primeira linha\r\nAtualização concluída\r\n").toUtf8());
+    EXPECT_EQ(suporte::LeArquivo(arquivo),
+              QStringLiteral("primeira linha\r\nAtualização concluída\r\n").toUtf8());
 }
 
 TEST(AcrescentaLinha, FileThatCannotBeCreatedIsReported) {

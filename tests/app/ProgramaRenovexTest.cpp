@@ -1,4 +1,5 @@
 // The renovex program itself, started as a person starts it.
+#include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "support/db/BancoEmpresa.h"
 
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Conteudo(const QString& arquivo) {
-    QFile leitura(arquivo);
-    return leitura.open(QIODevice::ReadOnly) ? leitura.readAll() : QByteArray();
-}
 
 // Starts the program and asks it to end at once. The request is held back
 // (SIGTERM blocked in the child) until the program is ready to handle it,
@@ -69,7 +65,7 @@ TEST(ProgramaRenovex, DebugSwitchStartsAFreshLogBesideTheProgram) {
 
         EXPECT_EQ(ExecutaEEncerra(programa, caso.argumentos), 0) << caso.argumentos.join(' ').toStdString();
 
-        const QByteArray conteudo = Conteudo(log.fileName());
+        const QByteArray conteudo = suporte::LeArquivo(log.fileName());
         if (caso.logAntigoMantido) {
             EXPECT_EQ(conteudo, antigo) << caso.argumentos.join(' ').toStdString();
         } else {

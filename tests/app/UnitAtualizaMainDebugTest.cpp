@@ -1,5 +1,6 @@
 // The wizard started with "/DEBUG" (this test program's own command line).
 #include "app/UnitAtualizaMain.h"
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
 #include "support/ObservaModais.h"
@@ -14,11 +15,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray Conteudo(const QString& arquivo) {
-    QFile leitura(arquivo);
-    return leitura.open(QIODevice::ReadOnly) ? leitura.readAll() : QByteArray();
-}
 
 class JanelaDebug : public testing::Test {
 protected:
@@ -60,7 +56,7 @@ TEST_F(JanelaDebug, LogFileHoldsOnlyThisRunsLines) {
 
     // The old log was deleted when the window was created; the connection
     // start-up of the window logs the first two lines.
-    const QList<QByteArray> linhas = Conteudo(ArquivoLog).split('\n');
+    const QList<QByteArray> linhas = suporte::LeArquivo(ArquivoLog).split('\n');
     ASSERT_EQ(linhas.size(), 5); // four lines, each ended by CRLF
     EXPECT_EQ(linhas[4], QByteArray());
     const QStringList textos = {QStringLiteral(" Verificando Conexões em \r"),

@@ -4,6 +4,7 @@
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
 #include "platform/RegistryStore.h"
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
 #include "support/Sandbox.h"
@@ -41,13 +42,6 @@ void Registra(TOrvSistema sistema, const QString& pasta) {
     TOrvRegistry registro;
     ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\") + ChaveSistema(sistema), true));
     registro.WriteString(QString(), pasta);
-}
-
-void Grava(const QString& arquivo, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QFile saida(arquivo);
-    ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
-    saida.write(bytes);
 }
 
 // A Windows executable: a PE module with or without a version resource.
@@ -293,7 +287,7 @@ TEST_F(Descoberta, NeverRunSystemFoundThroughItsVersionResource) {
     QDir().mkpath(Base + QStringLiteral("BQ"));
     Registra(TOrvSistema::KTR, Base + QStringLiteral("KTR"));
     const QString dw = Base + QStringLiteral("DW/DW.EXE");
-    Grava(dw, Pe(VersaoArquivoPe{{3, 1, 4, 1}}));
+    suporte::GravaArquivo(dw, Pe(VersaoArquivoPe{{3, 1, 4, 1}}));
     Cria();
     EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
 
@@ -354,7 +348,7 @@ TEST_F(Descoberta, RegisteredFolderGoneIsSearchedBelowTheBase) {
 TEST_F(Descoberta, RegistryValuesThatNameNoUsableFolder) {
     ASSERT_TRUE(QDir::setCurrent(suporte::Sandbox::Raiz()));
     QDir().mkpath(Base + QStringLiteral("JVM"));
-    Grava(Base + QStringLiteral("DW.txt"), "não é uma pasta");
+    suporte::GravaArquivo(Base + QStringLiteral("DW.txt"), "não é uma pasta");
     Registra(TOrvSistema::BQ, QString());
     Registra(TOrvSistema::DW, Base + QStringLiteral("DW.txt"));
     const QString relativa = QDir(suporte::Sandbox::Raiz()).relativeFilePath(Base + QStringLiteral("JVM"));
@@ -437,7 +431,7 @@ TEST_F(Descoberta, ExecutableWithoutAnyVersionStopsTheClick) {
     QDir().mkpath(Base + QStringLiteral("KTR"));
     Registra(TOrvSistema::KTR, Base + QStringLiteral("KTR"));
     for (const auto& [descricao, bytes] : executaveis) {
-        Grava(Base + QStringLiteral("DW/DW.EXE"), bytes);
+        suporte::GravaArquivo(Base + QStringLiteral("DW/DW.EXE"), bytes);
         Cria();
         QString erro;
         QString status; // the last status text, read while the error is shown
@@ -483,23 +477,23 @@ TEST_F(Descoberta, VersionFileRules) {
         if (caso.executavel.isEmpty()) {
             CopiaElf(executavel);
         } else {
-            Grava(executavel, caso.executavel);
+            suporte::GravaArquivo(executavel, caso.executavel);
         }
         if (caso.ver) {
-            Grava(Base + QStringLiteral("caso%1/SIS.ver").arg(n), *caso.ver);
+            suporte::GravaArquivo(Base + QStringLiteral("caso%1/SIS.ver").arg(n), *caso.ver);
         }
         EXPECT_EQ(TFormRenovexMain::VersaoSistema(executavel), caso.versao) << caso.caso;
     }
 
     // A ".ver" that is a folder is no version file.
     const QString comPasta = Base + QStringLiteral("pasta/SIS.EXE");
-    Grava(comPasta, Pe(VersaoArquivoPe{{1, 1, 1, 1}}));
+    suporte::GravaArquivo(comPasta, Pe(VersaoArquivoPe{{1, 1, 1, 1}}));
     QDir().mkpath(Base + QStringLiteral("pasta/SIS.ver"));
     EXPECT_EQ(TFormRenovexMain::VersaoSistema(comPasta), QStringLiteral("1.1.1.1"));
 
     const QString semNada = Base + QStringLiteral("nada/SIS.EXE");
-    Grava(semNada, semVersao);
-    Grava(Base + QStringLiteral("nada/SIS.ver"), "[Versão]\nAplicativo=   \n");
+    suporte::GravaArquivo(semNada, semVersao);
+    suporte::GravaArquivo(Base + QStringLiteral("nada/SIS.ver"), "[Versão]\nAplicativo=   \n");
     try {
         TFormRenovexMain::VersaoSistema(semNada);
         ADD_FAILURE() << "no version raised nothing";
@@ -513,10 +507,10 @@ TEST_F(Descoberta, VersionFileRules) {
 // folders down and other folders follow; one lying in the folder searched is
 // taken whatever it holds.
 TEST_F(Descoberta, SearchBelowTheBaseFolder) {
-    Grava(Base + QStringLiteral("A/B/LNC.EXE"), Pe(VersaoArquivoPe{{2, 0, 0, 0}}));
-    Grava(Base + QStringLiteral("Z/LNC.EXE"), Pe(VersaoArquivoPe{{9, 0, 0, 0}}));
+    suporte::GravaArquivo(Base + QStringLiteral("A/B/LNC.EXE"), Pe(VersaoArquivoPe{{2, 0, 0, 0}}));
+    suporte::GravaArquivo(Base + QStringLiteral("Z/LNC.EXE"), Pe(VersaoArquivoPe{{9, 0, 0, 0}}));
     QDir().mkpath(Base + QStringLiteral("A/C"));
-    Grava(Base + QStringLiteral("Z/LOCAL.EXE"), "qualquer coisa");
+    suporte::GravaArquivo(Base + QStringLiteral("Z/LOCAL.EXE"), "qualquer coisa");
     Cria();
     janela->CurSis = TOrvSistema::LNC;
 
@@ -544,8 +538,8 @@ TEST_F(Descoberta, SearchThroughVanishedFoldersAndLinkLoops) {
               QString());
 
     const QString fora = suporte::Sandbox::NovaPasta(QStringLiteral("fora"));
-    Grava(fora + QStringLiteral("/NQT.EXE"), Pe(VersaoArquivoPe{{1, 0, 0, 0}}));
-    Grava(fora + QStringLiteral("/mais/NQT.EXE"), Pe(VersaoArquivoPe{{1, 0, 0, 0}}));
+    suporte::GravaArquivo(fora + QStringLiteral("/NQT.EXE"), Pe(VersaoArquivoPe{{1, 0, 0, 0}}));
+    suporte::GravaArquivo(fora + QStringLiteral("/mais/NQT.EXE"), Pe(VersaoArquivoPe{{1, 0, 0, 0}}));
     ASSERT_TRUE(QFile::link(fora, Base + QStringLiteral("A/atalho")));
     EXPECT_EQ(janela->ProcuraExecutavel(Base, QStringLiteral("NQT.EXE"), true),
               Base + QStringLiteral("A/atalho/NQT.EXE"));

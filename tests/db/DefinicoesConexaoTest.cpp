@@ -1,6 +1,7 @@
 #include "db/DefinicoesConexao.h"
 
 #include "platform/OrvExcecoes.h"
+#include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -13,17 +14,6 @@
 using suporte::Sandbox;
 
 namespace {
-
-QByteArray Conteudo(const QString& caminho) {
-    QFile arquivo(caminho);
-    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("<ausente>");
-}
-
-void Escreve(const QString& caminho, const QByteArray& conteudo) {
-    QFile arquivo(caminho);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write(conteudo);
-}
 
 // A connection file as the maker's tools leave it: a version marker, a
 // comment, a line that is neither section nor key, and three definitions.
@@ -51,7 +41,7 @@ class DefinicoesConexaoTest : public testing::Test {
 protected:
     void SetUp() override {
         FArquivo = Sandbox::Raiz() + QStringLiteral("/FDConnectionDefs.ini");
-        Escreve(FArquivo, kArquivo);
+        suporte::GravaArquivo(FArquivo, kArquivo);
         FGerenciador.SetArquivoConexoes(FArquivo);
     }
 
@@ -113,7 +103,7 @@ TEST_F(DefinicoesConexaoTest, ParametrosMudamEVazioRemove) {
     EXPECT_THROW(matriz.DefineParametro(QStringLiteral("Name"), QStringLiteral("Outro")), EOrvErro);
 
     // Nothing reaches the file until the definition is applied.
-    EXPECT_EQ(Conteudo(FArquivo), kArquivo);
+    EXPECT_EQ(suporte::LeArquivo(FArquivo), kArquivo);
     FGerenciador.Aplica(matriz);
     EXPECT_EQ(matriz.Estado(), EstadoDefinicao::Carregada);
     TGerenciadorDefinicoes relido;
@@ -121,7 +111,7 @@ TEST_F(DefinicoesConexaoTest, ParametrosMudamEVazioRemove) {
     const TDefinicaoConexao& gravada = *relido.Procura(QStringLiteral("Matriz"));
     EXPECT_EQ(gravada.Parametros().Itens(), matriz.Parametros().Itens());
     // The other sections, the comment and the broken line are kept.
-    const QByteArray conteudo = Conteudo(FArquivo);
+    const QByteArray conteudo = suporte::LeArquivo(FArquivo);
     EXPECT_TRUE(conteudo.contains("; empresa principal\r\n"));
     EXPECT_TRUE(conteudo.contains("linha quebrada sem igual\r\n"));
     EXPECT_TRUE(conteudo.contains("[Orvanta]\r\nVersão=1\r\n"));
@@ -138,12 +128,13 @@ TEST_F(DefinicoesConexaoTest, NovaDefinicaoSoEntraNoArquivoQuandoPersistente) {
     nova.DefineParametro(QStringLiteral("Empresa"), QStringLiteral("4"));
 
     FGerenciador.Aplica(nova);
-    EXPECT_EQ(Conteudo(FArquivo), kArquivo);
+    EXPECT_EQ(suporte::LeArquivo(FArquivo), kArquivo);
     EXPECT_TRUE(FGerenciador.Existe(QStringLiteral("deposito")));
 
     nova.MarcaPersistente();
     FGerenciador.Aplica(nova);
-    EXPECT_TRUE(Conteudo(FArquivo).endsWith("[Deposito]\r\nDatabase=/dados/DEP.FDB\r\nEmpresa=4\r\n"));
+    EXPECT_TRUE(
+        suporte::LeArquivo(FArquivo).endsWith("[Deposito]\r\nDatabase=/dados/DEP.FDB\r\nEmpresa=4\r\n"));
     // Only its owner may read it: it may hold passwords.
     const QFile::Permissions permissoes = QFile::permissions(FArquivo);
     EXPECT_TRUE(permissoes.testFlags(QFile::ReadOwner | QFile::WriteOwner));
@@ -170,15 +161,15 @@ TEST_F(DefinicoesConexaoTest, RenomeiaEExclui) {
     EXPECT_EQ(FGerenciador.Item(2).Estado(), EstadoDefinicao::Excluida);
     FGerenciador.Aplica(teste);
     EXPECT_EQ(Nomes(), (QStringList{"Matriz", "Filial Sul"}));
-    EXPECT_FALSE(Conteudo(FArquivo).contains("[Teste]"));
+    EXPECT_FALSE(suporte::LeArquivo(FArquivo).contains("[Teste]"));
 }
 
 TEST_F(DefinicoesConexaoTest, SenhaVaiCodificadaNuncaEmClaro) {
     TDefinicaoConexao& filial = *FGerenciador.Procura(QStringLiteral("Filial"));
     filial.DefineParametro(QStringLiteral("Password"), QStringLiteral("abc"));
     FGerenciador.Aplica(filial);
-    EXPECT_FALSE(Conteudo(FArquivo).contains("Password=abc"));
-    EXPECT_TRUE(Conteudo(FArquivo).contains("xPassword=NjE2MjYz"));
+    EXPECT_FALSE(suporte::LeArquivo(FArquivo).contains("Password=abc"));
+    EXPECT_TRUE(suporte::LeArquivo(FArquivo).contains("xPassword=NjE2MjYz"));
     // In memory the plain password stays for the connections.
     EXPECT_EQ(filial.Parametro(QStringLiteral("Password")), QStringLiteral("abc"));
 
@@ -191,10 +182,10 @@ TEST_F(DefinicoesConexaoTest, SenhaVaiCodificadaNuncaEmClaro) {
     EXPECT_EQ(relido.Quantidade(), 3);
 
     // A character the encoded form cannot carry is refused, nothing written.
-    const QByteArray antes = Conteudo(FArquivo);
+    const QByteArray antes = suporte::LeArquivo(FArquivo);
     filial.DefineParametro(QStringLiteral("Password"), QStringLiteral("senha€"));
     EXPECT_THROW(FGerenciador.Aplica(filial), EOrvErro);
-    EXPECT_EQ(Conteudo(FArquivo), antes);
+    EXPECT_EQ(suporte::LeArquivo(FArquivo), antes);
 }
 
 TEST_F(DefinicoesConexaoTest, GravacaoQueFalhaNaoTruncaOArquivo) {
@@ -208,7 +199,7 @@ TEST_F(DefinicoesConexaoTest, GravacaoQueFalhaNaoTruncaOArquivo) {
     limite.rlim_cur = static_cast<rlim_t>(kArquivo.size());
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
     EXPECT_THROW(FGerenciador.Aplica(matriz), EInOutError);
-    EXPECT_EQ(Conteudo(FArquivo), kArquivo);
+    EXPECT_EQ(suporte::LeArquivo(FArquivo), kArquivo);
     EXPECT_EQ(QDir(Sandbox::Raiz()).entryList(QDir::Files), QStringList{"FDConnectionDefs.ini"});
 }
 

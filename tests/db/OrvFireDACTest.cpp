@@ -2,6 +2,7 @@
 
 #include "db/DefinicoesConexao.h"
 #include "platform/OrvExcecoes.h"
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
@@ -18,17 +19,6 @@ using suporte::Sandbox;
 namespace {
 
 const QString kChaveConfig = QStringLiteral("\\Software\\Orvanta\\Config");
-
-QByteArray Conteudo(const QString& caminho) {
-    QFile arquivo(caminho);
-    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("<ausente>");
-}
-
-void Escreve(const QString& caminho, const QByteArray& conteudo) {
-    QFile arquivo(caminho);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write(conteudo);
-}
 
 QString LeRegistro(const QString& chave, const QString& valor) {
     TOrvRegistry registro;
@@ -74,7 +64,7 @@ TEST(OrvFireDAC, PrimeiroInicioSemRegistroEscolheAPastaDeDadosDoUsuario) {
 
     // The next start finds the driver file missing and creates it.
     EXPECT_EQ(ArquivoDrivers(), drivers);
-    EXPECT_EQ(Conteudo(drivers), QByteArray("[FDDrivers.ini]\r\nEncoding=UTF8\r\n"));
+    EXPECT_EQ(suporte::LeArquivo(drivers), QByteArray("[FDDrivers.ini]\r\nEncoding=UTF8\r\n"));
     EXPECT_TRUE(modais.Titulos().isEmpty());
 }
 
@@ -92,15 +82,15 @@ TEST(OrvFireDAC, MarcaDeVersaoDoArquivo) {
     const QString caminho = Sandbox::Raiz() + QStringLiteral("/FDConnectionDefs.ini");
     GravaRegistro(kChaveConfig, QStringLiteral("Connections"), caminho);
 
-    Escreve(caminho, "[Orvanta]\r\nVersão=0\r\n[Matriz]\r\nEmpresa=1\r\n");
+    suporte::GravaArquivo(caminho, "[Orvanta]\r\nVersão=0\r\n[Matriz]\r\nEmpresa=1\r\n");
     {
         suporte::ObservaModais modais;
         EXPECT_EQ(ArquivoConexoes(), caminho);
         EXPECT_TRUE(modais.Titulos().isEmpty());
     }
-    EXPECT_EQ(Conteudo(caminho), QByteArray("[Orvanta]\r\nVersão=1\r\n[Matriz]\r\nEmpresa=1\r\n"));
+    EXPECT_EQ(suporte::LeArquivo(caminho), QByteArray("[Orvanta]\r\nVersão=1\r\n[Matriz]\r\nEmpresa=1\r\n"));
 
-    Escreve(caminho, "[Orvanta]\r\nVersão=2\r\n");
+    suporte::GravaArquivo(caminho, "[Orvanta]\r\nVersão=2\r\n");
     QString resultado;
     EXPECT_EQ(Mensagem([&] { resultado = ArquivoConexoes(); }),
               MensagemDeLeitura(
@@ -108,7 +98,7 @@ TEST(OrvFireDAC, MarcaDeVersaoDoArquivo) {
                   QStringLiteral("Versão do arquivo %1 superior a suportada (encontrada 2, suportada 1)")
                       .arg(caminho)));
     EXPECT_EQ(resultado, caminho);
-    EXPECT_EQ(Conteudo(caminho), QByteArray("[Orvanta]\r\nVersão=2\r\n"));
+    EXPECT_EQ(suporte::LeArquivo(caminho), QByteArray("[Orvanta]\r\nVersão=2\r\n"));
 }
 
 TEST(OrvFireDAC, ConverteODbExpressUmaVezSo) {
@@ -116,21 +106,22 @@ TEST(OrvFireDAC, ConverteODbExpressUmaVezSo) {
     const QString legado = pasta + QStringLiteral("/dbxconnections.ini");
     // A local file whose name holds a ":" is still a local file.
     const QString local = pasta + QStringLiteral("/LO:CAL.FDB");
-    Escreve(local, "");
-    Escreve(legado,
-            QStringLiteral("[Versão]\r\nVersão=2\r\n"
-                           "[IBConnection]\r\nDriverName=Firebird\r\nEmpresa=9\r\n"
-                           "[Matriz]\r\nDriverName=Firebird\r\nDatabase=srv01:D:\\Dados\\EMP.FDB\r\n"
-                           "USER_NAME=SYSDBA\r\nPASSWORD=masterkey\r\nEmpresa=1\r\n"
-                           "[Local]\r\nDriverName=Firebird\r\nDatabase=localhost:C:\\Dados\\EMP.FDB\r\n"
-                           "Empresa=02\r\n"
-                           "[Unidade]\r\nDriverName=Firebird\r\nDatabase=C:\\Dados\\UN.FDB\r\nEmpresa=3\r\n"
-                           "[Arquivo]\r\nDriverName=Firebird\r\nDatabase=%1\r\nEmpresa=4\r\n"
-                           "[Zero]\r\nDriverName=Firebird\r\nDatabase=srv02:/x.fdb\r\nEmpresa=0\r\n"
-                           "[Texto]\r\nDriverName=Firebird\r\nDatabase=srv02:/y.fdb\r\nEmpresa=abc\r\n"
-                           "[Interbase]\r\nDriverName=Interbase\r\nDatabase=srv03:/z.gdb\r\nEmpresa=5\r\n")
-                .arg(local)
-                .toUtf8());
+    suporte::GravaArquivo(local, "");
+    suporte::GravaArquivo(
+        legado,
+        QStringLiteral("[Versão]\r\nVersão=2\r\n"
+                       "[IBConnection]\r\nDriverName=Firebird\r\nEmpresa=9\r\n"
+                       "[Matriz]\r\nDriverName=Firebird\r\nDatabase=srv01:D:\\Dados\\EMP.FDB\r\n"
+                       "USER_NAME=SYSDBA\r\nPASSWORD=masterkey\r\nEmpresa=1\r\n"
+                       "[Local]\r\nDriverName=Firebird\r\nDatabase=localhost:C:\\Dados\\EMP.FDB\r\n"
+                       "Empresa=02\r\n"
+                       "[Unidade]\r\nDriverName=Firebird\r\nDatabase=C:\\Dados\\UN.FDB\r\nEmpresa=3\r\n"
+                       "[Arquivo]\r\nDriverName=Firebird\r\nDatabase=%1\r\nEmpresa=4\r\n"
+                       "[Zero]\r\nDriverName=Firebird\r\nDatabase=srv02:/x.fdb\r\nEmpresa=0\r\n"
+                       "[Texto]\r\nDriverName=Firebird\r\nDatabase=srv02:/y.fdb\r\nEmpresa=abc\r\n"
+                       "[Interbase]\r\nDriverName=Interbase\r\nDatabase=srv03:/z.gdb\r\nEmpresa=5\r\n")
+            .arg(local)
+            .toUtf8());
     GravaRegistro(QStringLiteral("\\Software\\Embarcadero\\BDS\\12.0\\dbExpress"),
                   QStringLiteral("Connection Registry File"), legado);
 
@@ -139,7 +130,7 @@ TEST(OrvFireDAC, ConverteODbExpressUmaVezSo) {
     EXPECT_EQ(conexoes, esperado);
     EXPECT_EQ(LeRegistro(kChaveConfig, QStringLiteral("Connections")), esperado);
     EXPECT_EQ(
-        Conteudo(esperado),
+        suporte::LeArquivo(esperado),
         QStringLiteral("[Matriz]\r\nDriverID=FB\r\nDatabase=D:\\Dados\\EMP.FDB\r\nServer=srv01\r\n"
                        "Protocol=TCPIP\r\nUser_Name=SYSDBA\r\nEmpresa=1\r\nxPassword=%1\r\n"
                        "[Local]\r\nDriverID=FB\r\nDatabase=localhost:C:\\Dados\\EMP.FDB\r\nEmpresa=02\r\n"
@@ -147,12 +138,12 @@ TEST(OrvFireDAC, ConverteODbExpressUmaVezSo) {
                        "[Arquivo]\r\nDriverID=FB\r\nDatabase=%2\r\nEmpresa=4\r\n")
             .arg(CodificaSenha(QStringLiteral("masterkey")), local)
             .toUtf8());
-    EXPECT_TRUE(Conteudo(legado).contains("[Versão]\r\nVersão=2\r\nFireDAC=1\r\n"));
+    EXPECT_TRUE(suporte::LeArquivo(legado).contains("[Versão]\r\nVersão=2\r\nFireDAC=1\r\n"));
 
     // A second run converts nothing and touches neither file.
-    const QByteArray convertido = Conteudo(esperado);
+    const QByteArray convertido = suporte::LeArquivo(esperado);
     EXPECT_EQ(MigraDefinicoesLegadas(kArquivoConexoes, QStringLiteral("FDConnectionDefs.ini")), QString());
-    EXPECT_EQ(Conteudo(esperado), convertido);
+    EXPECT_EQ(suporte::LeArquivo(esperado), convertido);
 }
 
 TEST(OrvFireDAC, ListaDeArquivoQueNaoSeLe) {
@@ -171,14 +162,15 @@ class ListaConexoesTest : public testing::Test {
 protected:
     void SetUp() override {
         FArquivo = Sandbox::Raiz() + QStringLiteral("/FDConnectionDefs.ini");
-        Escreve(FArquivo, "[Beta]\r\nEmpresa=3\r\nDatabase=/dados/BETA.FDB\r\nxPassword=NjE2MjYz\r\n"
-                          "[Zeta]\r\nEmpresa=1\r\nServer=srv01/3051\r\nDatabase=D:\\Dados\\ZETA.FDB\r\n"
-                          "[Alfa]\r\nEmpresa= 3 \r\nDatabase=/dados/ALFA.FDB\r\n"
-                          "[aux]\r\nEmpresa=3\r\n"
-                          "[Sem]\r\nDatabase=/dados/SEM.FDB\r\n"
-                          "[Zero]\r\nEmpresa=0\r\n"
-                          "[Letras]\r\nEmpresa=um\r\n"
-                          "[Velha]\r\nEmpresa=2\r\nxPassword=NjE2MjYz\r\n");
+        suporte::GravaArquivo(FArquivo,
+                              "[Beta]\r\nEmpresa=3\r\nDatabase=/dados/BETA.FDB\r\nxPassword=NjE2MjYz\r\n"
+                              "[Zeta]\r\nEmpresa=1\r\nServer=srv01/3051\r\nDatabase=D:\\Dados\\ZETA.FDB\r\n"
+                              "[Alfa]\r\nEmpresa= 3 \r\nDatabase=/dados/ALFA.FDB\r\n"
+                              "[aux]\r\nEmpresa=3\r\n"
+                              "[Sem]\r\nDatabase=/dados/SEM.FDB\r\n"
+                              "[Zero]\r\nEmpresa=0\r\n"
+                              "[Letras]\r\nEmpresa=um\r\n"
+                              "[Velha]\r\nEmpresa=2\r\nxPassword=NjE2MjYz\r\n");
         DefineArquivoConexoes(FArquivo);
     }
 
@@ -249,14 +241,14 @@ TEST_F(ListaConexoesTest, ParametrosServidorESenhas) {
     EXPECT_EQ(ParametroConexao(QStringLiteral("Alfa"), QStringLiteral("Password")), QString());
     EXPECT_EQ(FDManager().Item(7).Parametro(QStringLiteral("Password")), QString());
     // Only memory changed.
-    EXPECT_FALSE(Conteudo(FArquivo).contains("Password=abc"));
+    EXPECT_FALSE(suporte::LeArquivo(FArquivo).contains("Password=abc"));
 
     EXPECT_EQ(TiposBanco(), QStringList{"Firebird=FB"});
 }
 
 TEST_F(ListaConexoesTest, DefinirOutroArquivoReleAsDefinicoes) {
     const QString outro = Sandbox::Raiz() + QStringLiteral("/outro.ini");
-    Escreve(outro, "[Nova]\r\nEmpresa=7\r\n");
+    suporte::GravaArquivo(outro, "[Nova]\r\nEmpresa=7\r\n");
     DefineArquivoConexoes(outro);
     EXPECT_EQ(LeRegistro(kChaveConfig, QStringLiteral("Connections")), outro);
     EXPECT_EQ(Lista(), QStringList{"7 Nova"});

@@ -8,6 +8,7 @@
 #include "net/OrvServidor.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 #include "support/ServidorBruto.h"
@@ -50,17 +51,6 @@ QByteArray BytesAleatorios(qsizetype Tamanho, quint32 Semente) {
     for (char& byte : bytes)
         byte = static_cast<char>(gerador.bounded(256));
     return bytes;
-}
-
-QByteArray Le(const QString& Caminho) {
-    QFile arquivo(Caminho);
-    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("<não existe>");
-}
-
-void Grava(const QString& Caminho, const QByteArray& Conteudo) {
-    QFile arquivo(Caminho);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly)) << Caminho.toStdString();
-    arquivo.write(Conteudo);
 }
 
 QString Destino(const QString& Nome = QStringLiteral("baixado.bin")) {
@@ -142,7 +132,7 @@ TEST(Download, BaixaOCorpoInteiroMostrandoOAndamentoNaLinhaDaInterface) {
     });
     const QString destino = Destino();
     // What was there before is replaced, not written over.
-    Grava(destino, BytesAleatorios(corpo.size() * 2, 2));
+    suporte::GravaArquivo(destino, BytesAleatorios(corpo.size() * 2, 2));
 
     TInternetObj obj;
     obj.SetURL(servidor.Url(QStringLiteral("/pacote")));
@@ -155,7 +145,7 @@ TEST(Download, BaixaOCorpoInteiroMostrandoOAndamentoNaLinhaDaInterface) {
 
     EXPECT_EQ(obj.Download(), DownloadConcluido);
     EXPECT_TRUE(obj.Error().isEmpty()) << obj.Error().toStdString();
-    EXPECT_TRUE(Le(destino) == corpo);
+    EXPECT_TRUE(suporte::LeArquivo(destino) == corpo);
     EXPECT_EQ(obj.Atual(), corpo.size());
     EXPECT_EQ(obj.Tamanho(), corpo.size());
     EXPECT_EQ(obj.Progresso(), 100);
@@ -180,7 +170,7 @@ TEST(Download, BaixaOCorpoInteiroMostrandoOAndamentoNaLinhaDaInterface) {
 TEST(Download, PacoteDoServidorDoFabricantePeloTokenDoDia) {
     const QString pasta = Sandbox::NovaPasta(QStringLiteral("publicados"));
     const QByteArray pacote = BytesAleatorios(2 * 1024 * 1024 + 3, 3);
-    Grava(pasta + QStringLiteral("/AT-KTR.EXE"), pacote);
+    suporte::GravaArquivo(pasta + QStringLiteral("/AT-KTR.EXE"), pacote);
     suporte::ServidorRenovex servidor({"--pasta", pasta, "--chave-acesso", "chave-do-fabricante"});
 
     const struct {
@@ -201,7 +191,7 @@ TEST(Download, PacoteDoServidorDoFabricantePeloTokenDoDia) {
         // A refused token gets an error page, which counts as obtained: the
         // step after the download finds it is no package.
         EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
-        EXPECT_EQ(Le(obj.Arquivo()) == pacote, caso.recebePacote);
+        EXPECT_EQ(suporte::LeArquivo(obj.Arquivo()) == pacote, caso.recebePacote);
     }
 }
 
@@ -227,7 +217,7 @@ TEST(Download, AnswersOfAnyStatusAreObtainedAsSent) {
         obj.SetTimeout(10000);
         EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
         EXPECT_TRUE(obj.Error().isEmpty());
-        EXPECT_TRUE(Le(obj.Arquivo()) == caso.gravado);
+        EXPECT_TRUE(suporte::LeArquivo(obj.Arquivo()) == caso.gravado);
         // Only what lies in the destination's folder was written.
         EXPECT_EQ(QDir(QFileInfo(obj.Arquivo()).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{QFileInfo(obj.Arquivo()).fileName()});
@@ -259,7 +249,7 @@ TEST(Download, ErrorAnswerLeavesTheCountersOfTheLastTransfer) {
     EXPECT_EQ(obj.Atual(), 4);
     EXPECT_EQ(obj.Tamanho(), 4);
     EXPECT_EQ(obj.Progresso(), 100);
-    EXPECT_EQ(Le(obj.Arquivo()), "página de erro");
+    EXPECT_EQ(suporte::LeArquivo(obj.Arquivo()), "página de erro");
 }
 
 TEST(Download, ServerThatStopsSendingEndsWithTheTimeOut) {
@@ -281,7 +271,7 @@ TEST(Download, ServerThatStopsSendingEndsWithTheTimeOut) {
         EXPECT_EQ(obj.Download(), DownloadFalhou);
         EXPECT_EQ(obj.Error(), TextoTimeout);
         // The partial file stays as far as it was written.
-        EXPECT_TRUE(Le(obj.Arquivo()) == caso.gravado);
+        EXPECT_TRUE(suporte::LeArquivo(obj.Arquivo()) == caso.gravado);
     }
 }
 
@@ -310,7 +300,7 @@ TEST(Download, CancelStopsTheTransferAndKeepsThePartialFile) {
 
         EXPECT_EQ(obj.Download(), DownloadCancelado);
         EXPECT_EQ(obj.Error(), TextoCancelado);
-        const QByteArray gravado = Le(obj.Arquivo());
+        const QByteArray gravado = suporte::LeArquivo(obj.Arquivo());
         EXPECT_GE(gravado.size(), vistoAoCancelar);
         EXPECT_LT(gravado.size(), servidor.Corpo().size());
         EXPECT_TRUE(gravado == servidor.Corpo().left(gravado.size()));
@@ -325,7 +315,7 @@ TEST(Download, DestinationThatCannotBeWrittenFailsWithTheSystemMessage) {
     const QString pasta = Sandbox::NovaPasta(QStringLiteral("ocupado"));
     const QString pastaNoDestino = pasta + QStringLiteral("/AT-KTR.EXE");
     ASSERT_TRUE(QDir().mkpath(pastaNoDestino));
-    Grava(pastaNoDestino + QStringLiteral("/dentro"), "intocado");
+    suporte::GravaArquivo(pastaNoDestino + QStringLiteral("/dentro"), "intocado");
     const struct {
         const char* nome;
         QString arquivo;
@@ -345,7 +335,7 @@ TEST(Download, DestinationThatCannotBeWrittenFailsWithTheSystemMessage) {
         EXPECT_EQ(obj.Download(), DownloadFalhou);
         EXPECT_EQ(obj.Error(), caso.erro);
     }
-    EXPECT_EQ(Le(pastaNoDestino + QStringLiteral("/dentro")), "intocado");
+    EXPECT_EQ(suporte::LeArquivo(pastaNoDestino + QStringLiteral("/dentro")), "intocado");
     EXPECT_TRUE(servidor.Pedidos().empty());
 }
 
@@ -355,7 +345,7 @@ TEST(Download, LinkAtTheDestinationIsReplacedAndItsTargetUntouched) {
         resposta.set_content("pacote novo", "application/octet-stream");
     });
     const QString alvo = Sandbox::NovaPasta(QStringLiteral("fora")) + QStringLiteral("/importante");
-    Grava(alvo, "não mexa");
+    suporte::GravaArquivo(alvo, "não mexa");
     const QString destino = Destino();
     ASSERT_TRUE(QFile::link(alvo, destino));
 
@@ -365,8 +355,8 @@ TEST(Download, LinkAtTheDestinationIsReplacedAndItsTargetUntouched) {
     obj.SetTimeout(10000);
     EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
     EXPECT_FALSE(QFileInfo(destino).isSymLink());
-    EXPECT_EQ(Le(destino), "pacote novo");
-    EXPECT_EQ(Le(alvo), "não mexa");
+    EXPECT_EQ(suporte::LeArquivo(destino), "pacote novo");
+    EXPECT_EQ(suporte::LeArquivo(alvo), "não mexa");
 }
 
 TEST(Download, OnlyMetaTakesTheAnnouncedLengthAndTouchesNoFile) {
@@ -382,7 +372,7 @@ TEST(Download, OnlyMetaTakesTheAnnouncedLengthAndTouchesNoFile) {
         SCOPED_TRACE(caso.nome);
         ServidorBruto servidor(caso.resposta);
         const QString destino = Destino();
-        Grava(destino, "anterior");
+        suporte::GravaArquivo(destino, "anterior");
         TInternetObj obj;
         obj.SetURL(servidor.Url(QStringLiteral("/pacote")));
         obj.SetArquivo(destino);
@@ -391,7 +381,7 @@ TEST(Download, OnlyMetaTakesTheAnnouncedLengthAndTouchesNoFile) {
         EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
         EXPECT_EQ(obj.Tamanho(), caso.tamanho);
         EXPECT_EQ(obj.Atual(), 0);
-        EXPECT_EQ(Le(destino), "anterior");
+        EXPECT_EQ(suporte::LeArquivo(destino), "anterior");
     }
 }
 
@@ -431,7 +421,7 @@ TEST(Download, GoesThroughTheProxyTheUserEnabled) {
         obj.SetArquivo(Destino());
         obj.SetTimeout(10000);
         EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
-        EXPECT_EQ(Le(obj.Arquivo()), "catalogo");
+        EXPECT_EQ(suporte::LeArquivo(obj.Arquivo()), "catalogo");
         ASSERT_FALSE(servidor.Pedidos().empty());
         EXPECT_EQ(servidor.Pedidos().back().Cabecalho("Via").find(suporte::Tinyproxy::NomeVia) !=
                       std::string::npos,
@@ -525,7 +515,7 @@ TEST_F(JanelaDeDownload, ShowsTheTransferAndCancelKeepsThePartialFile) {
 
     EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, true, 600000), DownloadCancelado);
     EXPECT_TRUE(visto);
-    EXPECT_TRUE(Le(destino) == FServidor.Corpo().left(1024 * 1024));
+    EXPECT_TRUE(suporte::LeArquivo(destino) == FServidor.Corpo().left(1024 * 1024));
 }
 
 TEST_F(JanelaDeDownload, WithoutCancelTheTransferRunsToItsEnd) {
@@ -546,7 +536,7 @@ TEST_F(JanelaDeDownload, WithoutCancelTheTransferRunsToItsEnd) {
 
     EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, false, 600000), DownloadConcluido);
     EXPECT_TRUE(visto);
-    EXPECT_TRUE(Le(destino) == FServidor.Corpo());
+    EXPECT_TRUE(suporte::LeArquivo(destino) == FServidor.Corpo());
 }
 
 TEST_F(JanelaDeDownload, FailureIsShownWithTheAddressAndTheReason) {

@@ -1,4 +1,5 @@
 #include "net/OrvServidor.h"
+#include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 
@@ -27,12 +28,6 @@ QByteArray BytesAleatorios(qsizetype tamanho, quint32 semente) {
     return bytes;
 }
 
-void Grava(const QString& caminho, const QByteArray& conteudo) {
-    QFile arquivo(caminho);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly)) << caminho.toStdString();
-    arquivo.write(conteudo);
-}
-
 QString Token(QDate dia = QDate::currentDate(), int empresa = 1, const QByteArray& chave = kChave) {
     return OrvServidor::TokenAcesso(dia, empresa, chave);
 }
@@ -50,39 +45,39 @@ struct PastaPublicada {
         const QString raiz = Sandbox::NovaPasta(QStringLiteral("site"));
         pasta = raiz + QStringLiteral("/publicados");
         QDir().mkpath(pasta + QStringLiteral("/dlls"));
-        Grava(raiz + QStringLiteral("/segredo.txt"), segredo);
-        Grava(pasta + QStringLiteral("/AT-KTR.EXE"), pacoteKtr);
-        Grava(pasta + QStringLiteral("/ORVZMTQ.EXE"), pacoteZmtq);
-        Grava(pasta + QStringLiteral("/dlls/7z.dll"), dll);
+        suporte::GravaArquivo(raiz + QStringLiteral("/segredo.txt"), segredo);
+        suporte::GravaArquivo(pasta + QStringLiteral("/AT-KTR.EXE"), pacoteKtr);
+        suporte::GravaArquivo(pasta + QStringLiteral("/ORVZMTQ.EXE"), pacoteZmtq);
+        suporte::GravaArquivo(pasta + QStringLiteral("/dlls/7z.dll"), dll);
         // Packages whose entry the updater could not read stay out of the catalogue.
         for (const char* pacote : {"AT-BQ.EXE", "AT-DW.EXE", "AT-GX.EXE", "AT-HZ.EXE"}) {
-            Grava(pasta + QLatin1Char('/') + QLatin1String(pacote), "pacote");
+            suporte::GravaArquivo(pasta + QLatin1Char('/') + QLatin1String(pacote), "pacote");
         }
-        Grava(pasta + QStringLiteral("/versoes.ini"), "[KTR]\r\n"
-                                                      "Versao=1.2.3.4\r\n"
-                                                      "DB=57\r\n"
-                                                      "Data=2024-05-17 10:30:05\r\n"
-                                                      "Tamanho=1\r\n"
-                                                      "[zmtq]\r\n"
-                                                      "Versao=2024.1 beta\r\n"
-                                                      "DB=12\r\n"
-                                                      "Data=2023-12-31 23:59:59\r\n"
-                                                      "[DW]\r\n"
-                                                      "Versao=1.0\r\n"
-                                                      "DB=3\r\n"
-                                                      "Data=2024-02-30 10:00:00\r\n"
-                                                      "[GX]\r\n"
-                                                      "Versao=1.0\r\n"
-                                                      "DB=três\r\n"
-                                                      "Data=2024-02-01 10:00:00\r\n"
-                                                      "[HZ]\r\n"
-                                                      "Versao=1.0\" DB=\"99\r\n"
-                                                      "DB=3\r\n"
-                                                      "Data=2024-02-01 10:00:00\r\n"
-                                                      "[JVM]\r\n"
-                                                      "Versao=9.9\r\n"
-                                                      "DB=9\r\n"
-                                                      "Data=2024-02-01 10:00:00\r\n");
+        suporte::GravaArquivo(pasta + QStringLiteral("/versoes.ini"), "[KTR]\r\n"
+                                                                      "Versao=1.2.3.4\r\n"
+                                                                      "DB=57\r\n"
+                                                                      "Data=2024-05-17 10:30:05\r\n"
+                                                                      "Tamanho=1\r\n"
+                                                                      "[zmtq]\r\n"
+                                                                      "Versao=2024.1 beta\r\n"
+                                                                      "DB=12\r\n"
+                                                                      "Data=2023-12-31 23:59:59\r\n"
+                                                                      "[DW]\r\n"
+                                                                      "Versao=1.0\r\n"
+                                                                      "DB=3\r\n"
+                                                                      "Data=2024-02-30 10:00:00\r\n"
+                                                                      "[GX]\r\n"
+                                                                      "Versao=1.0\r\n"
+                                                                      "DB=três\r\n"
+                                                                      "Data=2024-02-01 10:00:00\r\n"
+                                                                      "[HZ]\r\n"
+                                                                      "Versao=1.0\" DB=\"99\r\n"
+                                                                      "DB=3\r\n"
+                                                                      "Data=2024-02-01 10:00:00\r\n"
+                                                                      "[JVM]\r\n"
+                                                                      "Versao=9.9\r\n"
+                                                                      "DB=9\r\n"
+                                                                      "Data=2024-02-01 10:00:00\r\n");
     }
 };
 
@@ -127,7 +122,7 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
               "</body></html>\n");
 
     // A package published while the server runs is in the next catalogue.
-    Grava(site.pasta + QStringLiteral("/AT-JVM.EXE"), "novo");
+    suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "novo");
     EXPECT_TRUE(
         Busca(servidor.Url() + QStringLiteral("/versoes.asp"))
             .corpo.contains(
