@@ -29,7 +29,7 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 if [ ${#faltam[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${faltam[@]}" >/dev/null
+    "${sudo_cmd[@]}" apt-get install -y -qq "${faltam[@]}" >/dev/null
 fi
 
 # The system's error messages are shown in Portuguese when the C library has
