@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -312,6 +311,7 @@ TFormDownload::TFormDownload(const QString& AURL, const QString& ADestino, int A
                            {84, 108, 296, 16});
 
     FBtnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    DefineBotaoEsc(FBtnCancel);
     FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     FBtnCancel->setGeometry(157, 152, 89, 25);
     FBtnCancel->setAutoDefault(false);
@@ -350,16 +350,6 @@ void TFormDownload::closeEvent(QCloseEvent* Event) {
         Event->ignore();
     else
         TFormOnTop::closeEvent(Event);
-}
-
-void TFormDownload::keyPressEvent(QKeyEvent* Event) {
-    // Esc presses "Cancelar" while it can be pressed.
-    if (Event->key() == Qt::Key_Escape) {
-        if (FBtnCancel->isEnabled())
-            FBtnCancel->click();
-        return;
-    }
-    TFormOnTop::keyPressEvent(Event);
 }
 
 void TFormDownload::WMAfterShow() {

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +68,7 @@ TFormMessageProgress::TFormMessageProgress(QWidget* AOwner) : TFormOnTop(AOwner)
     FMessage->setAutoFillBackground(true);
 
     FBtnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    DefineBotaoEsc(FBtnCancel);
     FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     FBtnCancel->setGeometry(108, 124, 89, 25);
     FBtnCancel->setEnabled(false);
@@ -183,16 +183,6 @@ void TFormMessageProgress::ProcessMessages() {
 void TFormMessageProgress::HideCounting() {
     FLabelProgress->hide();
     QCoreApplication::processEvents();
-}
-
-void TFormMessageProgress::keyPressEvent(QKeyEvent* Event) {
-    // Esc presses "Cancelar" while it can be pressed.
-    if (Event->key() == Qt::Key_Escape) {
-        if (FBtnCancel->isEnabled())
-            FBtnCancel->click();
-        return;
-    }
-    TFormOnTop::keyPressEvent(Event);
 }
 
 void TFormMessageProgress::BtnCancelClick() {

@@ -59,9 +59,6 @@ public:
     QProgressBar* ProgressBar() const { return FProgressBar; }
     QLabel* Message() const { return FMessage; }
 
-protected:
-    void keyPressEvent(QKeyEvent* Event) override;
-
 private:
     void CalcDetailEtapas();
     void RefreshProgress(bool Throttled);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+class QPushButton;
 
 // Base of the windows shown while a long operation runs on the interface
 // thread: shown without a modal loop of its own, since the operation keeps
@@ -11,4 +14,12 @@ class TFormOnTop : public QWidget {
 
 public:
     explicit TFormOnTop(QWidget* AOwner = nullptr);
+
+protected:
+    // The button that Esc presses while it can be pressed (the window's "Cancelar").
+    void DefineBotaoEsc(QPushButton* Botao);
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    QPointer<QPushButton> FBotaoEsc;
 };
