@@ -428,6 +428,18 @@ struct TOrvHTTPClient::TPedido {
                !Cancelado();
     }
 
+    // Tells the receive event how far the body has come; false when the
+    // event asked to abort, which cancels the request.
+    bool AvisaRecebimento(qint64 Lidos) {
+        if (!EventoDeRecebimento() || !Cliente.OnReceiveData)
+            return true;
+        bool abortar = false;
+        Cliente.OnReceiveData(Resposta.ContentLength(), Lidos, abortar);
+        if (abortar)
+            Cancela();
+        return !abortar;
+    }
+
     TCertificate ReadServerCertificate() const {
         TCertificate c;
         const X509* x = CertificadoAtual.get();
@@ -565,15 +577,7 @@ size_t RecebeCabecalho(char* Dados, size_t Tamanho, size_t Quantos, void* Usuari
                                                                  : THTTPProtocolVersion::UNKNOWN_HTTP;
             ParseRawHeaders(p->Bloco.Texto(), resposta.Headers, &resposta.SetCookies);
             p->Resposta = std::move(resposta);
-            if (p->EventoDeRecebimento() && p->Cliente.OnReceiveData) {
-                bool abortar = false;
-                p->Cliente.OnReceiveData(p->Resposta.ContentLength(), 0, abortar);
-                if (abortar) {
-                    p->Cancela();
-                    return 0;
-                }
-            }
-            return total;
+            return p->AvisaRecebimento(0) ? total : 0;
         },
         0);
 }
@@ -591,15 +595,7 @@ size_t RecebeCorpo(char* Dados, size_t Tamanho, size_t Quantos, void* Usuario) {
                 return 0;
             }
             p->Recebidos += static_cast<qint64>(total);
-            if (p->EventoDeRecebimento() && p->Cliente.OnReceiveData) {
-                bool abortar = false;
-                p->Cliente.OnReceiveData(p->Resposta.ContentLength(), p->Recebidos, abortar);
-                if (abortar) {
-                    p->Cancela();
-                    return 0;
-                }
-            }
-            return total;
+            return p->AvisaRecebimento(p->Recebidos) ? total : 0;
         },
         0);
 }
