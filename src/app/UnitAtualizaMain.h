@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/OrvTypes.h"
+#include "sistemas/OrvTypes.h"
 #include "db/ConexaoBanco.h"
 
 #include <QString>

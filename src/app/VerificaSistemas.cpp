@@ -1,6 +1,7 @@
 // Discovery of the installed systems: the first half of "&Avançar".
 #include "app/UnitAtualizaMain.h"
 #include "app/UnitPegaPastaBase.h"
+#include "net/OrvServidor.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
 #include "util/OrvRegistry.h"

@@ -2,7 +2,6 @@
 
 #include "util/OrvRegistry.h"
 
-#include <QMessageAuthenticationCode>
 #include <QUrl>
 
 namespace OrvServidor {
@@ -49,18 +48,12 @@ QString URLBiblioteca(const QString& Arquivo) {
     return Endereco() + QStringLiteral("/win32/dlls/") + Arquivo;
 }
 
-QString TokenAcesso(QDate Dia, int Empresa, const QByteArray& Chave) {
-    if (Chave.isEmpty() || !Dia.isValid()) {
-        return QString();
-    }
-    const QByteArray mensagem =
-        Dia.toString(QStringLiteral("yyyyMMdd")).toLatin1() + ':' + QByteArray::number(Empresa);
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(mensagem, Chave, QCryptographicHash::Sha256).toHex());
-}
-
 QByteArray ChaveAcesso() {
     return LeConfiguracao(QStringLiteral("ChaveAcesso")).toUtf8();
 }
 
 } // namespace OrvServidor
+
+QString URLArquivoSistema(TOrvSistema S) {
+    return OrvServidor::URLArquivo(PacoteSistema(S));
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sistemas/OrvTypes.h"
+#include "sistemas/TokenAcesso.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -22,11 +25,10 @@ QString URLArquivo(const QString& Pacote);
 // "/win32/dlls/" + file: the libraries the maker publishes.
 QString URLBiblioteca(const QString& Arquivo);
 
-// The day's access token of a company: HMAC-SHA256 of "AAAAMMDD:" + company
-// number under the access key, in lower-case hexadecimal. Without a key there
-// is no token (empty text): the server then refuses the package.
-QString TokenAcesso(QDate Dia, int Empresa, const QByteArray& Chave);
 // The access key kept in the settings ("Software\Orvanta\Renovex", "ChaveAcesso").
 QByteArray ChaveAcesso();
 
 } // namespace OrvServidor
+
+// Address of the system's package on the maker's web server.
+QString URLArquivoSistema(TOrvSistema S);

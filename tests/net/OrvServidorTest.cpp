@@ -52,10 +52,10 @@ TEST(OrvServidor, AccessTokenIsTheHmacOfDayAndCompany) {
         {QDate(2024, 5, 17), 12, "0f0610eb46a2b7f631771a6dd33a2a151133218c456f94f053c2df6f153b91b7"},
     };
     for (const auto& caso : casos) {
-        EXPECT_EQ(OrvServidor::TokenAcesso(caso.dia, caso.empresa, chave), QString::fromLatin1(caso.token));
+        EXPECT_EQ(TokenAcesso(caso.dia, caso.empresa, chave), QString::fromLatin1(caso.token));
     }
-    EXPECT_EQ(OrvServidor::TokenAcesso(QDate(2024, 5, 17), 1, QByteArray()), QString());
-    EXPECT_EQ(OrvServidor::TokenAcesso(QDate(), 1, chave), QString());
+    EXPECT_EQ(TokenAcesso(QDate(2024, 5, 17), 1, QByteArray()), QString());
+    EXPECT_EQ(TokenAcesso(QDate(), 1, chave), QString());
 }
 
 TEST(OrvServidor, DownloadAddressCarriesTheTokenOfTheKeyInTheSettings) {
@@ -68,4 +68,14 @@ TEST(OrvServidor, DownloadAddressCarriesTheTokenOfTheKeyInTheSettings) {
     // Whatever a caller passes as acronym stays inside its query value.
     EXPECT_TRUE(OrvServidor::URLDownload(QStringLiteral("A&app=x y"), 1, QDate(2024, 5, 17))
                     .contains(QStringLiteral("sistema=A%26app%3Dx%20y&app=33b487")));
+}
+
+TEST(OrvServidor, PackageAddressFollowsTheConfiguredServer) {
+    EXPECT_EQ(URLArquivoSistema(TOrvSistema::Zmtq),
+              QStringLiteral("https://atualizacao.orvanta.com.br/arquivos/win32/ORVZMTQ.EXE"));
+    TOrvRegistry registro;
+    ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true));
+    registro.WriteString(QStringLiteral("Servidor"), QStringLiteral("http://127.0.0.1:8080/"));
+    EXPECT_EQ(URLArquivoSistema(TOrvSistema::KTR),
+              QStringLiteral("http://127.0.0.1:8080/arquivos/win32/AT-KTR.EXE"));
 }

@@ -1,4 +1,4 @@
-#include "net/OrvServidor.h"
+#include "sistemas/TokenAcesso.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
@@ -29,7 +29,7 @@ QByteArray BytesAleatorios(qsizetype tamanho, quint32 semente) {
 }
 
 QString Token(QDate dia = QDate::currentDate(), int empresa = 1, const QByteArray& chave = kChave) {
-    return OrvServidor::TokenAcesso(dia, empresa, chave);
+    return TokenAcesso(dia, empresa, chave);
 }
 
 // The maker's folder: packages, versoes.ini, the libraries in dlls/, and a

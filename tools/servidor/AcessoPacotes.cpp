@@ -1,6 +1,6 @@
 #include "AcessoPacotes.h"
 
-#include "net/OrvServidor.h"
+#include "sistemas/TokenAcesso.h"
 
 #include <openssl/crypto.h>
 
@@ -12,7 +12,7 @@ bool AcessoPacotes::TokenAceito(const QByteArray& token, QDate dia) {
     if (dia != FDia) {
         FTokens.clear();
         for (int empresa = 0; empresa <= MaiorEmpresa; ++empresa) {
-            FTokens.push_back(OrvServidor::TokenAcesso(dia, empresa, FChave).toLatin1());
+            FTokens.push_back(TokenAcesso(dia, empresa, FChave).toLatin1());
         }
         FDia = dia;
     }

@@ -1,8 +1,8 @@
 #include "CatalogoVersoes.h"
 
-#include "app/OrvTypes.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
+#include "sistemas/OrvTypes.h"
 
 #include <QDate>
 #include <QFileInfo>

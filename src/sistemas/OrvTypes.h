@@ -71,8 +71,6 @@ bool SistemaIgnorado(TOrvSistema S);
 TOrvSistema SistemaDaSigla(const QString& Sigla);
 // The member's ordinal plus one, or -1 for a text that is no acronym.
 int NumeroSistema(const QString& Sigla);
-// Address of the system's package on the maker's web server.
-QString URLArquivoSistema(TOrvSistema S);
 
 // One installed system, as the discovery finds it and the catalogue completes it.
 struct TOrvAppReg {

@@ -1,6 +1,4 @@
-#include "app/OrvTypes.h"
-
-#include "util/OrvRegistry.h"
+#include "sistemas/OrvTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +53,4 @@ TEST(OrvTypes, TextThatIsNoAcronym) {
         EXPECT_EQ(SistemaDaSigla(texto), TOrvSistema::Yndora) << texto.toStdString();
         EXPECT_EQ(NumeroSistema(texto), -1) << texto.toStdString();
     }
-}
-
-TEST(OrvTypes, PackageAddressFollowsTheConfiguredServer) {
-    EXPECT_EQ(URLArquivoSistema(TOrvSistema::Zmtq),
-              QStringLiteral("https://atualizacao.orvanta.com.br/arquivos/win32/ORVZMTQ.EXE"));
-    TOrvRegistry registro;
-    ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true));
-    registro.WriteString(QStringLiteral("Servidor"), QStringLiteral("http://127.0.0.1:8080/"));
-    EXPECT_EQ(URLArquivoSistema(TOrvSistema::KTR),
-              QStringLiteral("http://127.0.0.1:8080/arquivos/win32/AT-KTR.EXE"));
 }

@@ -1,6 +1,4 @@
-#include "app/OrvTypes.h"
-
-#include "net/OrvServidor.h"
+#include "sistemas/OrvTypes.h"
 
 #include <algorithm>
 
@@ -48,8 +46,4 @@ TOrvSistema SistemaDaSigla(const QString& Sigla) {
 int NumeroSistema(const QString& Sigla) {
     const int ordinal = OrdinalDaSigla(Sigla);
     return ordinal < 0 ? -1 : ordinal + 1;
-}
-
-QString URLArquivoSistema(TOrvSistema S) {
-    return OrvServidor::URLArquivo(PacoteSistema(S));
 }
