@@ -428,6 +428,18 @@ struct TOrvHTTPClient::TPedido {
                !Cancelado();
     }
 
+    // Shows the head of an answer to the caller's event; false when the
+    // event asked to abort, which cancels the request.
+    bool AvisaCabecalhos() {
+        if (Resposta.StatusCode < 200 || !Cliente.OnReceiveHeaders)
+            return true;
+        bool abortar = false;
+        Cliente.OnReceiveHeaders(Resposta, abortar);
+        if (abortar)
+            Cancela();
+        return !abortar;
+    }
+
     // Tells the receive event how far the body has come; false when the
     // event asked to abort, which cancels the request.
     bool AvisaRecebimento(qint64 Lidos) {
@@ -577,7 +589,7 @@ size_t RecebeCabecalho(char* Dados, size_t Tamanho, size_t Quantos, void* Usuari
                                                                  : THTTPProtocolVersion::UNKNOWN_HTTP;
             ParseRawHeaders(p->Bloco.Texto(), resposta.Headers, &resposta.SetCookies);
             p->Resposta = std::move(resposta);
-            return p->AvisaRecebimento(0) ? total : 0;
+            return p->AvisaCabecalhos() && p->AvisaRecebimento(0) ? total : 0;
         },
         0);
 }
