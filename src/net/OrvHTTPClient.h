@@ -258,7 +258,16 @@ public:
     struct TPedido;
 
 private:
-    int SendAttempt(TPedido& Pedido);
+    // What the request cycle does after an attempt.
+    enum class TResultadoTentativa { Concluida, ValidarCertificado, CertificadoCliente };
+
+    // One attempt: its options, the transfer, and what came of it.
+    TResultadoTentativa SendAttempt(TPedido& Pedido);
+    // What the cycle does after an attempt that ended with libcurl's
+    // CodigoCurl; raises the failure of one that went wrong.
+    TResultadoTentativa ResultadoDaTentativa(TPedido& Pedido, int CodigoCurl);
+    // The cookies an answer set, into the store, for the URL that answered.
+    void GuardaCookies(const TOrvHTTPResponse& Resposta, const QUrl& URL);
     void PrepareRequest(TPedido& Pedido);
     bool ApplyCredential(TPedido& Pedido, TAuthTargetType Alvo);
     bool HandleResponseStatus(TPedido& Pedido);

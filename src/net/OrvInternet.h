@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/RetomadaDownload.h"
-#include "ui/UnitFormOnTop.h"
 
 #include <QString>
 #include <QThread>
@@ -12,13 +11,10 @@
 #include <mutex>
 #include <optional>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class TOrvHTTPClient;
 struct TOrvHTTPResponse;
 
-// Results of Download and BaixaArquivo.
+// Results of Download (and of BaixaArquivo, see UnitDownload.h).
 inline constexpr int DownloadConcluido = 0;
 inline constexpr int DownloadFalhou = 1;
 inline constexpr int DownloadCancelado = 2;
@@ -45,13 +41,6 @@ public:
     // attempt that the server lets continue (see Download).
     const QString& Arquivo() const { return FArquivo; }
     void SetArquivo(const QString& Value) { FArquivo = Value; }
-    // Carried for the caller; the transfer does not use them.
-    const QString& Login() const { return FLogin; }
-    void SetLogin(const QString& Value) { FLogin = Value; }
-    const QString& Senha() const { return FSenha; }
-    void SetSenha(const QString& Value) { FSenha = Value; }
-    bool NoCache() const { return FNoCache; }
-    void SetNoCache(bool Value) { FNoCache = Value; }
     // Milliseconds without a sign of life after which the transfer is given
     // up; its low 32 bits are also the client's response time-out.
     qint64 Timeout() const { return FTimeout; }
@@ -110,8 +99,6 @@ private:
 
     QString FURL;
     QString FArquivo;
-    QString FLogin;
-    QString FSenha;
     qint64 FTimeout = 0;
     qint64 FAtual = 0;
     qint64 FTamanho = 0;
@@ -123,7 +110,6 @@ private:
     bool FOnlyMeta = false;
     QString FUserAgent;
     QString FAcceptEnc;
-    bool FNoCache = true;
 };
 
 // The worker of one Download: runs the transfer with a client of its own.
@@ -199,50 +185,3 @@ private:
 // Gives a new client the proxy the user configured for the system's
 // transfers; without one the client follows the system's proxy settings.
 void AplicaProxy(TOrvHTTPClient& Client);
-
-// Modal window of one transfer: the address, a progress bar mirrored on the
-// program's launcher entry, the sizes and "Cancelar". The transfer starts
-// once the window is on screen; the window cannot be closed until it ends.
-class TFormDownload : public TFormOnTop {
-    Q_OBJECT
-
-public:
-    TFormDownload(const QString& AURL, const QString& ADestino, int ATimeOut);
-
-    QPushButton* BtnCancel() const { return FBtnCancel; }
-
-    // Shows the window and waits, processing events, until the transfer has
-    // ended: mrOk when done, mrAbort when cancelled, mrCancel when it failed
-    // (after the error was shown).
-    int ShowModal();
-
-protected:
-    void showEvent(QShowEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
-
-private:
-    void WMAfterShow();
-    void BtnCancelClick();
-    void DownFileCallBack();
-    bool IsCancelledDown() const { return FCancelado; }
-    void Termina(int Resultado);
-
-    std::unique_ptr<TInternetObj> FParams;
-    QLabel* FLabelArquivo;
-    QProgressBar* FProgressBar;
-    QLabel* FLabelProgress;
-    QLabel* FLabelMsg;
-    QPushButton* FBtnCancel;
-    std::atomic<bool> FCancelado{false};
-    bool FIniciado = false;
-    bool FTransferindo = true;
-    int FModalResult = 0;
-
-signals:
-    void Terminou();
-};
-
-// Fetches AURL into ADestino behind the download window: DownloadConcluido,
-// DownloadCancelado, or DownloadFalhou for any other end (once the error
-// dialog was closed).
-int BaixaArquivo(const QString& AURL, const QString& ADestino, bool PodeCancelar, int ATimeOut);

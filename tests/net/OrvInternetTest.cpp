@@ -6,6 +6,7 @@
 #include "net/OrvHTTPClient.h"
 #include "net/OrvInternetProxy.h"
 #include "net/OrvServidor.h"
+#include "net/UnitDownload.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "support/Arquivos.h"
@@ -743,54 +744,61 @@ const QString MetadeBaixada = QStringLiteral("1024,00 kb de 2,00 mb  (50%)");
 class JanelaDeDownload : public ::testing::Test {
 protected:
     void SetUp() override { plataforma::AplicaLocaleBr(); }
-    ServidorComPortao FServidor{BytesAleatorios(2 * 1024 * 1024, 6), 1024 * 1024};
 };
 
 } // namespace
 
-TEST_F(JanelaDeDownload, ShowsTheTransferAndCancelKeepsThePartialFile) {
-    const QString destino = Destino();
-    bool visto = false;
-    QuandoAbrir(QStringLiteral("FormDownload"), [&](QWidget* janela) {
-        QuandoMostrar(
-            janela, [](QWidget* j) { return Texto(j, "LabelProgress") == MetadeBaixada; },
-            [&](QWidget* j) {
-                visto = true;
-                EXPECT_EQ(j->windowTitle(), QStringLiteral("Efetuando download..."));
-                EXPECT_EQ(Texto(j, "LabelMsg"), QStringLiteral("Baixando arquivo..."));
-                EXPECT_EQ(Texto(j, "LabelArquivo"), FServidor.Url());
-                EXPECT_EQ(j->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 50);
-                j->grab().save(Sandbox::PastaTelas() + QStringLiteral("/TFormDownload.png"));
-                // The server stays silent: the cancel must not wait for it.
-                suporte::Clica(j, QStringLiteral("Cancelar"));
-                EXPECT_FALSE(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled());
-            });
-    });
+TEST_F(JanelaDeDownload, ShowsTheTransferUntilItIsCancelledOrEnds) {
+    // Half the body arrives at once, the rest once the gate opens.
+    constexpr qsizetype Metade = 1024 * 1024;
+    const struct {
+        const char* nome;
+        bool podeCancelar;
+        // What a person does once half is shown.
+        std::function<void(QWidget* Janela, ServidorComPortao& Servidor)> acao;
+        int resultado;
+        qsizetype gravados;
+    } casos[] = {
+        {"cancelada", true,
+         [](QWidget* j, ServidorComPortao&) {
+             j->grab().save(Sandbox::PastaTelas() + QStringLiteral("/TFormDownload.png"));
+             // The server stays silent: the cancel must not wait for it.
+             suporte::Clica(j, QStringLiteral("Cancelar"));
+             EXPECT_FALSE(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled());
+         },
+         DownloadCancelado, Metade},
+        {"sem poder cancelar", false,
+         [](QWidget* j, ServidorComPortao& servidor) {
+             suporte::Tecla(j, Qt::Key_Escape);
+             EXPECT_FALSE(j->close());
+             EXPECT_TRUE(j->isVisible());
+             servidor.Abre();
+         },
+         DownloadConcluido, 2 * Metade},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ServidorComPortao servidor(BytesAleatorios(2 * Metade, 6), Metade);
+        const QString destino = Destino();
+        bool visto = false;
+        QuandoAbrir(QStringLiteral("FormDownload"), [&](QWidget* janela) {
+            QuandoMostrar(
+                janela, [](QWidget* j) { return Texto(j, "LabelProgress") == MetadeBaixada; },
+                [&](QWidget* j) {
+                    visto = true;
+                    EXPECT_EQ(j->windowTitle(), QStringLiteral("Efetuando download..."));
+                    EXPECT_EQ(Texto(j, "LabelMsg"), QStringLiteral("Baixando arquivo..."));
+                    EXPECT_EQ(Texto(j, "LabelArquivo"), servidor.Url());
+                    EXPECT_EQ(j->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 50);
+                    EXPECT_EQ(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled(), caso.podeCancelar);
+                    caso.acao(j, servidor);
+                });
+        });
 
-    EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, true, 600000), DownloadCancelado);
-    EXPECT_TRUE(visto);
-    EXPECT_TRUE(suporte::LeArquivo(destino) == FServidor.Corpo().left(1024 * 1024));
-}
-
-TEST_F(JanelaDeDownload, WithoutCancelTheTransferRunsToItsEnd) {
-    const QString destino = Destino();
-    bool visto = false;
-    QuandoAbrir(QStringLiteral("FormDownload"), [&](QWidget* janela) {
-        QuandoMostrar(
-            janela, [](QWidget* j) { return Texto(j, "LabelProgress") == MetadeBaixada; },
-            [&](QWidget* j) {
-                visto = true;
-                EXPECT_FALSE(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled());
-                suporte::Tecla(j, Qt::Key_Escape);
-                EXPECT_FALSE(j->close());
-                EXPECT_TRUE(j->isVisible());
-                FServidor.Abre();
-            });
-    });
-
-    EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, false, 600000), DownloadConcluido);
-    EXPECT_TRUE(visto);
-    EXPECT_TRUE(suporte::LeArquivo(destino) == FServidor.Corpo());
+        EXPECT_EQ(BaixaArquivo(servidor.Url(), destino, caso.podeCancelar, 600000), caso.resultado);
+        EXPECT_TRUE(visto);
+        EXPECT_TRUE(suporte::LeArquivo(destino) == servidor.Corpo().left(caso.gravados));
+    }
 }
 
 TEST_F(JanelaDeDownload, FailureIsShownWithTheAddressAndTheReason) {
@@ -806,8 +814,8 @@ TEST_F(JanelaDeDownload, FailureIsShownWithTheAddressAndTheReason) {
         QString destino;
         QString erro;
     } casos[] = {
-        {"pasta que não existe", FServidor.Url(), pasta + QStringLiteral("/nenhuma/AT-KTR.EXE"),
-         ErroSistemaCodigo(ENOENT)},
+        {"pasta que não existe", proibido.Url(QStringLiteral("/pacote")),
+         pasta + QStringLiteral("/nenhuma/AT-KTR.EXE"), ErroSistemaCodigo(ENOENT)},
         {"resposta de erro", proibido.Url(QStringLiteral("/pacote")), pasta + QStringLiteral("/AT-KTR.EXE"),
          QStringLiteral("O servidor respondeu com o status HTTP 403 (Forbidden).")},
     };
