@@ -38,6 +38,14 @@ QString Formata(const char* Formato, int Codigo, const QString& Texto) {
     return QString::fromLatin1(Formato).arg(Codigo).arg(Texto);
 }
 
+// "https://host:443": scheme, host and port, what credentials are given for.
+QString Origem(const QUrl& Url) {
+    const QString esquema = Url.scheme().toLower();
+    const int portaPadrao = esquema == QLatin1String("https") ? 443 : 80;
+    return esquema + QStringLiteral("://") + Url.host().toLower() + QLatin1Char(':') +
+           QString::number(Url.port(portaPadrao));
+}
+
 bool Redirecionamento(int Status) {
     return (Status >= 300 && Status <= 303) || Status == 307 || Status == 308;
 }
@@ -170,7 +178,12 @@ struct TOrvHTTPClient::TPedido {
     TNetHeaders Modelo;
     bool PrimeiraTentativa = true;
 
-    // Credentials: where the next one comes from, and what is in use.
+    // Credentials: where the next one comes from, and what is in use. Each
+    // is handed only to the origin it was given for: those of an address to
+    // that address's origin, those of the store without an address to the
+    // origin the cycle started at.
+    QString OrigemInicial;
+    QString OrigemCredencialUrl;
     QString UsuarioUrl;
     QString SenhaUrl;
     bool CredencialUrlUsada = false;
@@ -222,6 +235,7 @@ struct TOrvHTTPClient::TPedido {
     TPedido(TOrvHTTPClient& C, const QString& M, const QString& U, QIODevice* F, QIODevice* Cont)
         : Cliente(C), Metodo(M.toUpper()), Fonte(F), Conteudo(Cont) {
         Define(U);
+        OrigemInicial = Origem(Url);
     }
 
     // Points the request at a URL: a new handle for it, with the headers
@@ -236,6 +250,7 @@ struct TOrvHTTPClient::TPedido {
         // for them, like any other credential.
         if (!url.userName().isEmpty()) {
             UsuarioUrl = url.userName();
+            OrigemCredencialUrl = Origem(url);
             SenhaUrl = url.password();
             CredencialUrlUsada = false;
         }
@@ -748,6 +763,16 @@ TListaCurl ConfiguraTentativa(CURL* h, TPedido& p) {
     throw ENetHTTPRequestException(Formata("Error sending data: (%1) %2", motivo, texto));
 }
 
+// Whether a stored server credential is for the origin of Url: the one its
+// address names (and a path under the address's path), or, for one without
+// an address, the origin the request cycle started at.
+bool CredencialDaOrigem(const TCredentialsStorageItem& Item, const QUrl& Url, const QString& OrigemInicial) {
+    if (Item.URL.isEmpty())
+        return Origem(Url) == OrigemInicial;
+    const QUrl dada(Item.URL);
+    return dada.isValid() && Origem(dada) == Origem(Url) && Url.path().startsWith(dada.path());
+}
+
 std::optional<THTTPRedirectWithGET> MembroDoRedirecionamento(const QString& Metodo, int Status) {
     static const std::array<int, 5> Codigos = {301, 302, 303, 307, 308};
     const auto posicao = std::find(Codigos.begin(), Codigos.end(), Status);
@@ -1023,10 +1048,10 @@ void TOrvHTTPClient::SetCertificado(std::unique_ptr<TCertificado> Cert) noexcept
 
 std::optional<TCredentialsStorageItem> TOrvHTTPClient::ProximaCredencial(TPedido& p, TAuthTargetType Alvo) {
     const bool servidor = Alvo == TAuthTargetType::Server;
-    if (servidor && !p.CredencialUrlUsada) {
+    const QString origem = Origem(p.Url);
+    if (servidor && !p.CredencialUrlUsada && !p.UsuarioUrl.isEmpty() && origem == p.OrigemCredencialUrl) {
         p.CredencialUrlUsada = true;
-        if (!p.UsuarioUrl.isEmpty())
-            return TCredentialsStorageItem{Alvo, QString(), QString(), p.UsuarioUrl, p.SenhaUrl};
+        return TCredentialsStorageItem{Alvo, QString(), QString(), p.UsuarioUrl, p.SenhaUrl};
     }
     if (!servidor && !p.CredencialProxyDasConfiguracoesUsada) {
         p.CredencialProxyDasConfiguracoesUsada = true;
@@ -1041,9 +1066,9 @@ std::optional<TCredentialsStorageItem> TOrvHTTPClient::ProximaCredencial(TPedido
     qsizetype& proxima = servidor ? p.ProximaArmazenadaServidor : p.ProximaArmazenadaProxy;
     while (proxima < CredentialsStorage.size()) {
         const TCredentialsStorageItem& item = CredentialsStorage.at(proxima++);
-        if (item.AuthTarget == Alvo &&
-            (item.URL.isEmpty() || url.startsWith(item.URL, Qt::CaseInsensitive)) &&
-            (item.Realm.isEmpty() || item.Realm == realm))
+        if (item.AuthTarget == Alvo && (item.Realm.isEmpty() || item.Realm == realm) &&
+            (servidor ? CredencialDaOrigem(item, p.Url, p.OrigemInicial)
+                      : item.URL.isEmpty() || url.startsWith(item.URL, Qt::CaseInsensitive)))
             return item;
     }
     if (OnAuthEvent) {
@@ -1100,6 +1125,10 @@ bool TOrvHTTPClient::HandleResponseStatus(TPedido& p) {
     QUrl novo = p.Url.resolved(QUrl(location));
     if (!novo.hasFragment() && p.Url.hasFragment())
         novo.setFragment(p.Url.fragment());
+    // What went encrypted is never asked for again in the clear.
+    if (p.Seguro() && novo.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        throw ENetHTTPRequestException(
+            QStringLiteral("Redirect from HTTPS to HTTP refused: %1").arg(Origem(novo)));
     if (const std::optional<THTTPRedirectWithGET> membro =
             MembroDoRedirecionamento(p.Metodo, p.Resposta.StatusCode);
         membro && RedirectsWithGET.contains(*membro)) {

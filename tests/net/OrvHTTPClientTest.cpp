@@ -247,6 +247,70 @@ TEST_F(OrvHTTPClient, CredenciaisErradasTerminamNo401) {
     EXPECT_EQ(FCorpo.data(), QByteArray("negado"));
 }
 
+TEST_F(OrvHTTPClient, CredenciaisSoVaoParaAOrigemEmQueForamDadas) {
+    // FServidor sends "/vai" on to another origin (another port) and
+    // "/fica" to its own protected page; both protected pages want the same
+    // credentials.
+    ServidorHttp outra;
+    RotaProtegida(outra.Rotas(), "Basic realm=\"orvanta\"");
+    RotaProtegida(FServidor.Rotas(), "Basic realm=\"orvanta\"");
+    const std::string alheio = outra.Url(QStringLiteral("/protegido")).toStdString();
+    FServidor.Rotas().Get("/vai", [alheio](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_redirect(alheio);
+    });
+    FServidor.Rotas().Get("/fica", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_redirect("/protegido");
+    });
+    const auto comCredenciais = [this](const char* Caminho) {
+        QUrl url(FServidor.Url(QString::fromLatin1(Caminho)));
+        url.setUserName(QStringLiteral("usuário"));
+        url.setPassword(QStringLiteral("señha"));
+        return url.toString();
+    };
+    const TCredentialsStorageItem semEndereco{
+        TAuthTargetType::Server, {}, {}, QStringLiteral("usuário"), QStringLiteral("señha")};
+    const TCredentialsStorageItem daOrigem{TAuthTargetType::Server,
+                                           {},
+                                           FServidor.Url(QString()),
+                                           QStringLiteral("usuário"),
+                                           QStringLiteral("señha")};
+    const struct {
+        const char* nome;
+        QString url;
+        QList<TCredentialsStorageItem> armazenadas;
+        int status;
+        bool outraRecebeCredenciais;
+    } casos[] = {
+        {"da url, para outra origem", comCredenciais("/vai"), {}, 401, false},
+        {"armazenada sem endereço, para outra origem",
+         FServidor.Url(QStringLiteral("/vai")),
+         {semEndereco},
+         401,
+         false},
+        {"armazenada para a origem, para outra",
+         FServidor.Url(QStringLiteral("/vai")),
+         {daOrigem},
+         401,
+         false},
+        {"da url, na mesma origem", comCredenciais("/fica"), {}, 200, false},
+        {"armazenada sem endereço, na mesma origem",
+         FServidor.Url(QStringLiteral("/fica")),
+         {semEndereco},
+         200,
+         false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TOrvHTTPClient cliente;
+        cliente.CredentialsStorage = caso.armazenadas;
+        CorpoAberto corpo;
+        EXPECT_EQ(cliente.Get(caso.url, &corpo).StatusCode, caso.status);
+        for (const suporte::PedidoRecebido& pedido : outra.Pedidos())
+            EXPECT_EQ(pedido.Cabecalho("Authorization").empty(), !caso.outraRecebeCredenciais);
+    }
+    EXPECT_FALSE(outra.Pedidos().empty());
+}
+
 // --- Redirects that change the request ---------------------------------------------------
 
 TEST_F(OrvHTTPClient, RedirecionamentoDeUmPostMudaParaGetConformeOCodigo) {
@@ -373,6 +437,22 @@ TEST_F(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) 
     EXPECT_GT(c.Expiry, QDateTime::currentDateTimeUtc().addDays(29));
     EXPECT_FALSE(c.ProtocolName.isEmpty());
     EXPECT_TRUE(c.PublicKey.isEmpty());
+}
+
+TEST_F(OrvHTTPClient, RedirecionamentoDeHttpsParaHttpERecusado) {
+    FServidor.Rotas().Get("/claro", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("em claro", "text/plain");
+    });
+    ServidorHttp seguro(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    const std::string claro = FServidor.Url(QStringLiteral("/claro")).toStdString();
+    seguro.Rotas().Get(
+        "/", [claro](const httplib::Request&, httplib::Response& resposta) { resposta.set_redirect(claro); });
+    FCliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = true; };
+    EXPECT_EQ(
+        Falha([&] { FCliente.Get(seguro.Url(QStringLiteral("/")), &FCorpo); }),
+        QStringLiteral("Redirect from HTTPS to HTTP refused: http://127.0.0.1:%1").arg(FServidor.Porta()));
+    EXPECT_TRUE(FServidor.Pedidos().empty());
+    EXPECT_EQ(seguro.Pedidos().size(), 1u);
 }
 
 TEST_F(OrvHTTPClient, MotivoDaFalhaDoCertificadoChegaAoEvento) {
