@@ -33,14 +33,15 @@ TCompressProgress::TCompressProgress(TCompressAction, const QString& FileName, Q
         TFormMessageProgress* janela = FWin.get();
         FCancelStat = [janela] { return janela->ProcessCanceled(); };
     }
-    if (FProgressBar) {
-        FProgressBar->setMaximum(100);
-        FProgressBar->setValue(0);
-    }
+    // The window's own refresh sets its bar's range, so the text goes first.
     if (FWin) {
         FWin->SetMensagem(TextoAtividade);
     } else if (FStatusLabel) {
         FStatusLabel->setText(TextoAtividade);
+    }
+    if (FProgressBar) {
+        FProgressBar->setRange(0, 100);
+        FProgressBar->setValue(0);
     }
 }
 
@@ -77,11 +78,12 @@ void TCompressProgress::run() {
 namespace {
 
 void MostraProgresso(const TCompressProgress& worker) {
+    const int percentual = worker.Percentual();
     if (worker.ProgressBar()) {
-        worker.ProgressBar()->setValue(worker.Percentual());
+        worker.ProgressBar()->setValue(percentual);
     }
     if (worker.OnProgress()) {
-        worker.OnProgress()(worker.Arquivo(), worker.Percentual());
+        worker.OnProgress()(worker.Arquivo(), percentual);
     }
 }
 
