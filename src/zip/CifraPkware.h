@@ -21,6 +21,10 @@ public:
     // for entries with a data descriptor), which a wrong password almost never does.
     bool AbreCabecalho(uint8_t* Cabecalho, uint8_t ByteVerificacao);
     void Decifra(uint8_t* Dados, size_t Tamanho);
+    // Decrypts two entries at once. Each chain is serial, but two independent
+    // chains interleaved in one loop keep the core busy while either waits on
+    // its table look-ups: nearly twice the bytes per core.
+    static void DecifraDois(CifraPkware& A, uint8_t* DadosA, CifraPkware& B, uint8_t* DadosB, size_t Tamanho);
 
 private:
     void Atualiza(uint8_t Simples);
