@@ -1,7 +1,7 @@
 // The extraction side of the benchmark (bench/extracao.py runs it against
 // 7z and unzip, each as a process of its own, and measures them alike):
 //   bench_extracao prepara PASTA         the 256 MiB package PASTA/AT-KTR.EXE
-//   bench_extracao zipdata PACOTE ZIP    takes ZIPDATA out of the package
+//   bench_extracao zipdata PACOTE ZIP    takes ZIPDATA out of the package, prints the seconds
 //   bench_extracao descompacta ZIP PASTA Descompacta with a bar and a label
 #include "archive/OrvZip.h"
 #include "platform/PeImage.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -77,7 +78,11 @@ int main(int argc, char** argv) {
             return Prepara(argumentos[1]);
         }
         if (argumentos.size() == 3 && argumentos[0] == QLatin1String("zipdata")) {
+            // The copy alone, without the start of this program and its libraries.
+            QElapsedTimer relogio;
+            relogio.start();
             compactacao::ExtraiZipData(argumentos[1], argumentos[2]);
+            QTextStream(stdout) << relogio.nsecsElapsed() / 1e9 << Qt::endl;
             return 0;
         }
         if (argumentos.size() == 3 && argumentos[0] == QLatin1String("descompacta")) {

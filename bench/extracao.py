@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Passworded package extraction against 7z and unzip, and ZIPDATA against cp.
 
+    bench/extracao.py [RODADAS [PASTA [DESTINO]]]
+
 Prepares once (in PASTA, default /tmp/renovex-bench-extracao) the 256 MiB
 package that bench_extracao builds, takes its ZIPDATA out, then runs the
 rounds: each round runs Descompacta (bench_extracao), `7z x -p` and
@@ -25,13 +27,19 @@ ambiente = dict(os.environ, QT_QPA_PLATFORM="offscreen", ORVANTA_REGISTRY_DIR=os
 
 
 def executa(comando):
-    """Wall seconds and peak resident MiB of one process."""
+    """Wall seconds and peak resident MiB of one process. A program that
+    prints a number times itself (the ZIPDATA copy without its start)."""
     inicio = time.perf_counter()
-    processo = subprocess.Popen(comando, env=ambiente, stdout=subprocess.DEVNULL)
+    processo = subprocess.Popen(comando, env=ambiente, stdout=subprocess.PIPE)
+    saida = processo.stdout.read()
     _, estado, uso = os.wait4(processo.pid, 0)
     tempo = time.perf_counter() - inicio
     if os.waitstatus_to_exitcode(estado) != 0:
         sys.exit(f"{comando[0]} terminou com {estado}")
+    try:
+        tempo = float(saida)
+    except ValueError:
+        pass
     return tempo, uso.ru_maxrss / 1024
 
 
@@ -39,7 +47,9 @@ pacote = os.path.join(pasta, "AT-KTR.EXE")
 dados = os.path.join(pasta, "dados.zip")
 if not os.path.exists(pacote):
     subprocess.run([bench, "prepara", pasta], env=ambiente, check=True)
-destino = os.path.join(pasta, "destino")
+# The folder the archives are extracted into; a tmpfs one (/dev/shm/...)
+# leaves the disk out of the figure.
+destino = sys.argv[3] if len(sys.argv) > 3 else os.path.join(pasta, "destino")
 
 pares = {
     "Descompacta": lambda: [bench, "descompacta", dados, destino],

@@ -27,7 +27,8 @@ TCompressProgress::TCompressProgress(TCompressAction, const QString& FileName, Q
     : FArquivoNome(FileName), FProgressBar(AProgressBar), FStatusLabel(AStatusLabel),
       FCancelStat(std::move(ACancelStatus)), FOnProgress(std::move(AOnProgress)) {
     if (!FProgressBar && !FStatusLabel) {
-        FWin = CriaProgresso(QStringLiteral("Compactação"), QStringLiteral("Compactando arquivo..."), true, true);
+        FWin = CriaProgresso(QStringLiteral("Compactação"), QStringLiteral("Compactando arquivo..."), true,
+                             true);
         FProgressBar = FWin->ProgressBar();
         FStatusLabel = FWin->Message();
         TFormMessageProgress* janela = FWin.get();
@@ -61,7 +62,8 @@ void TCompressProgress::run() {
             FDiretorio, FCriaDirs,
             [this](quint64 Feito, quint64 Total) {
                 if (Total > 0) {
-                    FPercentual.store(qint32(double(Feito) * 100.0 / double(Total)), std::memory_order_relaxed);
+                    FPercentual.store(qint32(double(Feito) * 100.0 / double(Total)),
+                                      std::memory_order_relaxed);
                 }
             },
             FParar);
@@ -123,8 +125,8 @@ bool Descompacta(const QString& Arquivo, const QString& Diretorio, const QString
                  QStringLiteral("\r\r") + QStringLiteral("Operação cancelada!"));
         return false;
     }
-    auto worker = std::make_unique<TCompressProgress>(TCompressAction::Extract, Arquivo, ProgressBar, StatusLabel,
-                                                      CancelStatus, OnProgress);
+    auto worker = std::make_unique<TCompressProgress>(TCompressAction::Extract, Arquivo, ProgressBar,
+                                                      StatusLabel, CancelStatus, OnProgress);
     worker->SetDiretorio(Diretorio);
     worker->SetCriaDirs(CriaDirs);
     try {

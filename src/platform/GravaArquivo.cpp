@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <vector>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plataforma {
 
@@ -96,7 +96,8 @@ qint64 CopiaPeloNucleo(int origem, loff_t deslocamento, int destino, qint64 tama
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && feito == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        if (n < 0 && feito == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
             return -1;
         }
         if (n < 0) {
@@ -113,8 +114,8 @@ qint64 CopiaPeloNucleo(int origem, loff_t deslocamento, int destino, qint64 tama
 void CopiaEmBlocos(int origem, qint64 deslocamento, int destino, qint64 tamanho, const QString& nome) {
     std::vector<char> bloco(1 << 20);
     while (tamanho > 0) {
-        const ssize_t lidos = ::pread(origem, bloco.data(), std::min<size_t>(bloco.size(), size_t(tamanho)),
-                                      deslocamento);
+        const ssize_t lidos =
+            ::pread(origem, bloco.data(), std::min<size_t>(bloco.size(), size_t(tamanho)), deslocamento);
         if (lidos < 0 && errno == EINTR) {
             continue;
         }

@@ -14,8 +14,8 @@ namespace plataforma {
 namespace {
 
 [[noreturn]] void Falha(const QString& caminho, int erro) {
-    throw EInOutError(
-        QStringLiteral("Não foi possível criar \"%1\": %2").arg(caminho, qt_error_string(erro)), erro);
+    throw EInOutError(QStringLiteral("Não foi possível criar \"%1\": %2").arg(caminho, qt_error_string(erro)),
+                      erro);
 }
 
 bool ComponenteValido(const QString& componente) {
@@ -43,7 +43,7 @@ PastaSegura PastaSegura::Abre(const QString& Pasta) {
 }
 
 Descritor PastaSegura::AbrePastaDoUltimo(const QStringList& componentes, bool criaPastas,
-                                          bool incluiUltimo) const {
+                                         bool incluiUltimo) const {
     const QString caminho = FCaminho + QLatin1Char('/') + componentes.join(QLatin1Char('/'));
     if (componentes.isEmpty() || !std::all_of(componentes.begin(), componentes.end(), ComponenteValido)) {
         Falha(caminho, EINVAL);
@@ -62,7 +62,8 @@ Descritor PastaSegura::AbrePastaDoUltimo(const QStringList& componentes, bool cr
 Descritor PastaSegura::CriaArquivo(const QStringList& Componentes, bool CriaPastas, unsigned Modo) const {
     const Descritor pasta = AbrePastaDoUltimo(Componentes, CriaPastas, false);
     Descritor arquivo(::openat(pasta.Fd(), QFile::encodeName(Componentes.last()).constData(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(Modo)));
+                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                               static_cast<mode_t>(Modo)));
     if (!arquivo) {
         Falha(FCaminho + QLatin1Char('/') + Componentes.join(QLatin1Char('/')), errno);
     }

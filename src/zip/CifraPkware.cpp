@@ -66,7 +66,8 @@ void CifraPkware::Decifra(uint8_t* Dados, size_t Tamanho) {
     FChave2 = k2;
 }
 
-void CifraPkware::DecifraDois(CifraPkware& A, uint8_t* DadosA, CifraPkware& B, uint8_t* DadosB, size_t Tamanho) {
+void CifraPkware::DecifraDois(CifraPkware& A, uint8_t* DadosA, CifraPkware& B, uint8_t* DadosB,
+                              size_t Tamanho) {
     uint32_t a0 = A.FChave0, a1 = A.FChave1, a2 = A.FChave2;
     uint32_t b0 = B.FChave0, b1 = B.FChave1, b2 = B.FChave2;
     for (size_t i = 0; i < Tamanho; ++i) {

@@ -59,7 +59,8 @@ Diretorio LeFim64(const FonteBinaria& arquivo, const QByteArray& localizador) {
 }
 
 Diretorio LeDiretorio(const FonteBinaria& arquivo) {
-    const qint64 tamanhoCauda = std::min<qint64>(arquivo.Tamanho(), TamanhoFim + 0xFFFF + TamanhoLocalizador64);
+    const qint64 tamanhoCauda =
+        std::min<qint64>(arquivo.Tamanho(), TamanhoFim + 0xFFFF + TamanhoLocalizador64);
     const qint64 inicioCauda = arquivo.Tamanho() - tamanhoCauda;
     const QByteArray cauda = arquivo.Le(inicioCauda, tamanhoCauda, QStringLiteral("fim do diretório"));
     const qint64 fim = ProcuraFim(cauda);
@@ -126,7 +127,8 @@ std::vector<quint64> DeslocamentosLocais(const FonteBinaria& Arquivo) {
     return deslocamentos;
 }
 
-CabecalhoLocal LeCabecalhoLocal(const FonteBinaria& Arquivo, quint64 Deslocamento, quint64 TamanhoCompactado) {
+CabecalhoLocal LeCabecalhoLocal(const FonteBinaria& Arquivo, quint64 Deslocamento,
+                                quint64 TamanhoCompactado) {
     if (Deslocamento > quint64(Arquivo.Tamanho())) {
         Invalido(QStringLiteral("cabeçalho local fora do arquivo"));
     }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -67,7 +67,8 @@ void DecifraBlocos(std::array<std::unique_ptr<EmCurso>, 2>& vagas, const std::ar
     size_t juntos = 0;
     if (cifras[0] && cifras[1]) {
         juntos = std::min(lidos[0], lidos[1]);
-        CifraPkware::DecifraDois(*cifras[0], vagas[0]->fluxo.Bloco(), *cifras[1], vagas[1]->fluxo.Bloco(), juntos);
+        CifraPkware::DecifraDois(*cifras[0], vagas[0]->fluxo.Bloco(), *cifras[1], vagas[1]->fluxo.Bloco(),
+                                 juntos);
     }
     for (int v = 0; v < 2; ++v) {
         if (cifras[v] && lidos[v] > juntos) {

@@ -63,8 +63,8 @@ FluxoEntrada::FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, co
       FEntrada(TamanhoBloco) {
     if (!FArquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !FArquivo.seek(qint64(Entrada.inicioDados))) {
-        throw EInOutError(QStringLiteral("Não foi possível ler \"%1\": %2").arg(Arquivo, FArquivo.errorString()),
-                          0);
+        throw EInOutError(
+            QStringLiteral("Não foi possível ler \"%1\": %2").arg(Arquivo, FArquivo.errorString()), 0);
     }
     if (Entrada.cifra == ZIP_EM_TRAD_PKWARE) {
         uint8_t cabecalho[CifraPkware::TamanhoCabecalho];

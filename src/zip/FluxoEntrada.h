@@ -22,7 +22,8 @@ class FluxoEntrada {
 public:
     // Opens the archive at the entry's data and checks the password against
     // the entry's encryption header; raises EOrvErro when it does not match.
-    FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, const QByteArray& Senha, SaidaEntrada& Saida);
+    FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, const QByteArray& Senha,
+                 SaidaEntrada& Saida);
     ~FluxoEntrada();
 
     // Reads the next block into Bloco(); answers its size, 0 at the end.

@@ -6,8 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <QStringList>
+#include <cerrno>
 
 namespace compactacao {
 
@@ -17,9 +17,9 @@ GravadorZip::GravadorZip(const QString& Arquivo, const QByteArray& Senha) : FArq
     if (!FZip) {
         ErroZip erro;
         zip_error_set(erro.Ptr(), codigo, errno);
-        throw EInOutError(QStringLiteral("Não foi possível criar \"%1\": %2")
-                              .arg(Arquivo, QString::fromUtf8(erro.Texto())),
-                          codigo);
+        throw EInOutError(
+            QStringLiteral("Não foi possível criar \"%1\": %2").arg(Arquivo, QString::fromUtf8(erro.Texto())),
+            codigo);
     }
 }
 
@@ -37,8 +37,8 @@ void GravadorZip::AdicionaArquivo(const QString& Nome, const QString& Origem, bo
     if (!fonte) {
         Falha(Origem);
     }
-    const zip_int64_t indice = zip_file_add(FZip.get(), Nome.toUtf8().constData(), fonte.get(),
-                                            ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t indice =
+        zip_file_add(FZip.get(), Nome.toUtf8().constData(), fonte.get(), ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (indice < 0) {
         Falha(Nome);
     }

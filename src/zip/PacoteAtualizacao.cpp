@@ -24,8 +24,8 @@ void ExtraiZipData(const QString& Pacote, const QString& Destino) {
         }
         plataforma::CopiaTrecho(Pacote, local->deslocamento, local->tamanho, Destino, 0600);
     } catch (const EFormatoInvalido& erro) {
-        throw EFormatoInvalido(
-            QStringLiteral("O pacote %1 não é um pacote de atualização válido: %2").arg(Pacote, erro.Mensagem()));
+        throw EFormatoInvalido(QStringLiteral("O pacote %1 não é um pacote de atualização válido: %2")
+                                   .arg(Pacote, erro.Mensagem()));
     }
 }
 

@@ -29,8 +29,9 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
     if (Tamanho > FEntrada.tamanho - FEscrito) {
         FalhaEntrada(FEntrada, QStringLiteral("Os dados passam do tamanho declarado da entrada"));
     }
-    plataforma::EscreveTudo(FArquivo, Dados, qint64(Tamanho), FComum.destino.Caminho() + QLatin1Char('/') +
-                                                                   FComponentes.join(QLatin1Char('/')));
+    plataforma::EscreveTudo(FArquivo, Dados, qint64(Tamanho),
+                            FComum.destino.Caminho() + QLatin1Char('/') +
+                                FComponentes.join(QLatin1Char('/')));
     FCrc = quint32(crc32_z(FCrc, reinterpret_cast<const Bytef*>(Dados), Tamanho));
     FEscrito += Tamanho;
     const quint64 feito = FComum.feito.fetch_add(Tamanho) + Tamanho;

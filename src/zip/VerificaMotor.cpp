@@ -31,7 +31,8 @@ FonteZipPtr GravaTeste() {
     if (!zip) {
         Falha(erro.Texto());
     }
-    zip_source_t* dados = zip_source_buffer(zip.get(), Conteudo.constData(), zip_uint64_t(Conteudo.size()), 0);
+    zip_source_t* dados =
+        zip_source_buffer(zip.get(), Conteudo.constData(), zip_uint64_t(Conteudo.size()), 0);
     const zip_int64_t indice = dados ? zip_file_add(zip.get(), "teste.txt", dados, 0) : -1;
     if (indice < 0) {
         zip_source_free(dados);
@@ -55,7 +56,8 @@ void LeTeste(zip_source_t* memoria) {
     }
     const EntradaZipPtr entrada(zip_fopen_index_encrypted(zip.get(), 0, 0, SenhaTeste));
     QByteArray lido(Conteudo.size() + 1, '\0');
-    const zip_int64_t tamanho = entrada ? zip_fread(entrada.get(), lido.data(), zip_uint64_t(lido.size())) : -1;
+    const zip_int64_t tamanho =
+        entrada ? zip_fread(entrada.get(), lido.data(), zip_uint64_t(lido.size())) : -1;
     if (tamanho != Conteudo.size() || lido.left(Conteudo.size()) != Conteudo) {
         Falha(zip_strerror(zip.get()));
     }

@@ -25,7 +25,8 @@ const QString Senha = QStringLiteral("lakrun");
 
 TFormMessageProgress* JanelaPropria() {
     for (QWidget* janela : QApplication::topLevelWidgets()) {
-        if (auto* progresso = qobject_cast<TFormMessageProgress*>(janela); progresso && progresso->isVisible()) {
+        if (auto* progresso = qobject_cast<TFormMessageProgress*>(janela);
+            progresso && progresso->isVisible()) {
             return progresso;
         }
     }
@@ -45,7 +46,8 @@ TEST_F(DescompactaTest, ThePasswordDecidesOnBarAndLabel) {
     const QByteArray programa = suporte::ConteudoDePrograma(2 * 1024 * 1024, 1);
     suporte::GravaArquivo(pasta + QStringLiteral("/KTR.EXE"), programa);
     suporte::GravaArquivo(pasta + QStringLiteral("/KTR.ZIP"), "relatorios");
-    ASSERT_TRUE(suporte::ZipDoUtilitario(arquivo, pasta, {QStringLiteral("KTR.EXE"), QStringLiteral("KTR.ZIP")}, Senha));
+    ASSERT_TRUE(suporte::ZipDoUtilitario(arquivo, pasta,
+                                         {QStringLiteral("KTR.EXE"), QStringLiteral("KTR.ZIP")}, Senha));
 
     struct Caso {
         QString senha;
@@ -65,7 +67,8 @@ TEST_F(DescompactaTest, ThePasswordDecidesOnBarAndLabel) {
             {}, &rotulo, &barra, &itens, false);
         EXPECT_EQ(resultado, caso.esperado);
         EXPECT_EQ(chamadasInicio, 1);
-        EXPECT_EQ(itens, (QStringList{QStringLiteral("anterior"), QStringLiteral("KTR.EXE"), QStringLiteral("KTR.ZIP")}));
+        EXPECT_EQ(itens, (QStringList{QStringLiteral("anterior"), QStringLiteral("KTR.EXE"),
+                                      QStringLiteral("KTR.ZIP")}));
         EXPECT_EQ(rotulo.text(), QStringLiteral("Descompactando..."));
         EXPECT_EQ(barra.maximum(), 100);
         if (caso.esperado) {
@@ -164,7 +167,8 @@ TEST_F(DescompactaTest, TheOwnWindowShowsTheProgressAndItsCancelWorks) {
 TEST_F(DescompactaTest, ScreenOfTheOwnWindow) {
     std::vector<EntradaTeste> entradas;
     for (int i = 0; i < 16; ++i) {
-        entradas.push_back({QStringLiteral("parte%1.bin").arg(i), suporte::ConteudoDePrograma(3 * 1024 * 1024, quint32(i)),
+        entradas.push_back({QStringLiteral("parte%1.bin").arg(i),
+                            suporte::ConteudoDePrograma(3 * 1024 * 1024, quint32(i)),
                             EntradaTeste::Cifra::Pkware});
     }
     suporte::CriaZip(arquivo, entradas, Senha.toUtf8());

@@ -76,7 +76,8 @@ TEST_F(PacoteTest, BuildsAPackageWhoseZipdataHoldsTheProgramAndTheReports) {
     // The platform's reader finds the same bytes the copy takes out.
     const auto modulo = plataforma::PeImage::Abre(pacote);
     EXPECT_EQ(modulo.VersaoArquivo()->Texto(), QStringLiteral("5.3.0.1"));
-    const std::optional<QByteArray> recurso = modulo.Recurso(plataforma::RT_RCDATA, QStringLiteral("ZIPDATA"));
+    const std::optional<QByteArray> recurso =
+        modulo.Recurso(plataforma::RT_RCDATA, QStringLiteral("ZIPDATA"));
     ASSERT_TRUE(recurso);
     const QString copia = Sandbox::NovaPasta(QStringLiteral("copia")) + QStringLiteral("/KTR-DADOS.ZIP");
     compactacao::ExtraiZipData(pacote, copia);
@@ -85,21 +86,31 @@ TEST_F(PacoteTest, BuildsAPackageWhoseZipdataHoldsTheProgramAndTheReports) {
     const QString extraido = ExtraiDados(pacote, QStringLiteral("lakrun"));
     EXPECT_EQ(Arquivos(extraido), (QStringList{"KTR.EXE", "KTR.ZIP"}));
     EXPECT_EQ(LeArquivo(extraido + QStringLiteral("/KTR.EXE")), programa);
-    const compactacao::ArquivoZip relatorios = compactacao::ArquivoZip::Abre(extraido + QStringLiteral("/KTR.ZIP"));
+    const compactacao::ArquivoZip relatorios =
+        compactacao::ArquivoZip::Abre(extraido + QStringLiteral("/KTR.ZIP"));
     EXPECT_EQ(relatorios.Nomes(), (QStringList{"sub/caixa.rpt", "vendas.rpt"}));
     EXPECT_EQ(relatorios.Entradas()[0].cifra, 0) << "the reports archive has no password";
 
     const auto ini = plataforma::ArquivoIni::Le(saida + QStringLiteral("/versoes.ini"));
     EXPECT_EQ(ini.LeTexto("KTR", "Versao"), QStringLiteral("5.3.0.1"));
     EXPECT_EQ(ini.LeTexto("KTR", "DB"), QStringLiteral("121"));
-    EXPECT_EQ(ini.LeTexto("KTR", "Sha256"),
-              QString::fromLatin1(QCryptographicHash::hash(LeArquivo(pacote), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        ini.LeTexto("KTR", "Sha256"),
+        QString::fromLatin1(QCryptographicHash::hash(LeArquivo(pacote), QCryptographicHash::Sha256).toHex()));
 }
 
 TEST_F(PacoteTest, TheServerPublishesThePackageAtOnceAndASecondBuildReplacesItsSection) {
-    suporte::GravaArquivo(saida + QStringLiteral("/versoes.ini"), "; do fabricante\r\n[BQ]\r\nVersao=1.0.0.0\r\nDB=3\r\nData=2024-01-02 03:04:05\r\n");
-    ASSERT_EQ(Pacote({"--sigla", "KTR", "--executavel", executavel, "--versao", "1.0.0.1", "--db", "5", "--saida", saida}).codigo, 0);
-    ASSERT_EQ(Pacote({"--sigla", "KTR", "--executavel", executavel, "--versao", "1.0.0.2", "--db", "6", "--saida", saida}).codigo, 0);
+    suporte::GravaArquivo(
+        saida + QStringLiteral("/versoes.ini"),
+        "; do fabricante\r\n[BQ]\r\nVersao=1.0.0.0\r\nDB=3\r\nData=2024-01-02 03:04:05\r\n");
+    ASSERT_EQ(Pacote({"--sigla", "KTR", "--executavel", executavel, "--versao", "1.0.0.1", "--db", "5",
+                      "--saida", saida})
+                  .codigo,
+              0);
+    ASSERT_EQ(Pacote({"--sigla", "KTR", "--executavel", executavel, "--versao", "1.0.0.2", "--db", "6",
+                      "--saida", saida})
+                  .codigo,
+              0);
     const auto ini = plataforma::ArquivoIni::Le(saida + QStringLiteral("/versoes.ini"));
     EXPECT_EQ(ini.Secoes(), (QStringList{"BQ", "KTR"}));
     EXPECT_EQ(ini.LeTexto("KTR", "Versao"), QStringLiteral("1.0.0.2"));
@@ -116,11 +127,13 @@ TEST_F(PacoteTest, TheServerPublishesThePackageAtOnceAndASecondBuildReplacesItsS
 
 TEST_F(PacoteTest, ThePasswordComesFromTheSetting) {
     plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
-        .GravaValor("Software\\Orvanta\\Renovex", "SenhaPacote", plataforma::ValorRegistro::Texto("outra-senha"));
+        .GravaValor("Software\\Orvanta\\Renovex", "SenhaPacote",
+                    plataforma::ValorRegistro::Texto("outra-senha"));
     ASSERT_EQ(Pacote({"--sigla", "KTR", "--executavel", executavel, "--saida", saida}).codigo, 0);
     const QString pacote = saida + QStringLiteral("/AT-KTR.EXE");
     EXPECT_THROW(ExtraiDados(pacote, QStringLiteral("lakrun")), EOrvErro);
-    EXPECT_EQ(LeArquivo(ExtraiDados(pacote, QStringLiteral("outra-senha")) + QStringLiteral("/KTR.EXE")), programa);
+    EXPECT_EQ(LeArquivo(ExtraiDados(pacote, QStringLiteral("outra-senha")) + QStringLiteral("/KTR.EXE")),
+              programa);
 }
 
 TEST_F(PacoteTest, ClearErrorsAndNothingHalfWritten) {
@@ -133,12 +146,15 @@ TEST_F(PacoteTest, ClearErrorsAndNothingHalfWritten) {
     };
     const Caso casos[] = {
         {{"--sigla", "XYZ", "--executavel", executavel, "--saida", saida}, "Sigla desconhecida: XYZ"},
-        {{"--sigla", "KTR", "--executavel", entrada + "/falta.exe", "--saida", saida}, "Arquivo não encontrado"},
-        {{"--sigla", "KTR", "--executavel", executavel, "--relatorios", entrada + "/falta.zip", "--saida", saida},
+        {{"--sigla", "KTR", "--executavel", entrada + "/falta.exe", "--saida", saida},
+         "Arquivo não encontrado"},
+        {{"--sigla", "KTR", "--executavel", executavel, "--relatorios", entrada + "/falta.zip", "--saida",
+          saida},
          "Arquivo não encontrado"},
         {{"--sigla", "KTR", "--executavel", executavel, "--saida", arquivoComum + "/sub"}, "Pasta de saída"},
         {{"--sigla", "KTR", "--executavel", executavel, "--saida", "/proc"}, "/proc"},
-        {{"--sigla", "KTR", "--executavel", executavel, "--versao", "1.2.3", "--saida", saida}, "Versão inválida"},
+        {{"--sigla", "KTR", "--executavel", executavel, "--versao", "1.2.3", "--saida", saida},
+         "Versão inválida"},
         {{"--sigla", "KTR", "--saida", saida}, "obrigatórios"},
     };
     for (const Caso& caso : casos) {
@@ -163,7 +179,8 @@ TEST(ExtraiZipData, APackageWithoutZipdataIsNamedInTheError) {
             compactacao::ExtraiZipData(pasta + QLatin1Char('/') + nome, pasta + QStringLiteral("/dados.zip"));
             ADD_FAILURE() << "no error";
         } catch (const EFormatoInvalido& erro) {
-            EXPECT_TRUE(erro.Mensagem().contains(pasta + QLatin1Char('/') + nome)) << erro.Mensagem().toStdString();
+            EXPECT_TRUE(erro.Mensagem().contains(pasta + QLatin1Char('/') + nome))
+                << erro.Mensagem().toStdString();
         }
     }
 }

@@ -1,8 +1,9 @@
+#include "zip/ArquivoZip.h"
+
 #include "platform/OrvExcecoes.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "support/ZipTeste.h"
-#include "zip/ArquivoZip.h"
 #include "zip/NomeEntrada.h"
 
 #include <QDir>
@@ -34,7 +35,8 @@ QStringList ArquivosAbaixo(const QString& pasta) {
 }
 
 // Extracts and answers the error text, empty on success.
-QString Extrai(const QString& arquivo, const QString& destino, const QByteArray& senha, bool criaPastas = true) {
+QString Extrai(const QString& arquivo, const QString& destino, const QByteArray& senha,
+               bool criaPastas = true) {
     const std::atomic<bool> parar{false};
     try {
         ArquivoZip zip = ArquivoZip::Abre(arquivo);
@@ -74,9 +76,12 @@ TEST_F(ArquivoZipTest, EveryKindOfEntryArrivesWhole) {
 }
 
 TEST_F(ArquivoZipTest, ListsTheStoredNamesInArchiveOrder) {
-    suporte::CriaZip(arquivo, {{QStringLiteral("b.txt"), "1"}, {QStringLiteral("a/"), {}}, {QStringLiteral("a/c.txt"), "22"}});
+    suporte::CriaZip(
+        arquivo,
+        {{QStringLiteral("b.txt"), "1"}, {QStringLiteral("a/"), {}}, {QStringLiteral("a/c.txt"), "22"}});
     const ArquivoZip zip = ArquivoZip::Abre(arquivo);
-    EXPECT_EQ(zip.Nomes(), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a/"), QStringLiteral("a/c.txt")}));
+    EXPECT_EQ(zip.Nomes(),
+              (QStringList{QStringLiteral("b.txt"), QStringLiteral("a/"), QStringLiteral("a/c.txt")}));
     EXPECT_EQ(zip.TamanhoTotal(), 3u);
 }
 
@@ -87,7 +92,8 @@ TEST_F(ArquivoZipTest, ArchivesOfTheZipToolWithAndWithoutZip64) {
     for (const QStringList& opcoes : {QStringList{}, QStringList{QStringLiteral("-fz")}}) {
         SCOPED_TRACE(opcoes.join(' ').toStdString());
         QFile::remove(arquivo);
-        ASSERT_TRUE(suporte::ZipDoUtilitario(arquivo, pasta, {QStringLiteral("KTR.EXE"), QStringLiteral("rel/a.rpt")},
+        ASSERT_TRUE(suporte::ZipDoUtilitario(arquivo, pasta,
+                                             {QStringLiteral("KTR.EXE"), QStringLiteral("rel/a.rpt")},
                                              QString::fromUtf8(Senha), opcoes));
         const QString saida = Sandbox::NovaPasta(QStringLiteral("saida"));
         ASSERT_EQ(Extrai(arquivo, saida, Senha), QString());
@@ -120,8 +126,9 @@ TEST_F(ArquivoZipTest, FoldersAreCreatedOnlyWhenAsked) {
 TEST_F(ArquivoZipTest, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
     const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
     const QString absoluto = fora + QStringLiteral("/absoluto.txt");
-    const QString nomes[] = {QStringLiteral("../fora/escapou.txt"), QStringLiteral("a/../../fora/escapou.txt"),
-                             absoluto, QStringLiteral("..\\fora\\escapou.txt"), QStringLiteral("C:/escapou.txt")};
+    const QString nomes[] = {QStringLiteral("../fora/escapou.txt"),
+                             QStringLiteral("a/../../fora/escapou.txt"), absoluto,
+                             QStringLiteral("..\\fora\\escapou.txt"), QStringLiteral("C:/escapou.txt")};
     for (const QString& nome : nomes) {
         SCOPED_TRACE(nome.toStdString());
         suporte::CriaZip(arquivo, {{QStringLiteral("antes.txt"), "a"}, {nome, "mal"}});
@@ -129,7 +136,8 @@ TEST_F(ArquivoZipTest, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
         EXPECT_EQ(ArquivosAbaixo(fora), QStringList());
     }
-    suporte::CriaZip(arquivo, {{QStringLiteral("antes.txt"), "a"}, {QStringLiteral("link"), fora.toUtf8(), Cifra::Nenhuma, true, true}});
+    suporte::CriaZip(arquivo, {{QStringLiteral("antes.txt"), "a"},
+                               {QStringLiteral("link"), fora.toUtf8(), Cifra::Nenhuma, true, true}});
     EXPECT_TRUE(Extrai(arquivo, destino, {}).contains(QStringLiteral("Link simbólico")));
     EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
 }
@@ -157,7 +165,8 @@ void DeclaraTamanho(QByteArray& zip, quint32 tamanho) {
 TEST_F(ArquivoZipTest, AnEntryThatInflatesPastItsDeclaredSizeIsStopped) {
     // 64 MiB of zeros deflate to a few kilobytes; the headers claim 1000 bytes.
     for (const Cifra cifra : {Cifra::Nenhuma, Cifra::Pkware}) {
-        suporte::CriaZip(arquivo, {{QStringLiteral("bomba.bin"), QByteArray(64 * 1024 * 1024, '\0'), cifra}}, Senha);
+        suporte::CriaZip(arquivo, {{QStringLiteral("bomba.bin"), QByteArray(64 * 1024 * 1024, '\0'), cifra}},
+                         Senha);
         QByteArray bytes = LeArquivo(arquivo);
         DeclaraTamanho(bytes, 1000);
         suporte::GravaArquivo(arquivo, bytes);
@@ -203,19 +212,23 @@ TEST_F(ArquivoZipTest, AStopRequestEndsTheExtraction) {
 TEST_F(ArquivoZipTest, ProgressCountsEveryByteOnce) {
     std::vector<EntradaTeste> entradas;
     for (int i = 0; i < 40; ++i) {
-        entradas.push_back({QStringLiteral("rel%1.rpt").arg(i), suporte::ConteudoDePrograma(20000 + i, quint32(i)), Cifra::Pkware});
+        entradas.push_back({QStringLiteral("rel%1.rpt").arg(i),
+                            suporte::ConteudoDePrograma(20000 + i, quint32(i)), Cifra::Pkware});
     }
     suporte::CriaZip(arquivo, entradas, Senha);
     ArquivoZip zip = ArquivoZip::Abre(arquivo);
     zip.DefineSenha(QString::fromUtf8(Senha));
     std::atomic<quint64> ultimo{0};
     const std::atomic<bool> parar{false};
-    zip.ExtraiTudo(destino, false, [&](quint64 feito, quint64 total) {
-        EXPECT_EQ(total, zip.TamanhoTotal());
-        quint64 anterior = ultimo.load();
-        while (feito > anterior && !ultimo.compare_exchange_weak(anterior, feito)) {
-        }
-    }, parar);
+    zip.ExtraiTudo(
+        destino, false,
+        [&](quint64 feito, quint64 total) {
+            EXPECT_EQ(total, zip.TamanhoTotal());
+            quint64 anterior = ultimo.load();
+            while (feito > anterior && !ultimo.compare_exchange_weak(anterior, feito)) {
+            }
+        },
+        parar);
     EXPECT_EQ(ultimo.load(), zip.TamanhoTotal());
     EXPECT_EQ(ArquivosAbaixo(destino).size(), 40);
 }

@@ -44,7 +44,8 @@ QString GravaDados(const OpcoesPacote& opcoes, const QTemporaryDir& temporaria) 
     compactacao::GravadorZip dados(arquivo, compactacao::SenhaPacote().toUtf8());
     dados.AdicionaArquivo(ExecutavelSistema(sistema), opcoes.executavel, true);
     if (!opcoes.relatorios.isEmpty()) {
-        dados.AdicionaArquivo(opcoes.sigla + QStringLiteral(".ZIP"), ArquivoRelatorios(opcoes, temporaria), false);
+        dados.AdicionaArquivo(opcoes.sigla + QStringLiteral(".ZIP"), ArquivoRelatorios(opcoes, temporaria),
+                              false);
     }
     dados.Fecha();
     return arquivo;
@@ -91,9 +92,9 @@ QString GeraPacote(const OpcoesPacote& Opcoes) {
     }
     const QTemporaryDir temporaria;
     if (!temporaria.isValid()) {
-        throw EInOutError(QStringLiteral("Não foi possível criar uma pasta temporária: %1")
-                              .arg(temporaria.errorString()),
-                          0);
+        throw EInOutError(
+            QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(temporaria.errorString()),
+            0);
     }
     plataforma::PeWriter pacote;
     pacote.DefineVersao(Versao(Opcoes.versao));
@@ -102,12 +103,14 @@ QString GeraPacote(const OpcoesPacote& Opcoes) {
     // The package waits under a hidden name beside its place until its
     // section is published, and only then takes the place of the old one.
     const QString destino = QDir(Opcoes.saida).filePath(PacoteSistema(SistemaDaSigla(Opcoes.sigla)));
-    const QString novo = QDir(Opcoes.saida).filePath(QStringLiteral(".") + QFileInfo(destino).fileName() +
-                                                     QStringLiteral(".novo"));
+    const QString novo =
+        QDir(Opcoes.saida)
+            .filePath(QStringLiteral(".") + QFileInfo(destino).fileName() + QStringLiteral(".novo"));
     try {
         pacote.Grava(novo);
         PublicaVersao(Opcoes, Sha256(novo));
-        std::filesystem::rename(QFile::encodeName(novo).toStdString(), QFile::encodeName(destino).toStdString());
+        std::filesystem::rename(QFile::encodeName(novo).toStdString(),
+                                QFile::encodeName(destino).toStdString());
     } catch (...) {
         QFile::remove(novo);
         throw;
