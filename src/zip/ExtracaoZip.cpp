@@ -6,6 +6,7 @@
 #include "zip/NomeEntrada.h"
 #include "zip/SaidaEntrada.h"
 
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -32,6 +33,7 @@ struct Planejada {
 // first, so the two threads end close together.
 std::vector<Planejada> Planeja(const std::vector<EntradaZip>& entradas) {
     std::vector<Planejada> plano;
+    QSet<QString> arquivos;
     for (const EntradaZip& entrada : entradas) {
         const std::optional<QStringList> componentes = ComponentesSeguros(entrada.nome);
         if (!componentes) {
@@ -40,7 +42,14 @@ std::vector<Planejada> Planeja(const std::vector<EntradaZip>& entradas) {
         if (entrada.link) {
             FalhaEntrada(entrada, QStringLiteral("Link simbólico no arquivo compactado"));
         }
+        // Two entries of one name would be written by two threads into one
+        // file: whatever the order, the result is neither of them.
+        const QString caminho = componentes->join(QLatin1Char('/'));
+        if (!entrada.pasta && !componentes->isEmpty() && arquivos.contains(caminho)) {
+            FalhaEntrada(entrada, QStringLiteral("Entrada repetida no arquivo compactado"));
+        }
         if (!componentes->isEmpty()) {
+            arquivos.insert(caminho);
             plano.push_back({&entrada, *componentes});
         }
     }

@@ -142,6 +142,16 @@ TEST_F(ArquivoZipTest, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
 }
 
+TEST_F(ArquivoZipTest, TwoEntriesOfOneNameAreRefused) {
+    suporte::CriaZip(arquivo, {{QStringLiteral("a.txt"), "primeiro"}, {QStringLiteral("b.txt"), "b"}});
+    // libzip refuses to write a second entry of a name: rename it in the bytes.
+    QByteArray bytes = LeArquivo(arquivo);
+    bytes.replace("b.txt", "a.txt");
+    suporte::GravaArquivo(arquivo, bytes);
+    EXPECT_TRUE(Extrai(arquivo, destino, {}).contains(QStringLiteral("Entrada repetida")));
+    EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+}
+
 TEST_F(ArquivoZipTest, NothingIsWrittenThroughALinkInTheDestination) {
     const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
     ASSERT_TRUE(QFile::link(fora, destino + QStringLiteral("/sub")));
