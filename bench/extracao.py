@@ -23,7 +23,9 @@ bench = os.path.join(raiz, "build", "bin", "bench_extracao")
 rodadas = int(sys.argv[1]) if len(sys.argv) > 1 else 5
 pasta = sys.argv[2] if len(sys.argv) > 2 else "/tmp/renovex-bench-extracao"
 senha = "lakrun"
-ambiente = dict(os.environ, QT_QPA_PLATFORM="offscreen", ORVANTA_REGISTRY_DIR=os.path.join(pasta, "registro"))
+ambiente = dict(os.environ, QT_QPA_PLATFORM="offscreen", ORVANTA_REGISTRY_DIR=os.path.join(pasta, "registro"),
+                XDG_RUNTIME_DIR=os.path.join(pasta, "run"))
+os.makedirs(ambiente["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
 
 
 def executa(comando):
@@ -84,7 +86,16 @@ for rodada in range(rodadas):
 mediana = {n: statistics.median(v) for n, v in tempos.items()}
 print(f"{'mediana':>6}" + "".join(f"{mediana[n]:>10.3f} s  " for n in nomes)
       + f"{mediana['Descompacta'] / mediana['7z x -p']:>10.3f}{mediana['ZIPDATA']:>9.3f}{mediana['cp']:>7.3f}")
-print("razão Descompacta / unzip -P: %.3f" % (mediana["Descompacta"] / mediana["unzip -P"]))
-print("razão ZIPDATA / cp: %.3f" % (mediana["ZIPDATA"] / mediana["cp"]))
+
+
+
+def razao(a, b):
+    """Median of the round-by-round ratios: a busy machine slows whole rounds."""
+    return statistics.median(x / y for x, y in zip(tempos[a], tempos[b]))
+
+
+print("mediana das razões por rodada: Descompacta / 7z x -p %.3f (alvo <= 0,8), Descompacta / unzip -P %.3f,"
+      " ZIPDATA / cp %.3f (alvo <= 1,2)" % (razao("Descompacta", "7z x -p"), razao("Descompacta", "unzip -P"),
+                                           razao("ZIPDATA", "cp")))
 print("pico de memória (MiB): " + ", ".join(f"{n} {max(memoria[n]):.0f}" for n in nomes))
 shutil.rmtree(destino, ignore_errors=True)

@@ -105,11 +105,7 @@ TEST_F(DescompactaTest, ADamagedArchiveAnswersFalse) {
 TEST_F(DescompactaTest, AVanishedArchiveIsToldAndAnswersFalse) {
     QString titulo;
     QString mensagem;
-    suporte::RespondeModal([&](QWidget* dialogo) {
-        titulo = dialogo->windowTitle();
-        mensagem = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
-        suporte::Clica(dialogo, QStringLiteral("OK"));
-    });
+    suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
     EXPECT_FALSE(Descompacta(arquivo, destino, Senha, {}, {}, {}, &rotulo, &barra, nullptr, false));
     EXPECT_EQ(titulo, QStringLiteral("Erro"));
     EXPECT_TRUE(mensagem.contains(QStringLiteral("O arquivo ") + arquivo + QStringLiteral(" já não existe.")))
