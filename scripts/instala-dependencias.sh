@@ -13,6 +13,7 @@ pacotes=(
     libcurl4-openssl-dev libproxy-dev libpsl-dev libssl-dev openssl
     libcpp-httplib-dev tinyproxy
     zlib1g-dev libbrotli-dev curl
+    libzip-dev zip
     firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     locales libc-l10n
     fonts-dejavu-core

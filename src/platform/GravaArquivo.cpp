@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plataforma {
 
@@ -74,6 +76,79 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (pasta.Valido()) {
         ::fsync(pasta.Fd());
+    }
+}
+
+namespace {
+
+[[noreturn]] void FalhaCopia(const QString& caminho, int erro) {
+    throw EInOutError(
+        QStringLiteral("Não foi possível copiar \"%1\": %2").arg(caminho, qt_error_string(erro)), erro);
+}
+
+// Answers how many bytes were copied, or -1 when the kernel cannot copy
+// between these files (another file system on old kernels, special files).
+qint64 CopiaPeloNucleo(int origem, loff_t deslocamento, int destino, qint64 tamanho, const QString& nome) {
+    qint64 feito = 0;
+    while (feito < tamanho) {
+        const ssize_t n = ::copy_file_range(origem, &deslocamento, destino, nullptr,
+                                            static_cast<size_t>(tamanho - feito), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && feito == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            return -1;
+        }
+        if (n < 0) {
+            FalhaCopia(nome, errno);
+        }
+        if (n == 0) {
+            FalhaCopia(nome, EIO); // the source ended early
+        }
+        feito += n;
+    }
+    return feito;
+}
+
+void CopiaEmBlocos(int origem, qint64 deslocamento, int destino, qint64 tamanho, const QString& nome) {
+    std::vector<char> bloco(1 << 20);
+    while (tamanho > 0) {
+        const ssize_t lidos =
+            ::pread(origem, bloco.data(), std::min<size_t>(bloco.size(), size_t(tamanho)), deslocamento);
+        if (lidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (lidos <= 0) {
+            FalhaCopia(nome, lidos < 0 ? errno : EIO);
+        }
+        for (ssize_t escrito = 0; escrito < lidos;) {
+            const ssize_t n = ::write(destino, bloco.data() + escrito, size_t(lidos - escrito));
+            if (n < 0 && errno != EINTR) {
+                FalhaCopia(nome, errno);
+            }
+            escrito += n > 0 ? n : 0;
+        }
+        deslocamento += lidos;
+        tamanho -= lidos;
+    }
+}
+
+} // namespace
+
+void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, const QString& Destino,
+                 unsigned Modo) {
+    const Descritor origem(::open(QFile::encodeName(Origem).constData(), O_RDONLY | O_CLOEXEC));
+    if (!origem) {
+        FalhaCopia(Origem, errno);
+    }
+    const Descritor destino(::open(QFile::encodeName(Destino).constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(Modo)));
+    if (!destino) {
+        FalhaCopia(Destino, errno);
+    }
+    if (CopiaPeloNucleo(origem.Fd(), Deslocamento, destino.Fd(), Tamanho, Origem) < 0) {
+        CopiaEmBlocos(origem.Fd(), Deslocamento, destino.Fd(), Tamanho, Origem);
     }
 }
 

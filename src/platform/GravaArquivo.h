@@ -12,4 +12,12 @@ namespace plataforma {
 // any step fails; the file is then as it was.
 void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo);
 
+// Writes Tamanho bytes of Origem from Deslocamento on into Destino (created
+// with Modo or truncated). The kernel copies them (copy_file_range), so the
+// bytes never pass through our memory; where it cannot, they are read and
+// written in blocks. Raises EInOutError naming the file at fault; a short
+// source is an error, never a short copy.
+void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, const QString& Destino,
+                 unsigned Modo);
+
 } // namespace plataforma

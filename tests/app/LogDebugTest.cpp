@@ -61,11 +61,7 @@ TEST(AcrescentaLinha, FileThatCannotBeCreatedIsReported) {
 
     QString titulo;
     QString mensagem;
-    suporte::RespondeModal([&](QWidget* dialogo) {
-        titulo = dialogo->windowTitle();
-        mensagem = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
-        suporte::Clica(dialogo, QStringLiteral("OK"));
-    });
+    suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
     AcrescentaLinha(arquivo, QStringLiteral("linha"));
 
     EXPECT_EQ(titulo, QStringLiteral("Erro"));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +41,15 @@ void RespondeModal(std::function<void(QWidget* dialogo)> resposta) {
 
 void ClicaNoModal(const QString& botao) {
     RespondeModal([botao](QWidget* dialogo) { Clica(dialogo, botao); });
+}
+
+void LeEClicaNoModal(const QString& botao, QString& titulo, QString& mensagem) {
+    RespondeModal([botao, &titulo, &mensagem](QWidget* dialogo) {
+        titulo = dialogo->windowTitle();
+        const QLabel* texto = dialogo->findChild<QLabel*>(QStringLiteral("Message"));
+        mensagem = texto ? texto->text() : QString();
+        Clica(dialogo, botao);
+    });
 }
 
 QAbstractButton* Botao(const QWidget* janela, const QString& botao) {

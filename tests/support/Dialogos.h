@@ -17,6 +17,10 @@ void RespondeModal(std::function<void(QWidget* dialogo)> resposta);
 // The next modal dialog is answered by a click on this button.
 void ClicaNoModal(const QString& botao);
 
+// The next modal message dialog is read (its title and its "Message" text,
+// kept in the given texts, which must outlive it) and answered by a click on this button.
+void LeEClicaNoModal(const QString& botao, QString& titulo, QString& mensagem);
+
 // The button of the window named `botao`, or else with that caption as the
 // user reads it (the accelerator "&" and any count after it left out).
 QAbstractButton* Botao(const QWidget* janela, const QString& botao);

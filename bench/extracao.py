@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Passworded package extraction against 7z and unzip, and ZIPDATA against cp.
+
+    bench/extracao.py [RODADAS [PASTA [DESTINO]]]
+
+Prepares once (in PASTA, default /tmp/renovex-bench-extracao) the 256 MiB
+package that bench_extracao builds, takes its ZIPDATA out, then runs the
+rounds: each round runs Descompacta (bench_extracao), `7z x -p` and
+`unzip -P` on the same archive into an empty folder, the order rotating
+round by round, and then the ZIPDATA copy and `cp` of a file of the same
+size. Every peer is a process of its own, timed from start to end, its peak
+resident memory taken from wait4. The medians are the figures.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+raiz = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+bench = os.path.join(raiz, "build", "bin", "bench_extracao")
+rodadas = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+pasta = sys.argv[2] if len(sys.argv) > 2 else "/tmp/renovex-bench-extracao"
+senha = "lakrun"
+ambiente = dict(os.environ, QT_QPA_PLATFORM="offscreen", ORVANTA_REGISTRY_DIR=os.path.join(pasta, "registro"),
+                XDG_RUNTIME_DIR=os.path.join(pasta, "run"))
+os.makedirs(ambiente["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+
+
+def executa(comando):
+    """Wall seconds and peak resident MiB of one process. A program that
+    prints a number times itself (the ZIPDATA copy without its start)."""
+    inicio = time.perf_counter()
+    processo = subprocess.Popen(comando, env=ambiente, stdout=subprocess.PIPE)
+    saida = processo.stdout.read()
+    _, estado, uso = os.wait4(processo.pid, 0)
+    tempo = time.perf_counter() - inicio
+    if os.waitstatus_to_exitcode(estado) != 0:
+        sys.exit(f"{comando[0]} terminou com {estado}")
+    try:
+        tempo = float(saida)
+    except ValueError:
+        pass
+    return tempo, uso.ru_maxrss / 1024
+
+
+pacote = os.path.join(pasta, "AT-KTR.EXE")
+dados = os.path.join(pasta, "dados.zip")
+if not os.path.exists(pacote):
+    subprocess.run([bench, "prepara", pasta], env=ambiente, check=True)
+# The folder the archives are extracted into; a tmpfs one (/dev/shm/...)
+# leaves the disk out of the figure.
+destino = sys.argv[3] if len(sys.argv) > 3 else os.path.join(pasta, "destino")
+
+pares = {
+    "Descompacta": lambda: [bench, "descompacta", dados, destino],
+    "7z x -p": lambda: ["7z", "x", "-p" + senha, "-y", "-bd", "-o" + destino, dados],
+    "unzip -P": lambda: ["unzip", "-q", "-o", "-P", senha, dados, "-d", destino],
+}
+copias = {
+    "ZIPDATA": lambda: [bench, "zipdata", pacote, os.path.join(pasta, "copia.zip")],
+    "cp": lambda: ["cp", dados, os.path.join(pasta, "copia.zip")],
+}
+tempos = {nome: [] for nome in list(pares) + list(copias)}
+memoria = {nome: [] for nome in pares}
+
+subprocess.run([bench, "zipdata", pacote, dados], env=ambiente, check=True)
+nomes = list(pares)
+print(f"{'rodada':>6}" + "".join(f"{n:>14}" for n in nomes) + f"{'razão 7z':>10}{'ZIPDATA':>9}{'cp':>7}")
+for rodada in range(rodadas):
+    ordem = nomes[rodada % 3:] + nomes[:rodada % 3]
+    for nome in ordem:
+        shutil.rmtree(destino, ignore_errors=True)
+        os.makedirs(destino)
+        tempo, pico = executa(pares[nome]())
+        tempos[nome].append(tempo)
+        memoria[nome].append(pico)
+    for nome in (list(copias) if rodada % 2 == 0 else list(copias)[::-1]):
+        tempos[nome].append(executa(copias[nome]())[0])
+    linha = f"{rodada + 1:>6}" + "".join(f"{tempos[n][-1]:>10.3f} s  " for n in nomes)
+    linha += f"{tempos['Descompacta'][-1] / tempos['7z x -p'][-1]:>10.3f}"
+    linha += f"{tempos['ZIPDATA'][-1]:>9.3f}{tempos['cp'][-1]:>7.3f}"
+    print(linha)
+
+mediana = {n: statistics.median(v) for n, v in tempos.items()}
+print(f"{'mediana':>6}" + "".join(f"{mediana[n]:>10.3f} s  " for n in nomes)
+      + f"{mediana['Descompacta'] / mediana['7z x -p']:>10.3f}{mediana['ZIPDATA']:>9.3f}{mediana['cp']:>7.3f}")
+
+
+
+def razao(a, b):
+    """Median of the round-by-round ratios: a busy machine slows whole rounds."""
+    return statistics.median(x / y for x, y in zip(tempos[a], tempos[b]))
+
+
+print("mediana das razões por rodada: Descompacta / 7z x -p %.3f (alvo <= 0,8), Descompacta / unzip -P %.3f,"
+      " ZIPDATA / cp %.3f (alvo <= 1,2)" % (razao("Descompacta", "7z x -p"), razao("Descompacta", "unzip -P"),
+                                           razao("ZIPDATA", "cp")))
+print("pico de memória (MiB): " + ", ".join(f"{n} {max(memoria[n]):.0f}" for n in nomes))
+shutil.rmtree(destino, ignore_errors=True)

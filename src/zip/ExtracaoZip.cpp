@@ -1,0 +1,199 @@
+// The extraction of a whole archive, on two threads.
+#include "platform/OrvExcecoes.h"
+#include "platform/PastaSegura.h"
+#include "zip/ArquivoZip.h"
+#include "zip/FluxoEntrada.h"
+#include "zip/NomeEntrada.h"
+#include "zip/SaidaEntrada.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace compactacao {
+
+namespace {
+
+// Decryption is a serial chain per entry, so more entries at once is the
+// only way to go faster: two threads, each decrypting two entries side by
+// side. The machines this runs on have at least two cores.
+constexpr size_t LinhasExtracao = 2;
+
+struct Planejada {
+    const EntradaZip* entrada;
+    QStringList componentes;
+};
+
+// Every name is checked before anything is written, so an archive with one
+// unsafe entry leaves the destination untouched. The largest entries go
+// first, so the two threads end close together.
+std::vector<Planejada> Planeja(const std::vector<EntradaZip>& entradas) {
+    std::vector<Planejada> plano;
+    QSet<QString> arquivos;
+    for (const EntradaZip& entrada : entradas) {
+        const std::optional<QStringList> componentes = ComponentesSeguros(entrada.nome);
+        if (!componentes) {
+            FalhaEntrada(entrada, QStringLiteral("Nome inseguro no arquivo compactado"));
+        }
+        if (entrada.link) {
+            FalhaEntrada(entrada, QStringLiteral("Link simbólico no arquivo compactado"));
+        }
+        // Two entries of one name would be written by two threads into one
+        // file: whatever the order, the result is neither of them.
+        const QString caminho = componentes->join(QLatin1Char('/'));
+        if (!entrada.pasta && !componentes->isEmpty() && arquivos.contains(caminho)) {
+            FalhaEntrada(entrada, QStringLiteral("Entrada repetida no arquivo compactado"));
+        }
+        if (!componentes->isEmpty()) {
+            arquivos.insert(caminho);
+            plano.push_back({&entrada, *componentes});
+        }
+    }
+    std::stable_sort(plano.begin(), plano.end(), [](const Planejada& a, const Planejada& b) {
+        return a.entrada->tamanhoCompactado + a.entrada->tamanho >
+               b.entrada->tamanhoCompactado + b.entrada->tamanho;
+    });
+    return plano;
+}
+
+// An entry of the fast path on its way: its file and its data.
+struct EmCurso {
+    EmCurso(const QString& arquivo, const Planejada& item, const QByteArray& senha, ExtracaoComum& comum)
+        : saida(*item.entrada, item.componentes, comum), fluxo(arquivo, *item.entrada, senha, saida) {}
+    SaidaEntrada saida;
+    FluxoEntrada fluxo;
+};
+
+// Decrypts the blocks just read by the two entries in progress: together in
+// one loop as far as both go, then what is left of the longer one alone.
+void DecifraBlocos(std::array<std::unique_ptr<EmCurso>, 2>& vagas, const std::array<size_t, 2>& lidos) {
+    CifraPkware* cifras[2] = {vagas[0] ? vagas[0]->fluxo.Cifra() : nullptr,
+                              vagas[1] ? vagas[1]->fluxo.Cifra() : nullptr};
+    size_t juntos = 0;
+    if (cifras[0] && cifras[1]) {
+        juntos = std::min(lidos[0], lidos[1]);
+        CifraPkware::DecifraDois(*cifras[0], vagas[0]->fluxo.Bloco(), *cifras[1], vagas[1]->fluxo.Bloco(),
+                                 juntos);
+    }
+    for (int v = 0; v < 2; ++v) {
+        if (cifras[v] && lidos[v] > juntos) {
+            cifras[v]->Decifra(vagas[v]->fluxo.Bloco() + juntos, lidos[v] - juntos);
+        }
+    }
+}
+
+// Takes entries off the shared plan until none is left or the extraction
+// fails; the first failure is kept for the caller. Each thread keeps two
+// entries in progress, so that their decryption runs interleaved.
+class Trabalho {
+public:
+    Trabalho(const std::vector<Planejada>& plano, ExtracaoComum& comum, const QString& arquivo,
+             const QByteArray& senha, size_t linhas)
+        : FPlano(plano), FComum(comum), FArquivo(arquivo), FSenha(senha), FProxima(2 * linhas) {}
+
+    void Executa(size_t linha) {
+        try {
+            LeitorLibzip libzip(FArquivo, FSenha);
+            std::array<std::unique_ptr<EmCurso>, 2> vagas;
+            // The largest entries go in pairs to the threads in order, so the
+            // two largest of all are decrypted side by side.
+            for (size_t v = 0; v < 2; ++v) {
+                Preenche(vagas[v], 2 * linha + v, libzip);
+            }
+            while ((vagas[0] || vagas[1]) && !FComum.DeveParar()) {
+                Avanca(vagas, libzip);
+            }
+        } catch (...) {
+            const std::lock_guard trava(FTrava);
+            if (!FErro) {
+                FErro = std::current_exception();
+            }
+            FComum.falhou = true;
+        }
+    }
+
+    void RelancaErro() const {
+        if (FErro) {
+            std::rethrow_exception(FErro);
+        }
+    }
+
+private:
+    // Puts the item at `indice` (then the next ones of the plan) into the
+    // slot; entries libzip reads are done there and then.
+    void Preenche(std::unique_ptr<EmCurso>& vaga, size_t indice, LeitorLibzip& libzip) {
+        for (; indice < FPlano.size() && !FComum.DeveParar(); indice = FProxima++) {
+            const Planejada& item = FPlano[indice];
+            if (item.entrada->pasta) {
+                continue;
+            }
+            if (item.entrada->inicioDados != 0) {
+                vaga = std::make_unique<EmCurso>(FArquivo, item, FSenha, FComum);
+                return;
+            }
+            SaidaEntrada saida(*item.entrada, item.componentes, FComum);
+            libzip.Extrai(*item.entrada, saida);
+        }
+    }
+
+    void Avanca(std::array<std::unique_ptr<EmCurso>, 2>& vagas, LeitorLibzip& libzip) {
+        std::array<size_t, 2> lidos{};
+        for (size_t v = 0; v < 2; ++v) {
+            lidos[v] = vagas[v] ? vagas[v]->fluxo.Le() : 0;
+        }
+        DecifraBlocos(vagas, lidos);
+        for (size_t v = 0; v < 2; ++v) {
+            if (!vagas[v]) {
+                continue;
+            }
+            vagas[v]->fluxo.Consome(lidos[v]);
+            if (vagas[v]->fluxo.Acabou()) {
+                vagas[v]->fluxo.Conclui();
+                vagas[v].reset();
+                Preenche(vagas[v], FProxima++, libzip);
+            }
+        }
+    }
+
+    const std::vector<Planejada>& FPlano;
+    ExtracaoComum& FComum;
+    QString FArquivo;
+    QByteArray FSenha;
+    std::atomic<size_t> FProxima;
+    std::mutex FTrava;
+    std::exception_ptr FErro;
+};
+
+} // namespace
+
+void ArquivoZip::ExtraiTudo(const QString& Destino, bool CriaPastas, const Progresso& AoProgredir,
+                            const std::atomic<bool>& Parar) const {
+    const std::vector<Planejada> plano = Planeja(FEntradas);
+    const auto destino = plataforma::PastaSegura::Abre(Destino);
+    if (CriaPastas) {
+        for (const Planejada& item : plano) {
+            if (item.entrada->pasta) {
+                destino.CriaPasta(item.componentes);
+            }
+        }
+    }
+    ExtracaoComum comum{destino, CriaPastas, TamanhoTotal(), AoProgredir, Parar};
+    const size_t linhas = std::clamp<size_t>((plano.size() + 1) / 2, 1, LinhasExtracao);
+    Trabalho trabalho(plano, comum, FArquivo, FSenha, linhas);
+    std::vector<std::jthread> outras;
+    for (size_t i = 1; i < linhas; ++i) {
+        outras.emplace_back([&trabalho, i] { trabalho.Executa(i); });
+    }
+    trabalho.Executa(0);
+    outras.clear();
+    trabalho.RelancaErro();
+    if (Parar) {
+        throw EOperacaoInterrompida();
+    }
+}
+
+} // namespace compactacao

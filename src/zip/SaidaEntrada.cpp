@@ -1,0 +1,50 @@
+#include "zip/SaidaEntrada.h"
+
+#include "platform/OrvExcecoes.h"
+
+#include <zlib.h>
+
+namespace compactacao {
+
+void FalhaEntrada(const EntradaZip& Entrada, const QString& Motivo) {
+    throw EOrvErro(QStringLiteral("%1: \"%2\"").arg(Motivo, Entrada.nome));
+}
+
+SaidaEntrada::SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum)
+    : FEntrada(Entrada), FComponentes(Componentes), FComum(Comum),
+      FArquivo(Comum.destino.CriaArquivo(Componentes, Comum.criaPastas, Entrada.modo)),
+      FCrc(quint32(crc32_z(0, nullptr, 0))) {}
+
+SaidaEntrada::~SaidaEntrada() {
+    if (!FConcluida) {
+        FArquivo = plataforma::Descritor();
+        FComum.destino.ApagaArquivo(FComponentes);
+    }
+}
+
+void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
+    if (FComum.DeveParar()) {
+        throw EOperacaoInterrompida();
+    }
+    if (Tamanho > FEntrada.tamanho - FEscrito) {
+        FalhaEntrada(FEntrada, QStringLiteral("Os dados passam do tamanho declarado da entrada"));
+    }
+    plataforma::EscreveTudo(FArquivo, Dados, qint64(Tamanho),
+                            FComum.destino.Caminho() + QLatin1Char('/') +
+                                FComponentes.join(QLatin1Char('/')));
+    FCrc = quint32(crc32_z(FCrc, reinterpret_cast<const Bytef*>(Dados), Tamanho));
+    FEscrito += Tamanho;
+    const quint64 feito = FComum.feito.fetch_add(Tamanho) + Tamanho;
+    if (FComum.aoProgredir) {
+        FComum.aoProgredir(feito, FComum.total);
+    }
+}
+
+void SaidaEntrada::Conclui(bool VerificaCrc) {
+    if (FEscrito != FEntrada.tamanho || (VerificaCrc && FCrc != FEntrada.crc)) {
+        FalhaEntrada(FEntrada, QStringLiteral("Dados danificados na entrada"));
+    }
+    FConcluida = true;
+}
+
+} // namespace compactacao

@@ -1,0 +1,267 @@
+#include "zip/ArquivoZip.h"
+
+#include "platform/OrvExcecoes.h"
+#include "support/Arquivos.h"
+#include "support/Sandbox.h"
+#include "support/ZipTeste.h"
+#include "zip/NomeEntrada.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using compactacao::ArquivoZip;
+using suporte::EntradaTeste;
+using suporte::LeArquivo;
+using suporte::Sandbox;
+using Cifra = suporte::EntradaTeste::Cifra;
+
+namespace {
+
+const QByteArray Senha = "lakrun";
+
+// Every file below a folder, by relative path.
+QStringList ArquivosAbaixo(const QString& pasta) {
+    QStringList arquivos;
+    QDirIterator it(pasta, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        arquivos.append(QDir(pasta).relativeFilePath(it.next()));
+    }
+    arquivos.sort();
+    return arquivos;
+}
+
+// Extracts and answers the error text, empty on success.
+QString Extrai(const QString& arquivo, const QString& destino, const QByteArray& senha,
+               bool criaPastas = true) {
+    const std::atomic<bool> parar{false};
+    try {
+        ArquivoZip zip = ArquivoZip::Abre(arquivo);
+        zip.DefineSenha(QString::fromUtf8(senha));
+        zip.ExtraiTudo(destino, criaPastas, {}, parar);
+        return {};
+    } catch (const EOrvErro& erro) {
+        return erro.Mensagem();
+    }
+}
+
+class ArquivoZipTest : public testing::Test {
+protected:
+    QString pasta = Sandbox::NovaPasta(QStringLiteral("zip"));
+    QString destino = Sandbox::NovaPasta(QStringLiteral("destino"));
+    QString arquivo = pasta + QStringLiteral("/teste.zip");
+};
+
+TEST_F(ArquivoZipTest, EveryKindOfEntryArrivesWhole) {
+    // The fast path (PKWARE or none, stored or deflated) and libzip's (AES).
+    const QByteArray grande = suporte::ConteudoDePrograma(3 * 1024 * 1024 + 5, 1);
+    const std::vector<EntradaTeste> entradas = {
+        {QStringLiteral("PROG.EXE"), grande, Cifra::Pkware},
+        {QStringLiteral("guardado.bin"), grande.left(700000), Cifra::Pkware, false},
+        {QStringLiteral("sub/dir/aes.txt"), QByteArray(100000, 'a'), Cifra::Aes256},
+        {QStringLiteral("aberto.txt"), QByteArray("sem senha"), Cifra::Nenhuma},
+        {QStringLiteral("vazio.txt"), QByteArray(), Cifra::Pkware},
+        {QStringLiteral("acentuação/relatório.rpt"), QByteArray("r"), Cifra::Pkware},
+    };
+    suporte::CriaZip(arquivo, entradas, Senha);
+    ASSERT_EQ(Extrai(arquivo, destino, Senha), QString());
+    for (const EntradaTeste& entrada : entradas) {
+        EXPECT_EQ(LeArquivo(destino + QLatin1Char('/') + entrada.nome), entrada.conteudo)
+            << entrada.nome.toStdString();
+    }
+    EXPECT_EQ(ArquivosAbaixo(destino).size(), qsizetype(entradas.size()));
+}
+
+TEST_F(ArquivoZipTest, ListsTheStoredNamesInArchiveOrder) {
+    suporte::CriaZip(
+        arquivo,
+        {{QStringLiteral("b.txt"), "1"}, {QStringLiteral("a/"), {}}, {QStringLiteral("a/c.txt"), "22"}});
+    const ArquivoZip zip = ArquivoZip::Abre(arquivo);
+    EXPECT_EQ(zip.Nomes(),
+              (QStringList{QStringLiteral("b.txt"), QStringLiteral("a/"), QStringLiteral("a/c.txt")}));
+    EXPECT_EQ(zip.TamanhoTotal(), 3u);
+}
+
+TEST_F(ArquivoZipTest, ArchivesOfTheZipToolWithAndWithoutZip64) {
+    const QByteArray programa = suporte::ConteudoDePrograma(1024 * 1024, 2);
+    suporte::GravaArquivo(pasta + QStringLiteral("/KTR.EXE"), programa);
+    suporte::GravaArquivo(pasta + QStringLiteral("/rel/a.rpt"), "relatorio");
+    for (const QStringList& opcoes : {QStringList{}, QStringList{QStringLiteral("-fz")}}) {
+        SCOPED_TRACE(opcoes.join(' ').toStdString());
+        QFile::remove(arquivo);
+        ASSERT_TRUE(suporte::ZipDoUtilitario(arquivo, pasta,
+                                             {QStringLiteral("KTR.EXE"), QStringLiteral("rel/a.rpt")},
+                                             QString::fromUtf8(Senha), opcoes));
+        const QString saida = Sandbox::NovaPasta(QStringLiteral("saida"));
+        ASSERT_EQ(Extrai(arquivo, saida, Senha), QString());
+        EXPECT_EQ(LeArquivo(saida + QStringLiteral("/KTR.EXE")), programa);
+        EXPECT_EQ(LeArquivo(saida + QStringLiteral("/rel/a.rpt")), QByteArray("relatorio"));
+    }
+}
+
+TEST_F(ArquivoZipTest, AWrongPasswordFailsAndLeavesNoFile) {
+    for (const Cifra cifra : {Cifra::Pkware, Cifra::Aes256}) {
+        suporte::CriaZip(arquivo, {{QStringLiteral("PROG.EXE"), QByteArray(50000, 'x'), cifra}}, Senha);
+        for (const QByteArray& errada : {QByteArray("outra"), QByteArray()}) {
+            const QString erro = Extrai(arquivo, destino, errada);
+            EXPECT_TRUE(erro.contains(QStringLiteral("Senha incorreta"))) << erro.toStdString();
+            EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+        }
+    }
+}
+
+TEST_F(ArquivoZipTest, FoldersAreCreatedOnlyWhenAsked) {
+    suporte::CriaZip(arquivo, {{QStringLiteral("raiz.txt"), "r"}, {QStringLiteral("sub/item.txt"), "s"}});
+    EXPECT_NE(Extrai(arquivo, destino, {}, false), QString());
+    EXPECT_FALSE(QFileInfo::exists(destino + QStringLiteral("/sub")));
+
+    QDir(destino).mkdir(QStringLiteral("sub"));
+    EXPECT_EQ(Extrai(arquivo, destino, {}, false), QString()) << "the folder exists now";
+    EXPECT_EQ(LeArquivo(destino + QStringLiteral("/sub/item.txt")), QByteArray("s"));
+}
+
+TEST_F(ArquivoZipTest, UnsafeNamesAndLinksAreRefusedBeforeAnythingIsWritten) {
+    const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
+    const QString absoluto = fora + QStringLiteral("/absoluto.txt");
+    const QString nomes[] = {QStringLiteral("../fora/escapou.txt"),
+                             QStringLiteral("a/../../fora/escapou.txt"), absoluto,
+                             QStringLiteral("..\\fora\\escapou.txt"), QStringLiteral("C:/escapou.txt")};
+    for (const QString& nome : nomes) {
+        SCOPED_TRACE(nome.toStdString());
+        suporte::CriaZip(arquivo, {{QStringLiteral("antes.txt"), "a"}, {nome, "mal"}});
+        EXPECT_TRUE(Extrai(arquivo, destino, {}).contains(QStringLiteral("Nome inseguro")));
+        EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+        EXPECT_EQ(ArquivosAbaixo(fora), QStringList());
+    }
+    suporte::CriaZip(arquivo, {{QStringLiteral("antes.txt"), "a"},
+                               {QStringLiteral("link"), fora.toUtf8(), Cifra::Nenhuma, true, true}});
+    EXPECT_TRUE(Extrai(arquivo, destino, {}).contains(QStringLiteral("Link simbólico")));
+    EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+}
+
+TEST_F(ArquivoZipTest, TwoEntriesOfOneNameAreRefused) {
+    suporte::CriaZip(arquivo, {{QStringLiteral("a.txt"), "primeiro"}, {QStringLiteral("b.txt"), "b"}});
+    // libzip refuses to write a second entry of a name: rename it in the bytes.
+    QByteArray bytes = LeArquivo(arquivo);
+    bytes.replace("b.txt", "a.txt");
+    suporte::GravaArquivo(arquivo, bytes);
+    EXPECT_TRUE(Extrai(arquivo, destino, {}).contains(QStringLiteral("Entrada repetida")));
+    EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+}
+
+TEST_F(ArquivoZipTest, NothingIsWrittenThroughALinkInTheDestination) {
+    const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
+    ASSERT_TRUE(QFile::link(fora, destino + QStringLiteral("/sub")));
+    ASSERT_TRUE(QFile::link(fora + QStringLiteral("/alvo.txt"), destino + QStringLiteral("/arquivo.txt")));
+    for (const QString& nome : {QStringLiteral("sub/escapou.txt"), QStringLiteral("arquivo.txt")}) {
+        SCOPED_TRACE(nome.toStdString());
+        suporte::CriaZip(arquivo, {{nome, "mal"}});
+        EXPECT_NE(Extrai(arquivo, destino, {}), QString());
+        EXPECT_EQ(ArquivosAbaixo(fora), QStringList());
+    }
+}
+
+// Rewrites the declared uncompressed size of the only entry in both headers.
+void DeclaraTamanho(QByteArray& zip, quint32 tamanho) {
+    const qsizetype central = zip.lastIndexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    qToLittleEndian(tamanho, zip.data() + 22);
+    qToLittleEndian(tamanho, zip.data() + central + 24);
+}
+
+TEST_F(ArquivoZipTest, AnEntryThatInflatesPastItsDeclaredSizeIsStopped) {
+    // 64 MiB of zeros deflate to a few kilobytes; the headers claim 1000 bytes.
+    for (const Cifra cifra : {Cifra::Nenhuma, Cifra::Pkware}) {
+        suporte::CriaZip(arquivo, {{QStringLiteral("bomba.bin"), QByteArray(64 * 1024 * 1024, '\0'), cifra}},
+                         Senha);
+        QByteArray bytes = LeArquivo(arquivo);
+        DeclaraTamanho(bytes, 1000);
+        suporte::GravaArquivo(arquivo, bytes);
+        const QString erro = Extrai(arquivo, destino, Senha);
+        EXPECT_TRUE(erro.contains(QStringLiteral("tamanho declarado"))) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(destino + QStringLiteral("/bomba.bin")));
+    }
+}
+
+TEST_F(ArquivoZipTest, DamagedArchivesFailWithoutACrash) {
+    const QByteArray conteudo = suporte::ConteudoDePrograma(400000, 3);
+    suporte::CriaZip(arquivo, {{QStringLiteral("PROG.EXE"), conteudo, Cifra::Pkware}}, Senha);
+    const QByteArray bom = LeArquivo(arquivo);
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+    };
+    QByteArray dadosTrocados = bom;
+    for (int i = 1000; i < 1100; ++i) {
+        dadosTrocados[i] = char(dadosTrocados[i] ^ 0x5A);
+    }
+    const Caso casos[] = {{"data altered", dadosTrocados},
+                          {"cut short", bom.left(bom.size() / 2)},
+                          {"not an archive", QByteArray(5000, 'z')},
+                          {"empty file", QByteArray()}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        suporte::GravaArquivo(arquivo, caso.bytes);
+        EXPECT_NE(Extrai(arquivo, destino, Senha), QString());
+        EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+    }
+}
+
+TEST_F(ArquivoZipTest, AStopRequestEndsTheExtraction) {
+    suporte::CriaZip(arquivo, {{QStringLiteral("a.bin"), suporte::ConteudoDePrograma(2 * 1024 * 1024, 4)},
+                               {QStringLiteral("b.bin"), suporte::ConteudoDePrograma(2 * 1024 * 1024, 5)}});
+    const std::atomic<bool> parar{true};
+    const ArquivoZip zip = ArquivoZip::Abre(arquivo);
+    EXPECT_THROW(zip.ExtraiTudo(destino, true, {}, parar), compactacao::EOperacaoInterrompida);
+    EXPECT_EQ(ArquivosAbaixo(destino), QStringList()) << "an entry stopped half-way is removed";
+}
+
+TEST_F(ArquivoZipTest, ProgressCountsEveryByteOnce) {
+    std::vector<EntradaTeste> entradas;
+    for (int i = 0; i < 40; ++i) {
+        entradas.push_back({QStringLiteral("rel%1.rpt").arg(i),
+                            suporte::ConteudoDePrograma(20000 + i, quint32(i)), Cifra::Pkware});
+    }
+    suporte::CriaZip(arquivo, entradas, Senha);
+    ArquivoZip zip = ArquivoZip::Abre(arquivo);
+    zip.DefineSenha(QString::fromUtf8(Senha));
+    std::atomic<quint64> ultimo{0};
+    const std::atomic<bool> parar{false};
+    zip.ExtraiTudo(
+        destino, false,
+        [&](quint64 feito, quint64 total) {
+            EXPECT_EQ(total, zip.TamanhoTotal());
+            quint64 anterior = ultimo.load();
+            while (feito > anterior && !ultimo.compare_exchange_weak(anterior, feito)) {
+            }
+        },
+        parar);
+    EXPECT_EQ(ultimo.load(), zip.TamanhoTotal());
+    EXPECT_EQ(ArquivosAbaixo(destino).size(), 40);
+}
+
+TEST(ComponentesSeguros, SplitsAndRefuses) {
+    struct Caso {
+        QString nome;
+        std::optional<QStringList> esperado;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("a/b/c.txt"), QStringList{"a", "b", "c.txt"}},
+        {QStringLiteral("a\\b.txt"), QStringList{"a", "b.txt"}},
+        {QStringLiteral("./a//b/"), QStringList{"a", "b"}},
+        {QStringLiteral("..a/b..c"), QStringList{"..a", "b..c"}},
+        {QStringLiteral("../a"), std::nullopt},
+        {QStringLiteral("a/.."), std::nullopt},
+        {QStringLiteral("/etc/passwd"), std::nullopt},
+        {QStringLiteral("\\a"), std::nullopt},
+        {QStringLiteral("c:a.txt"), std::nullopt},
+    };
+    for (const Caso& caso : casos) {
+        EXPECT_EQ(compactacao::ComponentesSeguros(caso.nome), caso.esperado) << caso.nome.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "GeraPacote.h"
+
+#include "platform/ArquivoIni.h"
+#include "platform/GravaArquivo.h"
+#include "platform/OrvExcecoes.h"
+#include "platform/PeImage.h"
+#include "sistemas/OrvTypes.h"
+#include "zip/GravadorZip.h"
+#include "zip/PacoteAtualizacao.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <filesystem>
+
+namespace {
+
+void ExigeArquivo(const QString& arquivo) {
+    if (!QFileInfo(arquivo).isFile()) {
+        throw EInOutError(QStringLiteral("Arquivo não encontrado: %1").arg(arquivo), ENOENT);
+    }
+}
+
+// The reports archive as it goes into the package: a ready one as it is, a
+// folder packed into a new archive without password.
+QString ArquivoRelatorios(const OpcoesPacote& opcoes, const QTemporaryDir& temporaria) {
+    if (!QFileInfo(opcoes.relatorios).isDir()) {
+        ExigeArquivo(opcoes.relatorios);
+        return opcoes.relatorios;
+    }
+    const QString arquivo = temporaria.filePath(QStringLiteral("relatorios.zip"));
+    compactacao::GravadorZip relatorios(arquivo, {});
+    relatorios.AdicionaPasta(opcoes.relatorios);
+    relatorios.Fecha();
+    return arquivo;
+}
+
+QString GravaDados(const OpcoesPacote& opcoes, const QTemporaryDir& temporaria) {
+    const TOrvSistema sistema = SistemaDaSigla(opcoes.sigla);
+    const QString arquivo = temporaria.filePath(QStringLiteral("ZIPDATA.zip"));
+    compactacao::GravadorZip dados(arquivo, compactacao::SenhaPacote().toUtf8());
+    dados.AdicionaArquivo(ExecutavelSistema(sistema), opcoes.executavel, true);
+    if (!opcoes.relatorios.isEmpty()) {
+        dados.AdicionaArquivo(opcoes.sigla + QStringLiteral(".ZIP"), ArquivoRelatorios(opcoes, temporaria),
+                              false);
+    }
+    dados.Fecha();
+    return arquivo;
+}
+
+plataforma::VersaoArquivoPe Versao(const QString& texto) {
+    plataforma::VersaoArquivoPe versao;
+    const QStringList partes = texto.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i) {
+        versao.partes[i] = quint16(partes[i].toUInt());
+    }
+    return versao;
+}
+
+QString Sha256(const QString& arquivo) {
+    QFile leitura(arquivo);
+    QCryptographicHash resumo(QCryptographicHash::Sha256);
+    if (!leitura.open(QIODevice::ReadOnly) || !resumo.addData(&leitura)) {
+        throw EInOutError(QStringLiteral("Não foi possível ler %1").arg(arquivo), 0);
+    }
+    return QString::fromLatin1(resumo.result().toHex());
+}
+
+// The system's section, replaced whole; the rest of the file as it was.
+void PublicaVersao(const OpcoesPacote& opcoes, const QString& sha256) {
+    const QString caminho = QDir(opcoes.saida).filePath(QStringLiteral("versoes.ini"));
+    plataforma::ArquivoIni ini =
+        QFileInfo::exists(caminho) ? plataforma::ArquivoIni::Le(caminho) : plataforma::ArquivoIni();
+    ini.ApagaSecao(opcoes.sigla);
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("Versao"), opcoes.versao);
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("DB"), QString::number(opcoes.db));
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("Data"),
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("Sha256"), sha256);
+    plataforma::GravaArquivoAtomico(caminho, ini.Serializa(), 0644);
+}
+
+} // namespace
+
+QString GeraPacote(const OpcoesPacote& Opcoes) {
+    ExigeArquivo(Opcoes.executavel);
+    if (!QFileInfo(Opcoes.saida).isDir()) {
+        throw EInOutError(QStringLiteral("Pasta de saída não encontrada: %1").arg(Opcoes.saida), ENOENT);
+    }
+    const QTemporaryDir temporaria;
+    if (!temporaria.isValid()) {
+        throw EInOutError(
+            QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(temporaria.errorString()),
+            0);
+    }
+    plataforma::PeWriter pacote;
+    pacote.DefineVersao(Versao(Opcoes.versao));
+    pacote.AdicionaRcDataDeArquivo(QStringLiteral("ZIPDATA"), GravaDados(Opcoes, temporaria));
+
+    // The package waits under a hidden name beside its place until its
+    // section is published, and only then takes the place of the old one.
+    const QString destino = QDir(Opcoes.saida).filePath(PacoteSistema(SistemaDaSigla(Opcoes.sigla)));
+    const QString novo =
+        QDir(Opcoes.saida)
+            .filePath(QStringLiteral(".") + QFileInfo(destino).fileName() + QStringLiteral(".novo"));
+    try {
+        pacote.Grava(novo);
+        PublicaVersao(Opcoes, Sha256(novo));
+        std::filesystem::rename(QFile::encodeName(novo).toStdString(),
+                                QFile::encodeName(destino).toStdString());
+    } catch (...) {
+        QFile::remove(novo);
+        throw;
+    }
+    return destino;
+}
