@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QWidget>
 
 QString FamiliaInstalada(const QStringList& Desejadas) {
     return PrimeiraFamiliaInstalada(Desejadas, QFontDatabase::families());
