@@ -73,23 +73,29 @@ public:
                 ApagaEntrada(sub);
                 continue;
             }
-            const QString caminho = Caminho();
             const Nivel feito = std::move(nivel);
             FNiveis.pop_back();
             if (FNiveis.empty()) {
                 FAtual = Descritor();
                 if (removeTopo && !feito.montagem && ::unlinkat(pai, nome, AT_REMOVEDIR) != 0)
-                    Falha(caminho, errno);
+                    Falha(FTopo, errno);
                 return;
             }
-            Sobe(caminho);
+            Sobe(feito.nome);
             // A mount point is emptied and kept.
             if (!feito.montagem && ::unlinkat(FAtual.Fd(), feito.nome.constData(), AT_REMOVEDIR) != 0)
-                Falha(caminho, errno);
+                FalhaEm(feito.nome);
         }
     }
 
 private:
+    // The system's error for the current folder, or one of its entries; the
+    // error is taken before the path is built.
+    [[noreturn]] void FalhaEm(const QByteArray& entrada = {}) const {
+        const int erro = errno;
+        Falha(Caminho(entrada), erro);
+    }
+
     // The path of the current folder, or of one of its entries, for messages.
     QString Caminho(const QByteArray& entrada = {}) const {
         QString caminho = FTopo;
@@ -110,10 +116,10 @@ private:
     void ApagaEntrada(const QByteArray& nome) {
         struct stat info {};
         if (::fstatat(FAtual.Fd(), nome.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            Falha(Caminho(nome), errno);
+            FalhaEm(nome);
         if (!S_ISDIR(info.st_mode)) {
             if (::unlinkat(FAtual.Fd(), nome.constData(), 0) != 0)
-                Falha(Caminho(nome), errno);
+                FalhaEm(nome);
             return;
         }
         Desce(FAtual.Fd(), nome.constData(), info);
@@ -135,7 +141,7 @@ private:
         if (!fd && errno == EACCES && ::fchmodat(pai, nome, info.st_mode | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
             fd = Descritor(::openat(pai, nome, modo));
         if (!fd)
-            Falha(Caminho(), errno);
+            FalhaEm();
         return fd;
     }
 
@@ -143,9 +149,9 @@ private:
     void TornaGravavel() const {
         struct stat info {};
         if (::fstat(FAtual.Fd(), &info) != 0)
-            Falha(Caminho(), errno);
+            FalhaEm();
         if ((info.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(FAtual.Fd(), info.st_mode | S_IRWXU) != 0)
-            Falha(Caminho(), errno);
+            FalhaEm();
     }
 
     // Deletes the files of the current folder and notes its subfolders; the
@@ -154,7 +160,7 @@ private:
         Descritor fd(::openat(FAtual.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const Pasta pasta(fd ? ::fdopendir(fd.Fd()) : nullptr);
         if (!pasta)
-            Falha(Caminho(), errno);
+            FalhaEm();
         fd.Solta(); // the listing owns it now
         Nivel& nivel = FNiveis.back();
         errno = 0;
@@ -164,29 +170,29 @@ private:
                 continue;
             struct stat info {};
             if (::fstatat(FAtual.Fd(), nome.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-                Falha(Caminho(nome), errno);
+                FalhaEm(nome);
             if (S_ISDIR(info.st_mode))
                 nivel.subpastas.push_back(nome);
             else if (::unlinkat(FAtual.Fd(), nome.constData(), 0) != 0)
-                Falha(Caminho(nome), errno);
+                FalhaEm(nome);
             errno = 0;
         }
         if (errno != 0)
-            Falha(Caminho(), errno);
+            FalhaEm();
     }
 
     // Back to the parent of the folder just finished, through its ".."; a
     // folder moved away meanwhile is not followed to wherever it went.
-    void Sobe(const QString& caminhoFilho) {
+    void Sobe(const QByteArray& filho) {
         const Nivel& pai = FNiveis.back();
         Descritor fd(::openat(FAtual.Fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat info {};
         if (!fd || ::fstat(fd.Fd(), &info) != 0)
-            Falha(caminhoFilho, errno);
+            FalhaEm(filho);
         if (info.st_dev != pai.dispositivo || info.st_ino != pai.inode) {
             throw EInOutError(
                 QStringLiteral("Não foi possível apagar \"%1\": a pasta foi movida durante a exclusão.")
-                    .arg(caminhoFilho),
+                    .arg(Caminho(filho)),
                 ESTALE);
         }
         FAtual = std::move(fd);

@@ -195,25 +195,35 @@ TEST(RegistryStore, WritesAPrivateFileThatAnotherStoreReads) {
         << "no temporary file stays behind";
 }
 
-TEST(RegistryStore, ADamagedFileReadsEmptyAndIsNeverOverwritten) {
+TEST(RegistryStore, ADamagedOrOversizedFileReadsEmptyAndIsNeverOverwritten) {
     const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
-    const QByteArray danificado =
-        ArquivoReg("[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n\"BD\"=\"Matriz\r\n");
-    suporte::GravaArquivo(arquivo, danificado);
-    RegistryStore store(RaizRegistro::CurrentUser);
+    const QString chave = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n");
+    const struct {
+        QByteArray conteudo;
+        QStringList trechos;
+    } casos[] = {
+        {ArquivoReg(chave + "\"BD\"=\"Matriz\r\n"), {"danificado", "linha 4"}},
+        {ArquivoReg(chave + "\"BD\"=\"Matriz\"\r\n; " + QString(limites::Arquivo, 'c') + "\r\n"),
+         {"16777216"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.trechos.join(' ').toStdString());
+        suporte::GravaArquivo(arquivo, caso.conteudo);
+        RegistryStore store(RaizRegistro::CurrentUser);
 
-    EXPECT_EQ(store.LeValor("Software\\Orvanta\\Renovex", "BD"), std::nullopt);
-    EXPECT_FALSE(store.ExisteChave("Software\\Orvanta\\Renovex"));
-    try {
-        store.GravaValor("Software\\Orvanta\\Renovex", "Auto", ValorRegistro::Dword(1));
-        ADD_FAILURE() << "wrote over a damaged store";
-    } catch (const ERegistryException& erro) {
-        EXPECT_TRUE(erro.Mensagem().contains(arquivo)) << erro.what();
-        EXPECT_TRUE(erro.Mensagem().contains("danificado")) << erro.what();
-        EXPECT_TRUE(erro.Mensagem().contains("linha 4")) << erro.what();
+        EXPECT_EQ(store.LeValor("Software\\Orvanta\\Renovex", "BD"), std::nullopt);
+        EXPECT_FALSE(store.ExisteChave("Software\\Orvanta\\Renovex"));
+        try {
+            store.GravaValor("Software\\Orvanta\\Renovex", "Auto", ValorRegistro::Dword(1));
+            ADD_FAILURE() << "wrote over the store";
+        } catch (const ERegistryException& erro) {
+            for (const QString& trecho : caso.trechos + QStringList{arquivo}) {
+                EXPECT_TRUE(erro.Mensagem().contains(trecho)) << erro.what();
+            }
+        }
+        EXPECT_THROW(store.ApagaChave("Software"), ERegistryException);
+        EXPECT_TRUE(suporte::LeArquivo(arquivo) == caso.conteudo);
     }
-    EXPECT_THROW(store.ApagaChave("Software"), ERegistryException);
-    EXPECT_EQ(suporte::LeArquivo(arquivo), danificado);
 }
 
 TEST(RegistryStore, KeepsTheFirstSpellingOfKeysAndValues) {
@@ -339,22 +349,4 @@ TEST(RegistryStore, RefusesAWriteOutOfBoundsAndWritesNothing) {
     }
     EXPECT_FALSE(store.ExisteChave(funda));
     EXPECT_EQ(store.LeValor("Software\\Orvanta", "Base"), ValorRegistro::Texto("/a"));
-}
-
-TEST(RegistryStore, AStoreFileLargerThanTheLimitReadsEmptyAndIsNeverOverwritten) {
-    const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
-    const QByteArray grande =
-        ArquivoReg("[HKEY_CURRENT_USER\\A]\r\n\"x\"=dword:1\r\n; " + QString(limites::Arquivo, 'c') + "\r\n");
-    suporte::GravaArquivo(arquivo, grande);
-    RegistryStore store(RaizRegistro::CurrentUser);
-
-    EXPECT_EQ(store.LeValor("A", "x"), std::nullopt);
-    try {
-        store.GravaValor("A", "y", ValorRegistro::Dword(2));
-        ADD_FAILURE() << "wrote over a store too large to read";
-    } catch (const ERegistryException& erro) {
-        EXPECT_TRUE(erro.Mensagem().contains(arquivo)) << erro.what();
-        EXPECT_TRUE(erro.Mensagem().contains("16777216")) << erro.what();
-    }
-    EXPECT_EQ(suporte::LeArquivo(arquivo).size(), grande.size());
 }
