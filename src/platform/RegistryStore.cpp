@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,25 +63,68 @@ bool NomeValido(const QString& nome) {
     return !nome.contains(QLatin1Char('\n')) && !nome.contains(QLatin1Char('\r'));
 }
 
-// The levels of a key path; one leading and one trailing "\" are allowed.
-// Nothing when a level is empty or cannot be written on one line.
-std::optional<QStringList> Niveis(QString caminho) {
+// One leading and one trailing "\" are allowed around a key path.
+QStringView SemSeparadoresNasPontas(QStringView caminho) {
     if (caminho.startsWith(kSeparador)) {
-        caminho.remove(0, 1);
+        caminho = caminho.sliced(1);
     }
     if (caminho.endsWith(kSeparador)) {
         caminho.chop(1);
     }
-    if (caminho.isEmpty()) {
-        return QStringList();
+    return caminho;
+}
+
+// Why a key path (without "\" at its ends) cannot be stored; nothing when it
+// can. The bounds are checked before the path is split, so a huge one costs
+// nothing but this scan.
+std::optional<QString> ProblemaDoCaminho(QStringView caminho) {
+    if (caminho.count(kSeparador) >= limites::NiveisDeChave) {
+        return QStringLiteral("chave com mais de %1 níveis").arg(limites::NiveisDeChave);
     }
-    const QStringList niveis = caminho.split(kSeparador);
-    for (const QString& nivel : niveis) {
-        if (nivel.isEmpty() || !NomeValido(nivel)) {
-            return std::nullopt;
+    if (caminho.size() > limites::CaminhoDeChave) {
+        return QStringLiteral("caminho de chave com mais de %1 caracteres").arg(limites::CaminhoDeChave);
+    }
+    for (const QStringView nivel : caminho.split(kSeparador)) {
+        if (nivel.isEmpty() || nivel.contains(QLatin1Char('\n')) || nivel.contains(QLatin1Char('\r'))) {
+            return QStringLiteral("nome de chave inválido");
+        }
+        if (nivel.size() > limites::NomeDeChave) {
+            return QStringLiteral("nome de chave com mais de %1 caracteres").arg(limites::NomeDeChave);
         }
     }
-    return niveis;
+    return std::nullopt;
+}
+
+std::optional<QString> ProblemaDoNomeDeValor(const QString& nome) {
+    if (!NomeValido(nome)) {
+        return QStringLiteral("nome de valor inválido");
+    }
+    if (nome.size() > limites::NomeDeValor) {
+        return QStringLiteral("nome de valor com mais de %1 caracteres").arg(limites::NomeDeValor);
+    }
+    return std::nullopt;
+}
+
+QString ProblemaDosDados() {
+    return QStringLiteral("dado de valor com mais de %1 bytes").arg(limites::DadosDeValor);
+}
+
+// The levels of a key path; nothing when the path cannot be stored.
+std::optional<QStringList> Niveis(const QString& caminho) {
+    const QStringView util = SemSeparadoresNasPontas(caminho);
+    if (util.isEmpty()) {
+        return QStringList();
+    }
+    if (ProblemaDoCaminho(util)) {
+        return std::nullopt;
+    }
+    return util.toString().split(kSeparador);
+}
+
+// The start of a long name, for messages.
+QString Resumo(const QString& nome) {
+    constexpr qsizetype Mostrados = 80;
+    return nome.size() <= Mostrados ? nome : nome.left(Mostrados) + QStringLiteral("...");
 }
 
 QString NomeDoUltimoNivel(const QString& caminho) {
@@ -128,23 +172,44 @@ QString Apara(QStringView linha) {
     return linha.sliced(inicio, fim - inicio).toString();
 }
 
-// Lines without blanks and comments, a trailing "\" joining the next line.
-std::vector<Linha> LinhasLogicas(const QString& texto) {
-    const QList<QStringView> fisicas = QStringView(texto).split(QLatin1Char('\n'));
-    std::vector<Linha> linhas;
-    for (qsizetype i = 0; i < fisicas.size(); ++i) {
-        Linha linha{static_cast<int>(i + 1), Apara(fisicas[i])};
-        if (linha.texto.isEmpty() || linha.texto.startsWith(QLatin1Char(';'))) {
-            continue;
+// The lines of a .reg text one at a time, without blanks and comments, a
+// trailing "\" joining the next line.
+class LinhasLogicas {
+public:
+    explicit LinhasLogicas(const QString& texto) : FTexto(texto) {}
+
+    std::optional<Linha> Proxima() {
+        while (const auto fisica = ProximaFisica()) {
+            Linha linha{FNumero, Apara(*fisica)};
+            if (linha.texto.isEmpty() || linha.texto.startsWith(QLatin1Char(';'))) {
+                continue;
+            }
+            while (linha.texto.endsWith(kSeparador) && !FFim) {
+                linha.texto.chop(1);
+                linha.texto += Apara(*ProximaFisica());
+            }
+            return linha;
         }
-        while (linha.texto.endsWith(kSeparador) && i + 1 < fisicas.size()) {
-            linha.texto.chop(1);
-            linha.texto += Apara(fisicas[++i]);
-        }
-        linhas.push_back(std::move(linha));
+        return std::nullopt;
     }
-    return linhas;
-}
+
+private:
+    std::optional<QStringView> ProximaFisica() {
+        if (FFim) {
+            return std::nullopt;
+        }
+        ++FNumero;
+        const qsizetype fim = FTexto.indexOf(QLatin1Char('\n'), FPosicao);
+        const qsizetype inicio = std::exchange(FPosicao, fim + 1);
+        FFim = fim < 0;
+        return FTexto.sliced(inicio, (FFim ? FTexto.size() : fim) - inicio);
+    }
+
+    QStringView FTexto;
+    qsizetype FPosicao = 0;
+    int FNumero = 0;
+    bool FFim = false;
+};
 
 std::optional<quint32> Hexadecimal(QStringView texto, qsizetype maximoDigitos) {
     if (texto.isEmpty() || texto.size() > maximoDigitos) {
@@ -200,12 +265,20 @@ QByteArray ListaHex(const Linha& linha, QStringView lista) {
     if (lista.trimmed().isEmpty()) {
         return bytes;
     }
-    for (const QStringView item : lista.split(QLatin1Char(','))) {
-        const auto byte = Hexadecimal(item.trimmed(), 2);
+    for (qsizetype inicio = 0; inicio <= lista.size();) {
+        const qsizetype virgula = lista.indexOf(QLatin1Char(','), inicio);
+        const qsizetype fim = virgula < 0 ? lista.size() : virgula;
+        const QStringView item = lista.sliced(inicio, fim - inicio).trimmed();
+        const auto byte = Hexadecimal(item, 2);
         if (!byte) {
-            Falha(linha.numero, QStringLiteral("byte hexadecimal inválido \"%1\"").arg(item.trimmed()));
+            Falha(linha.numero,
+                  QStringLiteral("byte hexadecimal inválido \"%1\"").arg(Resumo(item.toString())));
+        }
+        if (bytes.size() == limites::DadosDeValor) {
+            Falha(linha.numero, ProblemaDosDados());
         }
         bytes.append(static_cast<char>(*byte));
+        inicio = fim + 1;
     }
     return bytes;
 }
@@ -308,6 +381,147 @@ void CriaPasta(const QString& pasta, mode_t modo) {
     }
 }
 
+// Tells one state of a file from another without reading it: a write renames
+// a new file into place or, done in place, changes its times.
+struct Identidade {
+    bool existe = false;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t tamanho = 0;
+    qint64 modificacao = 0; // nanoseconds
+    qint64 mudanca = 0;     // nanoseconds
+    bool operator==(const Identidade&) const = default;
+};
+
+qint64 Nanossegundos(const timespec& instante) {
+    return qint64(instante.tv_sec) * 1000000000 + instante.tv_nsec;
+}
+
+Identidade IdentidadeDe(const struct stat& info) {
+    return {true,
+            info.st_dev,
+            info.st_ino,
+            info.st_size,
+            Nanossegundos(info.st_mtim),
+            Nanossegundos(info.st_ctim)};
+}
+
+Identidade IdentidadeDoCaminho(const QString& arquivo) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(arquivo).constData(), &info) == 0 ? IdentidadeDe(info) : Identidade{};
+}
+
+[[noreturn]] void FalhaDeLeitura(const QString& arquivo, int erro) {
+    throw EInOutError(QStringLiteral("Não foi possível ler \"%1\": %2.").arg(arquivo, qt_error_string(erro)),
+                      erro);
+}
+
+// The whole content of an open file, refused before it is read whole when it
+// is larger than a .reg file may be.
+QByteArray LeLimitado(int fd, const QString& arquivo) {
+    const auto grandeDemais = [&] {
+        throw EFormatoInvalido(QStringLiteral("O arquivo de registro \"%1\" tem mais de %2 bytes.")
+                                   .arg(arquivo)
+                                   .arg(limites::Arquivo));
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        FalhaDeLeitura(arquivo, errno);
+    }
+    if (info.st_size > limites::Arquivo) {
+        grandeDemais();
+    }
+    QByteArray conteudo;
+    conteudo.reserve(static_cast<qsizetype>(info.st_size));
+    char bloco[64 * 1024];
+    while (true) {
+        const ssize_t lidos = ::read(fd, bloco, sizeof bloco);
+        if (lidos < 0 && errno != EINTR) {
+            FalhaDeLeitura(arquivo, errno);
+        }
+        if (lidos == 0) {
+            return conteudo;
+        }
+        if (lidos > 0) {
+            if (conteudo.size() + lidos > limites::Arquivo) {
+                grandeDemais(); // it grew while being read
+            }
+            conteudo.append(bloco, lidos);
+        }
+    }
+}
+
+// A "[KEY]" line creates the key and answers it; a "[-KEY]" line deletes it
+// with its subkeys and answers nothing.
+ChaveRegistro* AplicaLinhaDeChave(ArvoreRegistro& arvore, const Linha& linha, const QString& raiz) {
+    const QString& texto = linha.texto;
+    if (!texto.endsWith(QLatin1Char(']'))) {
+        Falha(linha.numero, QStringLiteral("linha de chave sem \"]\""));
+    }
+    const bool apagar = texto.startsWith(QLatin1String("[-"));
+    const QString completo = texto.mid(apagar ? 2 : 1, texto.size() - (apagar ? 3 : 2));
+    const qsizetype separador = completo.indexOf(kSeparador);
+    const QString caminho = separador < 0 ? QString() : completo.mid(separador + 1);
+    if (!MesmaRaiz(completo.left(separador), raiz)) {
+        Falha(linha.numero, QStringLiteral("a chave não pertence a %1").arg(raiz));
+    }
+    // Below the root, every level is named: no "\\" at either end, none empty.
+    if (separador >= 0) {
+        if (caminho.isEmpty() || caminho.startsWith(kSeparador) || caminho.endsWith(kSeparador)) {
+            Falha(linha.numero, QStringLiteral("nome de chave inválido"));
+        }
+        if (const auto problema = ProblemaDoCaminho(caminho)) {
+            Falha(linha.numero, *problema);
+        }
+    }
+    if (apagar) {
+        arvore.ApagaChave(caminho);
+        return nullptr;
+    }
+    return &arvore.CriaChave(caminho);
+}
+
+// A value line: "Name"=data or @=data, and "Name"=- to delete.
+void AplicaLinhaDeValor(ChaveRegistro* chave, const Linha& linha) {
+    const QString& texto = linha.texto;
+    if (!texto.startsWith(QLatin1Char('"')) && !texto.startsWith(QLatin1Char('@'))) {
+        Falha(linha.numero, QStringLiteral("linha não reconhecida"));
+    }
+    if (chave == nullptr) {
+        Falha(linha.numero, QStringLiteral("valor fora de uma chave"));
+    }
+    // @ names the default value, whose name is empty.
+    qsizetype pos = 1;
+    QString nome;
+    if (texto.startsWith(QLatin1Char('"'))) {
+        pos = 0;
+        nome = LeEntreAspas(linha, pos);
+    }
+    const auto pulaBrancos = [&] {
+        while (pos < texto.size() && (texto[pos] == QLatin1Char(' ') || texto[pos] == QLatin1Char('\t'))) {
+            ++pos;
+        }
+    };
+    pulaBrancos();
+    if (pos >= texto.size() || texto[pos] != QLatin1Char('=')) {
+        Falha(linha.numero, QStringLiteral("falta \"=\" após o nome do valor"));
+    }
+    ++pos;
+    pulaBrancos();
+    if (const auto problema = ProblemaDoNomeDeValor(nome)) {
+        Falha(linha.numero, *problema);
+    }
+    if (QStringView(texto).sliced(pos) == QLatin1String("-")) {
+        chave->Apaga(nome);
+        return;
+    }
+    const ValorRegistro valor = LeDado(linha, pos);
+    if (valor.dados.size() > limites::DadosDeValor) {
+        Falha(linha.numero, ProblemaDosDados());
+    }
+    chave->Grava(nome, valor);
+}
+
 } // namespace
 
 // ==================================================================== ValorRegistro
@@ -396,8 +610,13 @@ const ValorRegistro* ChaveRegistro::Valor(const QString& nome) const {
 }
 
 void ChaveRegistro::Grava(const QString& nome, const ValorRegistro& valor) {
-    if (!NomeValido(nome)) {
-        throw ERegistryException(QStringLiteral("Nome de valor inválido: \"%1\".").arg(nome));
+    auto problema = ProblemaDoNomeDeValor(nome);
+    if (!problema && valor.dados.size() > limites::DadosDeValor) {
+        problema = ProblemaDosDados();
+    }
+    if (problema) {
+        throw ERegistryException(
+            QStringLiteral("Não foi possível gravar o valor \"%1\": %2.").arg(Resumo(nome), *problema));
     }
     for (auto& [existente, atual] : valores) {
         if (existente.compare(nome, Qt::CaseInsensitive) == 0) {
@@ -423,80 +642,34 @@ ArvoreRegistro ArvoreRegistro::Interpreta(const QByteArray& conteudo, const QStr
 }
 
 void ArvoreRegistro::Importa(const QByteArray& conteudo, const QString& raiz) {
-    const std::vector<Linha> linhas = LinhasLogicas(Decodifica(conteudo));
-    if (linhas.empty() || (linhas.front().texto != kCabecalho && linhas.front().texto != kCabecalhoAntigo)) {
-        Falha(linhas.empty() ? 1 : linhas.front().numero,
-              QStringLiteral("falta o cabeçalho \"%1\"").arg(kCabecalho));
+    if (conteudo.size() > limites::Arquivo) {
+        throw EFormatoInvalido(
+            QStringLiteral("Arquivo de registro inválido: mais de %1 bytes.").arg(limites::Arquivo));
+    }
+    const QString texto = Decodifica(conteudo);
+    LinhasLogicas linhas(texto);
+    const auto cabecalho = linhas.Proxima();
+    if (!cabecalho || (cabecalho->texto != kCabecalho && cabecalho->texto != kCabecalhoAntigo)) {
+        Falha(cabecalho ? cabecalho->numero : 1, QStringLiteral("falta o cabeçalho \"%1\"").arg(kCabecalho));
     }
     ChaveRegistro* chave = nullptr;
-    for (auto linha = linhas.begin() + 1; linha != linhas.end(); ++linha) {
-        const QString& texto = linha->texto;
-        if (texto.startsWith(QLatin1Char('['))) {
-            if (!texto.endsWith(QLatin1Char(']'))) {
-                Falha(linha->numero, QStringLiteral("linha de chave sem \"]\""));
-            }
-            const bool apagar = texto.startsWith(QLatin1String("[-"));
-            const QString completo = texto.mid(apagar ? 2 : 1, texto.size() - (apagar ? 3 : 2));
-            const qsizetype separador = completo.indexOf(kSeparador);
-            const QString caminho = separador < 0 ? QString() : completo.mid(separador + 1);
-            if (!MesmaRaiz(completo.left(separador), raiz)) {
-                Falha(linha->numero, QStringLiteral("a chave não pertence a %1").arg(raiz));
-            }
-            // Below the root, every level is named: no "\\" at either end, none empty.
-            const auto niveis = Niveis(caminho);
-            if (separador >= 0 && (caminho.startsWith(kSeparador) || caminho.endsWith(kSeparador) ||
-                                   !niveis || niveis->isEmpty())) {
-                Falha(linha->numero, QStringLiteral("nome de chave inválido"));
-            }
-            if (apagar) {
-                ApagaChave(caminho);
-                chave = nullptr;
-            } else {
-                chave = &CriaChave(caminho);
-            }
-            continue;
-        }
-        if (!texto.startsWith(QLatin1Char('"')) && !texto.startsWith(QLatin1Char('@'))) {
-            Falha(linha->numero, QStringLiteral("linha não reconhecida"));
-        }
-        if (chave == nullptr) {
-            Falha(linha->numero, QStringLiteral("valor fora de uma chave"));
-        }
-        // @ names the default value, whose name is empty.
-        qsizetype pos = 1;
-        QString nome;
-        if (texto.startsWith(QLatin1Char('"'))) {
-            pos = 0;
-            nome = LeEntreAspas(*linha, pos);
-        }
-        const auto pulaBrancos = [&] {
-            while (pos < texto.size() &&
-                   (texto[pos] == QLatin1Char(' ') || texto[pos] == QLatin1Char('\t'))) {
-                ++pos;
-            }
-        };
-        pulaBrancos();
-        if (pos >= texto.size() || texto[pos] != QLatin1Char('=')) {
-            Falha(linha->numero, QStringLiteral("falta \"=\" após o nome do valor"));
-        }
-        ++pos;
-        pulaBrancos();
-        if (!NomeValido(nome)) {
-            Falha(linha->numero, QStringLiteral("nome de valor inválido"));
-        }
-        if (QStringView(texto).sliced(pos) == QLatin1String("-")) {
-            chave->Apaga(nome);
+    while (const auto linha = linhas.Proxima()) {
+        if (linha->texto.startsWith(QLatin1Char('['))) {
+            chave = AplicaLinhaDeChave(*this, *linha, raiz);
         } else {
-            chave->Grava(nome, LeDado(*linha, pos));
+            AplicaLinhaDeValor(chave, *linha);
         }
     }
 }
 
 QString ArvoreRegistro::RaizDoArquivo(const QByteArray& conteudo) {
     try {
-        for (const Linha& linha : LinhasLogicas(Decodifica(conteudo))) {
-            if (linha.texto.startsWith(QLatin1Char('['))) {
-                const QString completo = linha.texto.mid(linha.texto.startsWith(QLatin1String("[-")) ? 2 : 1);
+        const QString texto = Decodifica(conteudo);
+        LinhasLogicas linhas(texto);
+        while (const auto linha = linhas.Proxima()) {
+            if (linha->texto.startsWith(QLatin1Char('['))) {
+                const QString completo =
+                    linha->texto.mid(linha->texto.startsWith(QLatin1String("[-")) ? 2 : 1);
                 return completo.left(completo.indexOf(kSeparador)).remove(QLatin1Char(']'));
             }
         }
@@ -532,28 +705,44 @@ const ChaveRegistro* ArvoreRegistro::Chave(const QString& caminho) const {
 }
 
 ChaveRegistro& ArvoreRegistro::CriaChave(const QString& caminho) {
-    const auto niveis = Niveis(caminho);
-    if (!niveis) {
-        throw ERegistryException(QStringLiteral("Nome de chave inválido: \"%1\".").arg(caminho));
+    const QStringView util = SemSeparadoresNasPontas(caminho);
+    if (util.isEmpty()) {
+        return FChaves[QString()]; // the root itself
     }
-    // No levels is the root itself; otherwise each missing level is created
-    // below its parent, whose spelling it keeps.
-    auto it = FChaves.end();
-    if (niveis->isEmpty()) {
-        return FChaves[QString()];
+    if (const auto problema = ProblemaDoCaminho(util)) {
+        throw ERegistryException(
+            QStringLiteral("Não foi possível criar a chave \"%1\": %2.").arg(Resumo(caminho), *problema));
     }
-    QString pai;
+    const QStringList niveis = util.toString().split(kSeparador);
+    // The folded path of every level, built once: looking a level up costs
+    // its length, so the deepest existing parent is searched from the bottom
+    // (a file written parents first finds it at once) and only the levels
+    // below it are created, each below its parent, whose spelling it keeps.
     QString dobrado;
-    for (const QString& nivel : *niveis) {
+    std::vector<qsizetype> fins;
+    for (const QString& nivel : niveis) {
         dobrado += (dobrado.isEmpty() ? QString() : QString(kSeparador)) + Dobra(nivel);
-        const auto [novo, criado] = FChaves.try_emplace(dobrado);
-        if (criado) {
-            novo->second.caminho = pai.isEmpty() ? nivel : pai + kSeparador + nivel;
-        }
-        pai = novo->second.caminho;
-        it = novo;
+        fins.push_back(dobrado.size());
     }
-    return it->second;
+    if (const auto existente = FChaves.find(dobrado); existente != FChaves.end()) {
+        return existente->second;
+    }
+    qsizetype criar = static_cast<qsizetype>(niveis.size()) - 1;
+    auto pai = FChaves.end();
+    for (; criar > 0; --criar) {
+        pai = FChaves.find(dobrado.left(fins[criar - 1]));
+        if (pai != FChaves.end()) {
+            break;
+        }
+    }
+    QString caminhoPai = pai == FChaves.end() ? QString() : pai->second.caminho;
+    ChaveRegistro* chave = nullptr;
+    for (; criar < niveis.size(); ++criar) {
+        chave = &FChaves[dobrado.left(fins[criar])];
+        chave->caminho = caminhoPai.isEmpty() ? niveis[criar] : caminhoPai + kSeparador + niveis[criar];
+        caminhoPai = chave->caminho;
+    }
+    return *chave;
 }
 
 bool ArvoreRegistro::ApagaChave(const QString& caminho) {
@@ -655,29 +844,78 @@ std::optional<RaizRegistro> RegistryStore::RaizPeloNome(const QString& nome) {
     return std::nullopt;
 }
 
-ArvoreRegistro RegistryStore::Le() const {
-    QFile arquivo(FArquivo);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        return {};
+QByteArray LeArquivoReg(const QString& arquivo) {
+    const Descritor fd(::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        FalhaDeLeitura(arquivo, errno);
+    }
+    return LeLimitado(fd.Fd(), arquivo);
+}
+
+struct RegistryStore::Leitura {
+    Identidade identidade;
+    // Changed within the current tick of the clock that stamps files: one
+    // more change in that tick, of the same size, would not show in the
+    // identity, so such a reading is not reused.
+    bool recente = false;
+    ArvoreRegistro arvore;
+    QString problema; // why the file cannot be changed; its tree then reads empty
+};
+
+std::shared_ptr<const RegistryStore::Leitura> RegistryStore::LeituraAtual() const {
+    if (!FLeitura || FLeitura->recente || FLeitura->identidade != IdentidadeDoCaminho(FArquivo)) {
+        FLeitura = LeArquivo();
+    }
+    return FLeitura;
+}
+
+std::shared_ptr<const RegistryStore::Leitura> RegistryStore::LeArquivo() const {
+    auto leitura = std::make_shared<Leitura>();
+    timespec agora{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &agora);
+    const Descritor fd(::open(QFile::encodeName(FArquivo).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        if (errno != ENOENT) {
+            leitura->problema = QStringLiteral("Não foi possível ler o registro \"%1\": %2.")
+                                    .arg(FArquivo, qt_error_string(errno));
+        }
+        return leitura;
+    }
+    // What was read is told apart by the file it came from, not by the
+    // path, which another process may have renamed something over meanwhile.
+    struct stat info {};
+    if (::fstat(fd.Fd(), &info) == 0) {
+        leitura->identidade = IdentidadeDe(info);
+        leitura->recente = leitura->identidade.modificacao >= Nanossegundos(agora);
     }
     try {
-        return ArvoreRegistro::Interpreta(arquivo.readAll(), FNomeRaiz);
-    } catch (const EFormatoInvalido&) {
+        leitura->arvore = ArvoreRegistro::Interpreta(LeLimitado(fd.Fd(), FArquivo), FNomeRaiz);
+    } catch (const EFormatoInvalido& erro) {
         // A damaged store reads as empty, so every read answers its default;
         // writes refuse to touch it (Altera).
-        return {};
+        leitura->problema =
+            QStringLiteral(
+                "O registro \"%1\" está danificado e não foi alterado. Corrija ou remova o arquivo. %2")
+                .arg(FArquivo, erro.Mensagem());
+    } catch (const EInOutError& erro) {
+        leitura->problema = erro.Mensagem();
     }
+    return leitura;
+}
+
+ArvoreRegistro RegistryStore::Le() const {
+    return LeituraAtual()->arvore;
 }
 
 std::optional<ValorRegistro> RegistryStore::LeValor(const QString& chave, const QString& nome) const {
-    const ArvoreRegistro arvore = Le();
-    const ChaveRegistro* encontrada = arvore.Chave(chave);
+    const auto leitura = LeituraAtual();
+    const ChaveRegistro* encontrada = leitura->arvore.Chave(chave);
     const ValorRegistro* valor = encontrada ? encontrada->Valor(nome) : nullptr;
     return valor ? std::optional(*valor) : std::nullopt;
 }
 
 bool RegistryStore::ExisteChave(const QString& chave) const {
-    return Le().Chave(chave) != nullptr;
+    return LeituraAtual()->arvore.Chave(chave) != nullptr;
 }
 
 void RegistryStore::Altera(const std::function<void(ArvoreRegistro&)>& alteracao) {
@@ -697,28 +935,23 @@ void RegistryStore::Altera(const std::function<void(ArvoreRegistro&)>& alteracao
         }
     }
 
-    QFile arquivo(FArquivo);
-    const bool existe = arquivo.exists();
-    if (existe && !arquivo.open(QIODevice::ReadOnly)) {
-        throw ERegistryException(QStringLiteral("Não foi possível ler o registro \"%1\": %2.")
-                                     .arg(FArquivo, arquivo.errorString()));
+    // Under the lock the file is read afresh, whatever this object saw before.
+    FLeitura = LeArquivo();
+    const std::shared_ptr<const Leitura> atual = FLeitura;
+    if (!atual->problema.isEmpty()) {
+        throw ERegistryException(atual->problema);
     }
-    const QByteArray atual = existe ? arquivo.readAll() : QByteArray();
-    ArvoreRegistro arvore;
-    try {
-        if (existe) {
-            arvore = ArvoreRegistro::Interpreta(atual, FNomeRaiz);
-        }
-    } catch (const EFormatoInvalido& erro) {
-        throw ERegistryException(
-            QStringLiteral(
-                "O registro \"%1\" está danificado e não foi alterado. Corrija ou remova o arquivo. %2")
-                .arg(FArquivo, erro.Mensagem()));
-    }
+    ArvoreRegistro arvore = atual->arvore;
     alteracao(arvore);
-    const QByteArray novo = arvore.Serializa(FNomeRaiz);
-    if (existe && novo == atual) {
+    if (atual->identidade.existe && arvore == atual->arvore) {
         return;
+    }
+    const QByteArray novo = arvore.Serializa(FNomeRaiz);
+    if (novo.size() > limites::Arquivo) {
+        throw ERegistryException(
+            QStringLiteral("O registro \"%1\" não foi alterado: ficaria com mais de %2 bytes.")
+                .arg(FArquivo)
+                .arg(limites::Arquivo));
     }
 
     // Written beside the store and renamed over it, so a reader or a crash
@@ -728,6 +961,8 @@ void RegistryStore::Altera(const std::function<void(ArvoreRegistro&)>& alteracao
     } catch (const EInOutError& erro) {
         throw ERegistryException(erro.Mensagem());
     }
+    // Just written, so changed within this tick: the next read reads it.
+    FLeitura.reset();
 }
 
 void RegistryStore::GravaValor(const QString& chave, const QString& nome, const ValorRegistro& valor) {

@@ -5,10 +5,24 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace plataforma {
+
+// Bounds of what the store holds. A .reg file writes every key on a line of
+// its own with its whole path, parents included, so a deep key costs its
+// depth times its path in the file: these keep one key, one import and the
+// store itself small enough to read quickly and whole.
+namespace limites {
+constexpr int NiveisDeChave = 512;              // levels below the root, as Windows allows
+constexpr qsizetype NomeDeChave = 255;          // characters of one level, as Windows allows
+constexpr qsizetype CaminhoDeChave = 32767;     // characters of a whole path below the root
+constexpr qsizetype NomeDeValor = 16383;        // characters, as Windows allows
+constexpr qsizetype DadosDeValor = 1024 * 1024; // bytes of one value's data
+constexpr qsizetype Arquivo = 16 * 1024 * 1024; // bytes of a .reg file, the store's own included
+} // namespace limites
 
 // Value types of the registry, with their Windows numbers (the .reg format
 // writes non-text values as hex(N)).
@@ -51,6 +65,7 @@ struct ChaveRegistro {
     std::vector<std::pair<QString, ValorRegistro>> valores;
 
     const ValorRegistro* Valor(const QString& nome) const;
+    // Raises ERegistryException when the name or the data is out of bounds.
     void Grava(const QString& nome, const ValorRegistro& valor);
     bool Apaga(const QString& nome);
 
@@ -65,7 +80,8 @@ public:
     // Parses a .reg file: UTF-8 (with or without BOM) or UTF-16LE with BOM,
     // header "Windows Registry Editor Version 5.00" (or "REGEDIT4"). The root
     // part of each key line ("HKEY_CURRENT_USER\") is checked against raiz and
-    // stripped. Raises EFormatoInvalido with the line number on any fault.
+    // stripped. Raises EFormatoInvalido with the line number on any fault,
+    // a name, a path or data out of bounds included.
     static ArvoreRegistro Interpreta(const QByteArray& conteudo, const QString& raiz);
     // Applies a .reg file to this tree, as importing it does: "[-KEY]" lines
     // delete a key with its subkeys and "Name"=- deletes a value. Faults raise
@@ -79,7 +95,9 @@ public:
     QByteArray Serializa(const QString& raiz) const;
 
     const ChaveRegistro* Chave(const QString& caminho) const;
-    ChaveRegistro& CriaChave(const QString& caminho);    // creates the missing parents too
+    // Creates the missing parents too; raises ERegistryException when the
+    // path is malformed or out of bounds.
+    ChaveRegistro& CriaChave(const QString& caminho);
     bool ApagaChave(const QString& caminho);             // with every subkey
     QStringList SubChaves(const QString& caminho) const; // names of the direct children
     std::vector<const ChaveRegistro*> Chaves() const;    // every key, parents first
@@ -93,6 +111,10 @@ private:
 };
 
 enum class RaizRegistro { CurrentUser, LocalMachine };
+
+// The bytes of a .reg file, at most limites::Arquivo of them. Raises
+// EInOutError when it cannot be read and EFormatoInvalido when it is larger.
+QByteArray LeArquivoReg(const QString& arquivo);
 
 // The registry of this platform: one .reg file per root. HKCU lives in
 // $XDG_CONFIG_HOME/orvanta/HKCU.reg, HKLM in /etc/orvanta/HKLM.reg;
@@ -111,13 +133,17 @@ public:
 
     const QString& Arquivo() const { return FArquivo; }
 
-    // Reads never fail: a missing or unreadable file reads as an empty tree.
+    // Reads never fail: a missing, unreadable or damaged file reads as an
+    // empty tree. The file is parsed again only when it has changed since
+    // this object last read it, so a run of reads costs one parse; a store
+    // object belongs to one thread.
     ArvoreRegistro Le() const;
     std::optional<ValorRegistro> LeValor(const QString& chave, const QString& nome) const;
     bool ExisteChave(const QString& chave) const;
 
     // Writes raise ERegistryException with a clear message; a file that exists
-    // but cannot be parsed is never overwritten.
+    // but cannot be parsed is never overwritten, and a change that would make
+    // the file larger than limites::Arquivo is not written.
     void Altera(const std::function<void(ArvoreRegistro&)>& alteracao);
     void GravaValor(const QString& chave, const QString& nome, const ValorRegistro& valor);
     void CriaChave(const QString& chave);
@@ -125,8 +151,15 @@ public:
     bool ApagaChave(const QString& chave);
 
 private:
+    // The file as last read: its tree, or why it could not be used, and how
+    // to tell that it has not changed since.
+    struct Leitura;
+    std::shared_ptr<const Leitura> LeituraAtual() const;
+    std::shared_ptr<const Leitura> LeArquivo() const;
+
     QString FArquivo;
     QString FNomeRaiz;
+    mutable std::shared_ptr<const Leitura> FLeitura;
     // The machine-wide root is read by every user; the user's root is private.
     bool FPrivado = true;
 };

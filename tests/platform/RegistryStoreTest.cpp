@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -194,25 +195,35 @@ TEST(RegistryStore, WritesAPrivateFileThatAnotherStoreReads) {
         << "no temporary file stays behind";
 }
 
-TEST(RegistryStore, ADamagedFileReadsEmptyAndIsNeverOverwritten) {
+TEST(RegistryStore, ADamagedOrOversizedFileReadsEmptyAndIsNeverOverwritten) {
     const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
-    const QByteArray danificado =
-        ArquivoReg("[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n\"BD\"=\"Matriz\r\n");
-    suporte::GravaArquivo(arquivo, danificado);
-    RegistryStore store(RaizRegistro::CurrentUser);
+    const QString chave = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n");
+    const struct {
+        QByteArray conteudo;
+        QStringList trechos;
+    } casos[] = {
+        {ArquivoReg(chave + "\"BD\"=\"Matriz\r\n"), {"danificado", "linha 4"}},
+        {ArquivoReg(chave + "\"BD\"=\"Matriz\"\r\n; " + QString(limites::Arquivo, 'c') + "\r\n"),
+         {"16777216"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.trechos.join(' ').toStdString());
+        suporte::GravaArquivo(arquivo, caso.conteudo);
+        RegistryStore store(RaizRegistro::CurrentUser);
 
-    EXPECT_EQ(store.LeValor("Software\\Orvanta\\Renovex", "BD"), std::nullopt);
-    EXPECT_FALSE(store.ExisteChave("Software\\Orvanta\\Renovex"));
-    try {
-        store.GravaValor("Software\\Orvanta\\Renovex", "Auto", ValorRegistro::Dword(1));
-        ADD_FAILURE() << "wrote over a damaged store";
-    } catch (const ERegistryException& erro) {
-        EXPECT_TRUE(erro.Mensagem().contains(arquivo)) << erro.what();
-        EXPECT_TRUE(erro.Mensagem().contains("danificado")) << erro.what();
-        EXPECT_TRUE(erro.Mensagem().contains("linha 4")) << erro.what();
+        EXPECT_EQ(store.LeValor("Software\\Orvanta\\Renovex", "BD"), std::nullopt);
+        EXPECT_FALSE(store.ExisteChave("Software\\Orvanta\\Renovex"));
+        try {
+            store.GravaValor("Software\\Orvanta\\Renovex", "Auto", ValorRegistro::Dword(1));
+            ADD_FAILURE() << "wrote over the store";
+        } catch (const ERegistryException& erro) {
+            for (const QString& trecho : caso.trechos + QStringList{arquivo}) {
+                EXPECT_TRUE(erro.Mensagem().contains(trecho)) << erro.what();
+            }
+        }
+        EXPECT_THROW(store.ApagaChave("Software"), ERegistryException);
+        EXPECT_TRUE(suporte::LeArquivo(arquivo) == caso.conteudo);
     }
-    EXPECT_THROW(store.ApagaChave("Software"), ERegistryException);
-    EXPECT_EQ(suporte::LeArquivo(arquivo), danificado);
 }
 
 TEST(RegistryStore, KeepsTheFirstSpellingOfKeysAndValues) {
@@ -232,4 +243,110 @@ TEST(RegistryStore, KeepsTheFirstSpellingOfKeysAndValues) {
     EXPECT_FALSE(store.ApagaValor("Software\\Nada", "Base"));
     EXPECT_TRUE(store.ApagaChave("software"));
     EXPECT_TRUE(store.Le().Chaves().empty());
+}
+
+namespace {
+
+// A key line "[HKEY_CURRENT_USER\nome\nome...]" of that many levels.
+QString LinhaDeChave(int niveis, const QString& nome = QStringLiteral("n"), const QString& prefixo = "[") {
+    QStringList caminho;
+    for (int i = 0; i < niveis; ++i) {
+        caminho << nome;
+    }
+    return prefixo + RaizUsuario + QLatin1Char('\\') + caminho.join(QLatin1Char('\\')) + "]\r\n";
+}
+
+QString LinhaHex(qsizetype bytes) {
+    QStringList lista(bytes, QStringLiteral("ab"));
+    return "\"x\"=hex:" + lista.join(QLatin1Char(',')) + "\r\n";
+}
+
+} // namespace
+
+TEST(ArvoreRegistro, RefusesKeysNamesAndDataOutOfBoundsNamingTheLine) {
+    const QString chave = QStringLiteral("[HKEY_CURRENT_USER\\A]\r\n");
+    const struct {
+        QString corpo;
+        const char* motivo;
+    } casos[] = {
+        {LinhaDeChave(limites::NiveisDeChave + 1), "mais de 512 níveis"},
+        {LinhaDeChave(20000), "mais de 512 níveis"},
+        {LinhaDeChave(limites::NiveisDeChave + 1, "n", "[-"), "mais de 512 níveis"},
+        {LinhaDeChave(1, QString(limites::NomeDeChave + 1, 'k')), "mais de 255 caracteres"},
+        {LinhaDeChave(200, QString(200, 'k')), "mais de 32767 caracteres"},
+        {chave + "\"" + QString(limites::NomeDeValor + 1, 'v') + "\"=\"\"\r\n", "mais de 16383 caracteres"},
+        {chave + LinhaHex(limites::DadosDeValor + 1), "mais de 1048576 bytes"},
+        {chave + "\"x\"=\"" + QString(limites::DadosDeValor / 2, 't') + "\"\r\n", "mais de 1048576 bytes"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.motivo);
+        try {
+            ArvoreRegistro::Interpreta(ArquivoReg(caso.corpo), RaizUsuario);
+            ADD_FAILURE() << "accepted";
+        } catch (const EFormatoInvalido& erro) {
+            const QString esperado = caso.corpo.startsWith(chave) ? "linha 4" : "linha 3";
+            EXPECT_TRUE(erro.Mensagem().contains(esperado)) << erro.what();
+            EXPECT_TRUE(erro.Mensagem().contains(QString::fromUtf8(caso.motivo))) << erro.what();
+        }
+    }
+    QByteArray grande = ArquivoReg("; " + QString(limites::Arquivo, 'c'));
+    EXPECT_THROW(ArvoreRegistro::Interpreta(grande, RaizUsuario), EFormatoInvalido);
+}
+
+TEST(ArvoreRegistro, TakesEachBoundItselfAndWritesADeepKeyWithOneLinePerLevel) {
+    const QString corpo = LinhaDeChave(limites::NiveisDeChave) + "\"" + QString(limites::NomeDeValor, 'v') +
+                          "\"=\"\"\r\n" + LinhaDeChave(1, QString(limites::NomeDeChave, 'k')) +
+                          LinhaHex(limites::DadosDeValor);
+    const ArvoreRegistro arvore = ArvoreRegistro::Interpreta(ArquivoReg(corpo), RaizUsuario);
+
+    ASSERT_EQ(arvore.Chaves().size(), size_t(limites::NiveisDeChave + 1));
+    const QByteArray texto = arvore.Serializa(RaizUsuario);
+    EXPECT_EQ(texto.count("[HKEY_CURRENT_USER\\n"), limites::NiveisDeChave) << "each parent once";
+    // The key lines of a chain of one-letter levels add up to about the
+    // square of its depth, and no more.
+    EXPECT_LT(texto.size(),
+              limites::NiveisDeChave * (limites::NiveisDeChave + 40) + 4 * limites::DadosDeValor);
+    EXPECT_EQ(ArvoreRegistro::Interpreta(texto, RaizUsuario), arvore);
+}
+
+TEST(RegistryStore, RefusesAWriteOutOfBoundsAndWritesNothing) {
+    RegistryStore store(RaizRegistro::CurrentUser);
+    store.GravaValor("Software\\Orvanta", "Base", ValorRegistro::Texto("/a"));
+    const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
+    const QByteArray antes = suporte::LeArquivo(arquivo);
+    const QString funda = QStringList(limites::NiveisDeChave + 1, QStringLiteral("n")).join('\\');
+    const ValorRegistro grande = ValorRegistro::Binario(QByteArray(limites::DadosDeValor, '\x7f'));
+    const struct {
+        std::function<void()> escrita;
+        const char* motivo;
+    } casos[] = {
+        {[&] { store.CriaChave(funda); }, "mais de 512 níveis"},
+        {[&] { store.GravaValor(funda, "x", ValorRegistro::Dword(1)); }, "mais de 512 níveis"},
+        {[&] { store.CriaChave("Software\\" + QString(256, 'k')); }, "mais de 255 caracteres"},
+        {[&] { store.GravaValor("Software", QString(16384, 'v'), ValorRegistro::Dword(1)); },
+         "mais de 16383 caracteres"},
+        {[&] { store.GravaValor("Software", "x", ValorRegistro::Binario(QByteArray(1048577, '\0'))); },
+         "mais de 1048576 bytes"},
+        // Each of these is within bounds, but together they would not fit in one store.
+        {[&] {
+             store.Altera([&](ArvoreRegistro& arvore) {
+                 for (int i = 0; i < 6; ++i) {
+                     arvore.CriaChave("Software").Grava(QString::number(i), grande);
+                 }
+             });
+         },
+         "mais de 16777216 bytes"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.motivo);
+        try {
+            caso.escrita();
+            ADD_FAILURE() << "written";
+        } catch (const ERegistryException& erro) {
+            EXPECT_TRUE(erro.Mensagem().contains(QString::fromUtf8(caso.motivo))) << erro.what();
+        }
+        EXPECT_EQ(suporte::LeArquivo(arquivo), antes);
+    }
+    EXPECT_FALSE(store.ExisteChave(funda));
+    EXPECT_EQ(store.LeValor("Software\\Orvanta", "Base"), ValorRegistro::Texto("/a"));
 }

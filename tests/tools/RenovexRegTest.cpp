@@ -1,4 +1,6 @@
 #include "platform/RegistryStore.h"
+#include "support/Aberturas.h"
+#include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "util/OrvRegistry.h"
 
@@ -260,4 +262,35 @@ TEST(RenovexReg, ADamagedStoreOrImportFileChangesNothing) {
     EXPECT_TRUE(adicao.erros.contains("danificado")) << adicao.erros.toStdString();
     EXPECT_EQ(BytesDaStore(), danificado);
     EXPECT_EQ(Executa({"query", kChave}).codigo, 1) << "a damaged store reads as empty";
+}
+
+TEST(RenovexReg, ADeepKeyIsTakenUpToTheBoundAndRefusedPastItWithTheLine) {
+    ASSERT_EQ(Executa({"add", kChave, "/v", "Auto", "/t", "REG_DWORD", "/d", "1"}).codigo, 0);
+    const auto caminho = [](int niveis) { return QStringList(niveis, QStringLiteral("n")).join('\\'); };
+    const auto arquivoReg = [&](int niveis) {
+        const QString arquivo = suporte::Sandbox::Raiz() + QStringLiteral("/funda%1.reg").arg(niveis);
+        suporte::GravaArquivo(arquivo, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
+                                           caminho(niveis).toUtf8() + "]\r\n\"x\"=\"fundo\"\r\n");
+        return arquivo;
+    };
+    const QByteArray antes = BytesDaStore();
+    for (const int niveis : {plataforma::limites::NiveisDeChave + 1, 20000}) {
+        SCOPED_TRACE(niveis);
+        const Resultado importacao = Executa({"import", arquivoReg(niveis)});
+        EXPECT_EQ(importacao.codigo, 1);
+        EXPECT_TRUE(importacao.erros.contains("linha 3")) << importacao.erros.toStdString();
+        EXPECT_TRUE(importacao.erros.contains("mais de 512 níveis")) << importacao.erros.toStdString();
+        const Resultado adicao = Executa({"add", "HKCU\\" + caminho(niveis), "/v", "x", "/d", "1", "/f"});
+        EXPECT_EQ(adicao.codigo, 1);
+        EXPECT_TRUE(adicao.erros.contains("mais de 512 níveis")) << adicao.erros.toStdString();
+        EXPECT_EQ(BytesDaStore(), antes);
+    }
+
+    ASSERT_EQ(Executa({"import", arquivoReg(plataforma::limites::NiveisDeChave)}).codigo, 0);
+    suporte::Aberturas aberturas(RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser));
+    const Resultado consulta =
+        Executa({"query", "HKCU\\" + caminho(plataforma::limites::NiveisDeChave), "/v", "x"});
+    EXPECT_EQ(consulta.codigo, 0) << consulta.erros.toStdString();
+    EXPECT_TRUE(consulta.saida.contains("    x    REG_SZ    fundo\n")) << consulta.saida.toStdString();
+    EXPECT_EQ(aberturas.Contagem(), 1) << "one query reads the store once";
 }

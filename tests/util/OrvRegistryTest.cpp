@@ -1,11 +1,15 @@
 #include "util/OrvRegistry.h"
 
 #include "platform/OrvExcecoes.h"
+#include "support/Aberturas.h"
+#include "support/Arquivos.h"
 
 #include <QFile>
 #include <QtEndian>
 #include <bit>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using plataforma::RaizRegistro;
 using plataforma::RegistryStore;
@@ -204,4 +208,33 @@ TEST_F(OrvRegistryTest, ADamagedStoreAnswersDefaultsAndRefusesWrites) {
     QFile depois(arquivo);
     ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
     EXPECT_EQ(depois.readAll(), antes);
+}
+
+TEST_F(OrvRegistryTest, ReadsParseTheStoreOnceUntilItChanges) {
+    const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
+    // Stamped well in the past, so nothing can change it unseen within the
+    // same tick of the clock that stamps files.
+    const timespec antigo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(arquivo).constData(), antigo, 0), 0);
+    suporte::Aberturas aberturas(arquivo);
+
+    TOrvRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kChave));
+    EXPECT_EQ(reg.ReadInteger("Um", 9), 1);
+    EXPECT_EQ(reg.ReadString("Texto", ""), "42");
+    EXPECT_TRUE(reg.ValueExists("Qword"));
+    EXPECT_EQ(reg.GetValueNames().size(), 10);
+    EXPECT_TRUE(reg.KeyExists("\\Software\\Orvanta"));
+    EXPECT_EQ(aberturas.Contagem(), 1);
+
+    // Another program rewrites the file in place, to the same size: the next
+    // read sees it.
+    QByteArray conteudo = suporte::LeArquivo(arquivo);
+    ASSERT_TRUE(conteudo.contains("\"Um\"=dword:00000001"));
+    conteudo.replace("\"Um\"=dword:00000001", "\"Um\"=dword:00000002");
+    suporte::GravaArquivo(arquivo, conteudo);
+    EXPECT_EQ(reg.ReadInteger("Um", 9), 2);
+    // And a writer that renames a new file into place.
+    RegistryStore(RaizRegistro::CurrentUser).GravaValor(kChave, "Um", ValorRegistro::Dword(3));
+    EXPECT_EQ(reg.ReadInteger("Um", 9), 3);
 }

@@ -259,19 +259,22 @@ TEST(ApagaPasta, LinkParaPastaERemovidoSemTocarNoAlvo) {
     EXPECT_TRUE(QFileInfo::exists(externa + QStringLiteral("/alvo.txt")));
 }
 
-TEST(ApagaPasta, FalhasLevantamOErroDoSistema) {
+TEST(ApagaPasta, FalhasLevantamOErroDoSistemaComOCaminho) {
     Grava(NaSandbox(QStringLiteral("arquivo.txt")));
     const struct {
         const char* nome;
         int codigo;
     } casos[] = {{"nao-existe", ENOENT}, {"nao-existe/sub", ENOENT}, {"arquivo.txt", ENOTDIR}};
     for (const auto& caso : casos) {
+        const QString caminho = NaSandbox(QString::fromLatin1(caso.nome));
         try {
-            ApagaPasta(NaSandbox(QString::fromLatin1(caso.nome)));
+            ApagaPasta(caminho);
             ADD_FAILURE() << caso.nome << " did not raise";
         } catch (const EInOutError& erro) {
             EXPECT_EQ(erro.Codigo(), caso.codigo) << caso.nome;
-            EXPECT_EQ(erro.Mensagem(), plataforma::MensagemDoErro(caso.codigo)) << caso.nome;
+            EXPECT_TRUE(erro.Mensagem().contains(plataforma::MensagemDoErro(caso.codigo))) << erro.what();
+            EXPECT_TRUE(erro.Mensagem().contains(QLatin1Char('"') + caminho + QLatin1Char('"')))
+                << erro.what();
         }
     }
     EXPECT_TRUE(QFileInfo::exists(NaSandbox(QStringLiteral("arquivo.txt"))));

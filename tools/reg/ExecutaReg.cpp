@@ -151,12 +151,7 @@ void Exporta(const ComandoReg& comando, QTextStream& saida, QTextStream& entrada
 }
 
 void Importa(const ComandoReg& comando) {
-    QFile arquivo(comando.arquivo);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        throw EOrvErro(
-            QStringLiteral("Não foi possível ler \"%1\": %2.").arg(comando.arquivo, arquivo.errorString()));
-    }
-    const QByteArray conteudo = arquivo.readAll();
+    const QByteArray conteudo = plataforma::LeArquivoReg(comando.arquivo);
     // The file names its root on its key lines; a file without keys changes nothing.
     const QString nomeRaiz = ArvoreRegistro::RaizDoArquivo(conteudo);
     const auto raiz =
