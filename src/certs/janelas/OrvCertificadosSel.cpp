@@ -1,4 +1,4 @@
-#include "certs/OrvCertificadosSel.h"
+#include "certs/janelas/OrvCertificadosSel.h"
 
 #include "certs/OrvCertificados.h"
 #include "ui/OrvDialogs.h"
@@ -239,4 +239,11 @@ TCertificado* SelecionaCertificado(const std::vector<TCertificado*>& Certs) {
     form.DefineCertificados(Certs);
     CentraNaJanela(form, JanelaPrincipal());
     return form.exec() == QDialog::Accepted ? form.Selecionado() : nullptr;
+}
+
+TCertificado* Seleciona(const TCertificados& Lista) {
+    std::vector<TCertificado*> certs;
+    for (int i = 0; i < Lista.Count(); ++i)
+        certs.push_back(Lista.Items(i));
+    return SelecionaCertificado(certs);
 }
