@@ -67,15 +67,16 @@ void TCertificado::AvisaExpiracao() const {
 
 QByteArray TCertificado::CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina,
                                      const QString& SenhaPin) const {
-    const TCryptoLib lib = CertConfig && CertConfig->Crypto() != cryAuto ? CertConfig->Crypto()
-                                                                         : TCertFuncs::DefCrypto();
+    const TCryptoLib lib =
+        CertConfig && CertConfig->Crypto() != cryAuto ? CertConfig->Crypto() : TCertFuncs::DefCrypto();
     try {
         return lib == cryCAPI ? TCertFuncs::CalcHashCAPI(this, Data, Hash, Assina, SenhaPin)
                               : TCertFuncs::CalcHashCNG(this, Data, Hash, Assina, SenhaPin);
     } catch (const EOrvErro& erro) {
-        throw EOrvErro(QStringLiteral("Erro ao %1 via certificado digital.\r\n\r\n%2")
-                           .arg(Assina ? QStringLiteral("assinar documento XML") : QStringLiteral("calcular hash"),
-                                erro.Mensagem()));
+        throw EOrvErro(
+            QStringLiteral("Erro ao %1 via certificado digital.\r\n\r\n%2")
+                .arg(Assina ? QStringLiteral("assinar documento XML") : QStringLiteral("calcular hash"),
+                     erro.Mensagem()));
     }
 }
 
@@ -84,12 +85,13 @@ QString TCertificado::CertificadoBase64() const {
 }
 
 QByteArray TCertificado::Canoniza(const QString& XML, const QString& Elementos) {
-    const TCanonLib lib = CertConfig && CertConfig->Canon() != cnAuto ? CertConfig->Canon() : TCertFuncs::DefCanon();
+    const TCanonLib lib =
+        CertConfig && CertConfig->Canon() != cnAuto ? CertConfig->Canon() : TCertFuncs::DefCanon();
     const QString log = CertConfig && CertConfig->Log() ? NomeLogCanonicalizacao() : QString();
     if (!log.isEmpty())
         SalvaLog(XML.toUtf8(), log + QStringLiteral("-in.txt"));
-    const QByteArray canonico =
-        lib == cnLibXML2 ? TCertFuncs::CanonLibXML2(XML, Elementos) : TCertFuncs::CanonOrvanta(XML, Elementos);
+    const QByteArray canonico = lib == cnLibXML2 ? TCertFuncs::CanonLibXML2(XML, Elementos)
+                                                 : TCertFuncs::CanonOrvanta(XML, Elementos);
     if (!log.isEmpty())
         SalvaLog(canonico, log + QStringLiteral("-out.txt"));
     return canonico;
@@ -109,6 +111,7 @@ QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const
     const QByteArray signedInfo = Canoniza(TrechoSignedInfo(modelo), QStringLiteral("SignedInfo"));
     const QByteArray valor = CalculaHash(signedInfo, HashType, true, SenhaPin);
 
-    documento.insert(marca.Posicao, CompletaAssinatura(modelo, QString::fromLatin1(valor), CertificadoBase64()));
+    documento.insert(marca.Posicao,
+                     CompletaAssinatura(modelo, QString::fromLatin1(valor), CertificadoBase64()));
     return documento;
 }

@@ -62,8 +62,8 @@ TNos SelecionaNosXPath(xmlDoc* Documento, const QString& Elemento) {
     // cannot be an element's name and would change the expression.
     if (Elemento.contains(QLatin1Char('\'')))
         throw EOrvErro(QStringLiteral("Nenhum elemento encontrado."));
-    const QByteArray expressao = "(//.|//@*|//namespace::*)[ancestor-or-self::*[local-name()='" +
-                                 Elemento.toUtf8() + "']]";
+    const QByteArray expressao =
+        "(//.|//@*|//namespace::*)[ancestor-or-self::*[local-name()='" + Elemento.toUtf8() + "']]";
     const std::unique_ptr<xmlXPathObject, LiberaResultado> resultado(
         lib.xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expressao.constData()), contexto.get()));
     if (!resultado)
@@ -81,13 +81,15 @@ QByteArray TCertFuncs::CanonLibXML2(const QString& XML, const QString& Elementos
     if (!CarregaLibXML2()) {
         QString motivo;
         InstalaLibXML2(motivo);
-        throw EOrvErro(QStringLiteral("Não foi carregar biblioteca LibXML2 para canonicalização de XMLs.\r\n\r\n") +
-                       motivo);
+        throw EOrvErro(
+            QStringLiteral("Não foi carregar biblioteca LibXML2 para canonicalização de XMLs.\r\n\r\n") +
+            motivo);
     }
     const TDocumento documento = CarregaDocumento(XML);
     const TNos nos = SelecionaNosXPath(documento.get(), Elementos);
     xmlChar* saida = nullptr;
-    const int tamanho = LibXML2().xmlC14NDocDumpMemory(documento.get(), nos.get(), XML_C14N_1_0, nullptr, 0, &saida);
+    const int tamanho =
+        LibXML2().xmlC14NDocDumpMemory(documento.get(), nos.get(), XML_C14N_1_0, nullptr, 0, &saida);
     const std::unique_ptr<xmlChar, LiberaTexto> texto(saida);
     if (tamanho < 0)
         throw EOrvErro(QStringLiteral("Erro ao aplicar canonicalização C14N!"));

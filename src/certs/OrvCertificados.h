@@ -73,7 +73,8 @@ private:
 
     // Base64 of the digest of Data, or of its RSA signature, through the
     // configured engine.
-    QByteArray CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina, const QString& SenhaPin) const;
+    QByteArray CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina,
+                           const QString& SenhaPin) const;
     QString CertificadoBase64() const;
     // The canonical form through the configured canonicaliser, with debug
     // copies of input and output when the settings ask for them.

@@ -45,15 +45,17 @@ std::unique_ptr<TChaveNss> ChaveNss(const TCertificado& Cert, const QString& Sen
     const QString detalhe = nss::UltimoErro();
     if (Cert.Tipo() == ctA3)
         throw EOrvErro(
-            QStringLiteral("O cartão/token do certificado digital aparenta não estar conectado ou disponível.\r\n\r\n"
-                           "Certifique-se que o mesmo está conectado e acessível e, em caso de dúvidas, verifique "
-                           "sua disponibilidade pelo aplicativo de \"Administração de Token\" do Windows.\r\n\r\n"
-                           "Detalhes técnicos: [NCryptOpenKey] %1")
+            QStringLiteral(
+                "O cartão/token do certificado digital aparenta não estar conectado ou disponível.\r\n\r\n"
+                "Certifique-se que o mesmo está conectado e acessível e, em caso de dúvidas, verifique "
+                "sua disponibilidade pelo aplicativo de \"Administração de Token\" do Windows.\r\n\r\n"
+                "Detalhes técnicos: [NCryptOpenKey] %1")
                 .arg(detalhe));
-    throw EOrvErro(QStringLiteral("O certificado digital A1 aparenta inválido ou corrompido.\r\n\r\nVerifique sua "
-                                  "situação no gerenciador de certificados do Windows (certmgr.msc) e tente "
-                                  "novamente.\r\n\r\nDetalhes técnicos: [NCryptOpenKey] %1")
-                       .arg(detalhe));
+    throw EOrvErro(
+        QStringLiteral("O certificado digital A1 aparenta inválido ou corrompido.\r\n\r\nVerifique sua "
+                       "situação no gerenciador de certificados do Windows (certmgr.msc) e tente "
+                       "novamente.\r\n\r\nDetalhes técnicos: [NCryptOpenKey] %1")
+            .arg(detalhe));
 }
 
 QByteArray DigestNss(const QByteArray& Data, TOrvSignHash Hash) {
@@ -94,8 +96,10 @@ TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaP
     if (!chave)
         throw EOrvErro(
             QStringLiteral(
-                "O certificado digital aparenta não estar conectado ou disponível.\r\n\r\nCertifique-se que o mesmo "
-                "está conectado (em caso de cartão ou token) e acessível.\r\nEm caso de dúvidas, verifique sua "
+                "O certificado digital aparenta não estar conectado ou disponível.\r\n\r\nCertifique-se que "
+                "o mesmo "
+                "está conectado (em caso de cartão ou token) e acessível.\r\nEm caso de dúvidas, verifique "
+                "sua "
                 "disponibilidade pelo aplicativo de \"Administração de Token\" (se cartão ou token) ou pelo "
                 "gerenciamento de certificados digitais (certmgr.msc) do Windows.\r\n\r\nDetalhes técnicos: "
                 "[CryptAcquireContext/CryptAcquireCertificatePrivateKey] %1")
@@ -106,8 +110,8 @@ TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaP
 QByteArray DigestOpenSsl(const QByteArray& Data, TOrvSignHash Hash) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned tamanho = 0;
-    if (EVP_Digest(Data.constData(), static_cast<size_t>(Data.size()), digest, &tamanho, AlgoritmoOpenSsl(Hash),
-                   nullptr) != 1)
+    if (EVP_Digest(Data.constData(), static_cast<size_t>(Data.size()), digest, &tamanho,
+                   AlgoritmoOpenSsl(Hash), nullptr) != 1)
         throw EOrvErro(QStringLiteral("CryptHashData: %1").arg(ErroOpenSsl()));
     return Base64(digest, tamanho);
 }
@@ -119,7 +123,8 @@ QByteArray AssinaOpenSsl(EVP_PKEY* Chave, const QByteArray& Data, TOrvSignHash H
     const std::unique_ptr<EVP_MD_CTX, LiberaContexto> contexto(EVP_MD_CTX_new());
     const auto* dados = reinterpret_cast<const unsigned char*>(Data.constData());
     size_t tamanho = 0;
-    if (!contexto || EVP_DigestSignInit(contexto.get(), nullptr, AlgoritmoOpenSsl(Hash), nullptr, Chave) != 1 ||
+    if (!contexto ||
+        EVP_DigestSignInit(contexto.get(), nullptr, AlgoritmoOpenSsl(Hash), nullptr, Chave) != 1 ||
         EVP_DigestSign(contexto.get(), nullptr, &tamanho, dados, static_cast<size_t>(Data.size())) != 1)
         throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
     QByteArray assinatura(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
@@ -143,8 +148,8 @@ QByteArray TCertFuncs::CalcHashCNG(const TCertificado* Certificado, const QByteA
     return AssinaNss(*chave, DigestNss(Data, Hash), Hash);
 }
 
-QByteArray TCertFuncs::CalcHashCAPI(const TCertificado* Certificado, const QByteArray& Data, TOrvSignHash Hash,
-                                    bool Assina, const QString& SenhaPin) {
+QByteArray TCertFuncs::CalcHashCAPI(const TCertificado* Certificado, const QByteArray& Data,
+                                    TOrvSignHash Hash, bool Assina, const QString& SenhaPin) {
     if (!Suportado(Hash))
         throw EOrvErro(QStringLiteral("Cálculo HASH não suportado via CryptoAPI"));
     if (!Assina)

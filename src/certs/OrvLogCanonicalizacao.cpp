@@ -15,7 +15,8 @@ bool PodeEscrever(const QString& Pasta) {
 }
 
 QString PastaLogDoUsuario() {
-    const QString estado = qEnvironmentVariable("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
+    const QString estado =
+        qEnvironmentVariable("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
     return estado + QStringLiteral("/orvanta/log");
 }
 
@@ -28,7 +29,8 @@ QString PastaLogCanonicalizacao() {
     const QString doUsuario = PastaLogDoUsuario();
     if (!PodeEscrever(doUsuario))
         return {};
-    QFile::setPermissions(doUsuario, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(doUsuario,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return doUsuario;
 }
 
@@ -51,5 +53,6 @@ void SalvaLog(const QByteArray& Texto, const QString& Arquivo) {
     QFile arquivo(Arquivo);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(Texto) != Texto.size() ||
         !arquivo.flush())
-        ErroCertificados(QStringLiteral("Erro ao salvar log da canonicalização. Erro: ") + arquivo.errorString());
+        ErroCertificados(QStringLiteral("Erro ao salvar log da canonicalização. Erro: ") +
+                         arquivo.errorString());
 }

@@ -4,7 +4,8 @@
 
 namespace {
 
-const QString SignedInfoComNamespace = QStringLiteral("<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
+const QString SignedInfoComNamespace =
+    QStringLiteral("<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
 
 QString EscapaValor(QString Valor) {
     Valor.replace(QLatin1Char('&'), QLatin1String("&amp;"));
@@ -25,25 +26,24 @@ TMarcaAssinatura LocalizaMarcaAssinatura(const QString& XML) {
 }
 
 QString ModeloAssinatura(TOrvSignHash Hash, const QString& URI, const QString& TagID, const QString& Digest) {
-    QString modelo = QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">") +
-                     SignedInfoComNamespace +
-                     QStringLiteral("<CanonicalizationMethod "
-                                    "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                                    "<SignatureMethod Algorithm=\"") +
-                     MetodoAssinatura(Hash) +
-                     QStringLiteral("\"/><Reference URI=\"") + EscapaValor(URI) +
-                     QStringLiteral("\"><Transforms>"
-                                    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-                                    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                                    "</Transforms><DigestMethod Algorithm=\"") +
-                     MetodoDigest(Hash) + QStringLiteral("\"/><DigestValue>") + Digest +
-                     QStringLiteral("</DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue>"
-                                    "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo>"
-                                    "</Signature>");
+    QString modelo =
+        QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">") + SignedInfoComNamespace +
+        QStringLiteral("<CanonicalizationMethod "
+                       "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                       "<SignatureMethod Algorithm=\"") +
+        MetodoAssinatura(Hash) + QStringLiteral("\"/><Reference URI=\"") + EscapaValor(URI) +
+        QStringLiteral("\"><Transforms>"
+                       "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+                       "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                       "</Transforms><DigestMethod Algorithm=\"") +
+        MetodoDigest(Hash) + QStringLiteral("\"/><DigestValue>") + Digest +
+        QStringLiteral("</DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue>"
+                       "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo>"
+                       "</Signature>");
     // The Id goes right after the namespace of the opening tag.
     if (!TagID.isEmpty())
-        modelo.insert(modelo.indexOf(QLatin1Char('>')), QStringLiteral(" Id=\"") + EscapaValor(TagID) +
-                                                             QLatin1Char('"'));
+        modelo.insert(modelo.indexOf(QLatin1Char('>')),
+                      QStringLiteral(" Id=\"") + EscapaValor(TagID) + QLatin1Char('"'));
     return modelo;
 }
 
@@ -62,7 +62,8 @@ QString CompletaAssinatura(QString Assinatura, const QString& Valor, const QStri
     Assinatura.replace(QLatin1String("<SignatureValue></SignatureValue>"),
                        QStringLiteral("<SignatureValue>") + Valor + QStringLiteral("</SignatureValue>"));
     Assinatura.replace(QLatin1String("<X509Certificate></X509Certificate>"),
-                       QStringLiteral("<X509Certificate>") + Certificado + QStringLiteral("</X509Certificate>"));
+                       QStringLiteral("<X509Certificate>") + Certificado +
+                           QStringLiteral("</X509Certificate>"));
     Assinatura.replace(SignedInfoComNamespace, QStringLiteral("<SignedInfo>"));
     return Assinatura;
 }

@@ -11,7 +11,8 @@ void UsaDialogosCertificados() {
 }
 
 bool PerguntaNovamenteLibXML2(const QString& Motivo) {
-    return MsgErro(QStringLiteral("Erro ao instalar biblioteca LibXML2 para canonicalização de XMLs.\r\n\r\n") +
-                       Motivo + QStringLiteral("\r\n\r\nDeseja tentar novamente?"),
-                   {mbOK, mbCancel}) == mrOk;
+    return MsgErro(
+               QStringLiteral("Erro ao instalar biblioteca LibXML2 para canonicalização de XMLs.\r\n\r\n") +
+                   Motivo + QStringLiteral("\r\n\r\nDeseja tentar novamente?"),
+               {mbOK, mbCancel}) == mrOk;
 }

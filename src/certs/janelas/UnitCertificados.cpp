@@ -34,15 +34,17 @@ TFormCertificados::TFormCertificados(TCertConfig& Config, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FConfig(Config),
-      ComboCrypto(Lista(QStringLiteral("ComboCrypto"),
-                        {Automatico, QStringLiteral("Utilizar a biblioteca Windows Crypto Next Generation (CNG)"),
-                         QStringLiteral("Utilizar a biblioteca Windows Crypto API (CAPI)")},
-                        Config.Crypto())),
+      ComboCrypto(
+          Lista(QStringLiteral("ComboCrypto"),
+                {Automatico, QStringLiteral("Utilizar a biblioteca Windows Crypto Next Generation (CNG)"),
+                 QStringLiteral("Utilizar a biblioteca Windows Crypto API (CAPI)")},
+                Config.Crypto())),
       ComboCanon(Lista(QStringLiteral("ComboCanon"),
                        {Automatico, QStringLiteral("Utilizar recursos próprios para canonicalização XML"),
                         QStringLiteral("Utilizar a biblioteca LibXML2 para canonicalização XML")},
                        Config.Canon())),
-      CheckDebug(new TOrvNewCheckBox(QStringLiteral("Habilitar log para debug de operações de canonicalização"))),
+      CheckDebug(
+          new TOrvNewCheckBox(QStringLiteral("Habilitar log para debug de operações de canonicalização"))),
       BtnOk(new QPushButton(QStringLiteral("O&k"))), BtnCancel(new QPushButton(QStringLiteral("Cancelar"))) {
     setObjectName(QStringLiteral("FormCertificados"));
     setWindowTitle(QStringLiteral("Configuração de recursos de trabalho com certificados digitais"));
@@ -77,20 +79,23 @@ void TFormCertificados::BtnOkClick() {
     const auto crypto = static_cast<TCryptoLib>(ComboCrypto->currentIndex());
     const auto canon = static_cast<TCanonLib>(ComboCanon->currentIndex());
     if (!TCertFuncs::IsCryptoCompat(crypto)) {
-        ShowErro(QStringLiteral("O recurso/biblioteca de criptografia selecionado não é compatível com esta versão "
-                                "do Windows."));
+        ShowErro(QStringLiteral(
+            "O recurso/biblioteca de criptografia selecionado não é compatível com esta versão "
+            "do Windows."));
         ComboCrypto->setFocus();
         return;
     }
     if (!TCertFuncs::IsCanonCompat(canon)) {
-        ShowErro(QStringLiteral("O recurso/biblioteca de canonicalização XML selecionado não é compatível com esta "
-                                "versão do Windows."));
+        ShowErro(QStringLiteral(
+            "O recurso/biblioteca de canonicalização XML selecionado não é compatível com esta "
+            "versão do Windows."));
         ComboCanon->setFocus();
         return;
     }
     try {
         if (canon == cnLibXML2 && !CarregaLibXML2(PerguntaNovamenteLibXML2)) {
-            ShowErro(QStringLiteral("Erro ao instalar/carregar biblioteca LibXML2 para canonicalização XMLs."));
+            ShowErro(
+                QStringLiteral("Erro ao instalar/carregar biblioteca LibXML2 para canonicalização XMLs."));
             return;
         }
         FConfig.SetCrypto(crypto);
