@@ -4,7 +4,10 @@
 #include "util/OrvRegistry.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 // NSS's certificate, as the store hands it out.
@@ -16,6 +19,7 @@ typedef struct PK11SlotInfoStr PK11SlotInfo;
 namespace nss {
 class Banco;
 }
+struct TChaveNss;
 
 // Where the private key of a certificate is kept.
 enum TCertType { ctDesconhecido = 0, ctA1 = 1, ctA3 = 2 };
@@ -70,6 +74,9 @@ public:
 
 private:
     friend class TCertificados;
+    friend std::shared_ptr<TChaveNss>
+    ChavePrivada(const TCertificado& Cert,
+                 const std::function<std::optional<QString>(const QString&)>& PedePin);
 
     // Base64 of the digest of Data, or of its RSA signature, through the
     // configured engine.
@@ -96,6 +103,10 @@ private:
     // reverse order.
     std::shared_ptr<nss::Banco> FBanco;
     std::unique_ptr<CERTCertificate, LiberaCertificado> FCertCtx;
+    // The private key once found: a look-up in the store costs more than a
+    // signature, so a certificate that signs many documents looks once.
+    mutable std::mutex FTravaChave;
+    mutable std::shared_ptr<TChaveNss> FChave;
 };
 
 // The certificates of the user's store (the personal certificates of the NSS

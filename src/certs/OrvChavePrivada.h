@@ -31,5 +31,6 @@ struct TChaveNss {
 };
 
 // The key of Cert, logging into its token with what PedePin answers; none
-// when the store holds no key for it (NSS's error tells why).
-std::unique_ptr<TChaveNss> ChavePrivada(const TCertificado& Cert, const TPedePin& PedePin);
+// when the store holds no key for it (NSS's error tells why). Found once per
+// certificate and kept with it; a failed look-up is tried again next time.
+std::shared_ptr<TChaveNss> ChavePrivada(const TCertificado& Cert, const TPedePin& PedePin);

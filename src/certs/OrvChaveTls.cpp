@@ -22,7 +22,8 @@ using TNumero = std::unique_ptr<BIGNUM, LiberaRsaNum>;
 // PSS signatures (TLS 1.3) arrive already padded by OpenSSL and need the raw
 // operation. Either way the token signs.
 int AssinaNoToken(int Tamanho, const unsigned char* De, unsigned char* Para, RSA* Rsa, int Preenchimento) {
-    const auto* chave = static_cast<const TChaveNss*>(RSA_get_app_data(Rsa));
+    const auto* compartilhada = static_cast<const std::shared_ptr<TChaveNss>*>(RSA_get_app_data(Rsa));
+    const TChaveNss* chave = compartilhada ? compartilhada->get() : nullptr;
     CK_MECHANISM_TYPE mecanismo = 0;
     if (Preenchimento == RSA_PKCS1_PADDING)
         mecanismo = CKM_RSA_PKCS;
@@ -40,7 +41,7 @@ int AssinaNoToken(int Tamanho, const unsigned char* De, unsigned char* Para, RSA
 }
 
 int LiberaRsa(RSA* Rsa) {
-    delete static_cast<TChaveNss*>(RSA_get_app_data(Rsa));
+    delete static_cast<std::shared_ptr<TChaveNss>*>(RSA_get_app_data(Rsa));
     return 1;
 }
 
@@ -72,13 +73,13 @@ const RSA_METHOD* MetodoNss() {
 TCredencialTls CredencialTls(const TCertificado& Cert, const TPedePin& PedePin) {
     if (!Cert.CertCtx())
         Falha(QStringLiteral("certificado ausente"));
-    std::unique_ptr<TChaveNss> chaveNss = ChavePrivada(Cert, PedePin);
+    std::shared_ptr<TChaveNss> chaveNss = ChavePrivada(Cert, PedePin);
     if (!chaveNss)
         Falha(nss::UltimoErro());
     return CredencialTls(Cert, std::move(chaveNss));
 }
 
-TCredencialTls CredencialTls(const TCertificado& Cert, std::unique_ptr<TChaveNss> ChaveNss) {
+TCredencialTls CredencialTls(const TCertificado& Cert, std::shared_ptr<TChaveNss> ChaveNss) {
     CERTCertificate* nssCert = Cert.CertCtx();
     if (SECKEY_GetPrivateKeyType(ChaveNss->Chave.get()) != rsaKey)
         Falha(QStringLiteral("a chave não é RSA"));
@@ -104,8 +105,8 @@ TCredencialTls CredencialTls(const TCertificado& Cert, std::unique_ptr<TChaveNss
     // The RSA key owns both numbers now.
     (void)modulo.release();
     (void)expoente.release();
-    // From here the RSA key owns the NSS key: LiberaRsa frees it with it.
-    RSA_set_app_data(rsa.get(), ChaveNss.release());
+    // From here the RSA key holds a share of the NSS key; LiberaRsa lets it go.
+    RSA_set_app_data(rsa.get(), new std::shared_ptr<TChaveNss>(std::move(ChaveNss)));
     credencial.Chave.reset(EVP_PKEY_new());
     if (!credencial.Chave || EVP_PKEY_set1_RSA(credencial.Chave.get(), rsa.get()) != 1)
         Falha(QStringLiteral("sem memória"));

@@ -31,4 +31,4 @@ struct TCredencialTls {
 TCredencialTls CredencialTls(const TCertificado& Cert, const TPedePin& PedePin);
 // The same over a key already found (certs/OrvChavePrivada.h).
 struct TChaveNss;
-TCredencialTls CredencialTls(const TCertificado& Cert, std::unique_ptr<TChaveNss> ChaveNss);
+TCredencialTls CredencialTls(const TCertificado& Cert, std::shared_ptr<TChaveNss> ChaveNss);

@@ -38,8 +38,8 @@ SECOidTag OidNss(TOrvSignHash Hash) {
     return Hash == sha1 ? SEC_OID_SHA1 : SEC_OID_SHA256;
 }
 
-std::unique_ptr<TChaveNss> ChaveNss(const TCertificado& Cert, const QString& SenhaPin) {
-    std::unique_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
+std::shared_ptr<TChaveNss> ChaveNss(const TCertificado& Cert, const QString& SenhaPin) {
+    std::shared_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
     if (chave)
         return chave;
     const QString detalhe = nss::UltimoErro();
@@ -92,7 +92,7 @@ QString ErroOpenSsl() {
 }
 
 TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaPin) {
-    std::unique_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
+    std::shared_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
     if (!chave)
         throw EOrvErro(
             QStringLiteral(
@@ -144,7 +144,7 @@ QByteArray TCertFuncs::CalcHashCNG(const TCertificado* Certificado, const QByteA
     if (!Assina)
         return DigestNss(Data, Hash).toBase64();
     ExigeCertificado(Certificado);
-    const std::unique_ptr<TChaveNss> chave = ChaveNss(*Certificado, SenhaPin);
+    const std::shared_ptr<TChaveNss> chave = ChaveNss(*Certificado, SenhaPin);
     return AssinaNss(*chave, DigestNss(Data, Hash), Hash);
 }
 

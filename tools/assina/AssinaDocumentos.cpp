@@ -1,11 +1,14 @@
 #include "AssinaDocumentos.h"
 
-#include "platform/GravaArquivo.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +29,30 @@ QString LeDocumento(const QString& Arquivo) {
     return QString::fromUtf8(bytes);
 }
 
+// Written beside the destination under a temporary name and renamed over
+// it, so no half document is ever seen under its name. The disk is flushed
+// once for the whole run (Descarrega), not once per document: a flush costs
+// more than a signature.
+void Grava(const QString& Destino, const QByteArray& Conteudo) {
+    QTemporaryFile temporario(Destino + QStringLiteral(".XXXXXX"));
+    if (!temporario.open() || temporario.write(Conteudo) != Conteudo.size() || !temporario.flush() ||
+        !temporario.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ReadOther) ||
+        std::rename(QFile::encodeName(temporario.fileName()).constData(),
+                    QFile::encodeName(Destino).constData()) != 0)
+        throw EOrvErro(QStringLiteral("Erro ao gravar %1: %2").arg(Destino, temporario.errorString()));
+    temporario.setAutoRemove(false);
+}
+
+// Puts everything written in the run on the disk of Pasta.
+void Descarrega(const QString& Pasta) {
+    const int descritor = ::open(QFile::encodeName(Pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descritor < 0)
+        return;
+    ::syncfs(descritor);
+    ::close(descritor);
+}
+
 } // namespace
 
 int AssinaDocumentos(const TCertificado& Cert, const OpcoesAssina& Opcoes, const QString& Pin,
@@ -40,11 +67,12 @@ int AssinaDocumentos(const TCertificado& Cert, const OpcoesAssina& Opcoes, const
         try {
             const QString assinado = Cert.AssinaXML(Opcoes.hash, LeDocumento(entrada), Opcoes.elemento,
                                                     Opcoes.uri, Opcoes.id, Pin);
-            plataforma::GravaArquivoAtomico(destino, assinado.toUtf8(), 0644);
+            Grava(destino, assinado.toUtf8());
         } catch (const EOrvErro& erro) {
             ++falhas;
             Erros << entrada << QStringLiteral(": ") << erro.Mensagem() << '\n';
         }
     }
+    Descarrega(pasta ? Opcoes.saida : QFileInfo(Opcoes.saida).absolutePath());
     return falhas;
 }
