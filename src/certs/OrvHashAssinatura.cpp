@@ -59,6 +59,7 @@ std::shared_ptr<TChaveNss> ChaveNss(const TCertificado& Cert, const QString& Sen
 }
 
 QByteArray DigestNss(const QByteArray& Data, TOrvSignHash Hash) {
+    nss::GaranteNss();
     QByteArray digest(HASH_LENGTH_MAX, Qt::Uninitialized);
     if (PK11_HashBuf(OidNss(Hash), reinterpret_cast<unsigned char*>(digest.data()),
                      reinterpret_cast<const unsigned char*>(Data.constData()),

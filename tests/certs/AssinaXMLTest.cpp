@@ -1,4 +1,5 @@
 #include "certs/BancoCertificados.h"
+#include "certs/MensagemDoErro.h"
 #include "certs/OrvCertificados.h"
 #include "certs/OrvInterfaceCertificados.h"
 #include "certs/Xmlsec.h"
@@ -8,6 +9,7 @@
 #include "support/ObservaModais.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
@@ -39,15 +41,6 @@ QString Nota(const QString& Marca = QStringLiteral("<Signature></Signature>")) {
 QString Texto(const QString& Documento, const QString& Elemento) {
     const QRegularExpression expressao(QStringLiteral("<%1[^>]*>([^<]*)</%1>").arg(Elemento));
     return expressao.match(Documento).captured(1);
-}
-
-QString Erro(const std::function<void()>& Acao) {
-    try {
-        Acao();
-    } catch (const EOrvErro& erro) {
-        return erro.Mensagem();
-    }
-    return QStringLiteral("(sem erro)");
 }
 
 class Assinatura : public testing::Test {
@@ -140,12 +133,14 @@ TEST_F(Assinatura, BothEnginesGiveTheSameDigestAndSignature) {
     }
     EXPECT_EQ(TCertFuncs::CalcHashCNG(nullptr, "abc", sha256, false, QString()),
               QByteArrayLiteral("ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="));
-    EXPECT_EQ(Erro([] { TCertFuncs::CalcHashCAPI(nullptr, "abc", sha1, true, QString()); }),
-              QStringLiteral("Certificado não carregado"));
     EXPECT_EQ(
-        Erro([] { TCertFuncs::CalcHashCNG(nullptr, "abc", static_cast<TOrvSignHash>(2), false, QString()); }),
-        QStringLiteral("Cálculo HASH não suportado via Crypto CNG."));
-    EXPECT_EQ(Erro([] {
+        certs_teste::MensagemDoErro([] { TCertFuncs::CalcHashCAPI(nullptr, "abc", sha1, true, QString()); }),
+        QStringLiteral("Certificado não carregado"));
+    EXPECT_EQ(certs_teste::MensagemDoErro([] {
+                  TCertFuncs::CalcHashCNG(nullptr, "abc", static_cast<TOrvSignHash>(2), false, QString());
+              }),
+              QStringLiteral("Cálculo HASH não suportado via Crypto CNG."));
+    EXPECT_EQ(certs_teste::MensagemDoErro([] {
                   TCertFuncs::CalcHashCAPI(nullptr, "abc", static_cast<TOrvSignHash>(2), false, QString());
               }),
               QStringLiteral("Cálculo HASH não suportado via CryptoAPI"));
@@ -161,7 +156,7 @@ TEST_F(Assinatura, PinOnlyForATokenKey) {
         semPin);
     for (const TCryptoLib lib : {cryCNG, cryCAPI}) {
         Usa(lib, cnOrvanta);
-        const QString mensagem = Erro(
+        const QString mensagem = certs_teste::MensagemDoErro(
             [&] { a3->AssinaXML(sha256, Nota(), QStringLiteral("NFe"), QString(), QString(), QString()); });
         EXPECT_TRUE(mensagem.startsWith(
             QStringLiteral("Erro ao assinar documento XML via certificado digital.\r\n\r\n"
@@ -173,7 +168,8 @@ TEST_F(Assinatura, PinOnlyForATokenKey) {
 }
 
 TEST_F(Assinatura, PlaceholderIdAndUri) {
-    EXPECT_EQ(Erro([&] { a1->AssinaXML(sha1, Nota(QString()), QStringLiteral("NFe"), {}, {}, {}); }),
+    EXPECT_EQ(certs_teste::MensagemDoErro(
+                  [&] { a1->AssinaXML(sha1, Nota(QString()), QStringLiteral("NFe"), {}, {}, {}); }),
               QStringLiteral("Tag de assinatura Signature não encontrada no XML!"));
     // The empty element's short form, and the first placeholder only.
     const QString curta =
@@ -186,7 +182,7 @@ TEST_F(Assinatura, PlaceholderIdAndUri) {
     EXPECT_TRUE(comId.contains(QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" "
                                               "Id=\"Sig&quot;1\"><SignedInfo>")));
     EXPECT_TRUE(comId.contains(QStringLiteral("<Reference URI=\"#") + IdNota + QStringLiteral("\">")));
-    EXPECT_EQ(comId.count(QStringLiteral("<Signature")), 1);
+    EXPECT_EQ(comId.count(QStringLiteral("<Signature ")), 1);
 }
 
 // Line breaks and tabs are taken out before the digest, so the signature
@@ -242,7 +238,11 @@ TEST(AssinaturaDoXmlsec, SameDigestThroughOurCanonicalisers) {
         ASSERT_TRUE(resultado.Ok) << resultado.Saida.toStdString();
         QFile saida(assinado);
         ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
-        const QString documento = QString::fromUtf8(saida.readAll());
+        // xmlsec1 writes an XML declaration first; the system's own
+        // canonicaliser looks only at the first node, so it goes.
+        QString documento = QString::fromUtf8(saida.readAll());
+        documento.remove(0, documento.indexOf(QStringLiteral("?>")) + 2);
+        documento = documento.trimmed();
         const QString digest = Texto(documento, QStringLiteral("DigestValue"));
         ASSERT_FALSE(digest.isEmpty()) << documento.toStdString();
         for (const auto canoniza : {&TCertFuncs::CanonOrvanta, &TCertFuncs::CanonLibXML2}) {

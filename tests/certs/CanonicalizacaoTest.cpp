@@ -1,3 +1,4 @@
+#include "certs/MensagemDoErro.h"
 #include "certs/OrvCertificados.h"
 #include "certs/OrvLibXML2.h"
 #include "platform/OrvExcecoes.h"
@@ -5,15 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Erro(const std::function<void()>& Acao) {
-    try {
-        Acao();
-    } catch (const EOrvErro& erro) {
-        return erro.Mensagem();
-    }
-    return QStringLiteral("(sem erro)");
-}
 
 QString Orvanta(const QString& XML, const QString& Elemento) {
     return QString::fromUtf8(TCertFuncs::CanonOrvanta(XML, Elemento));
@@ -32,8 +24,8 @@ const QString Documentos[] = {
         "<xProd>Açúcar</xProd></prod></det></infNFe></NFe>"),
     QStringLiteral(
         "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe2\"><obs a=\"x &amp; y\" "
-        "B=\"&quot;\">z</obs></infNFe></NFe></enviNFe>"),
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe2\"><obs b=\"x &amp; y\" "
+        "a=\"&quot;\">z</obs></infNFe></NFe></enviNFe>"),
 };
 
 } // namespace
@@ -46,7 +38,9 @@ TEST(CanonOrvanta, DeclarationsOfTheWayGoOnTheTopElementOnly) {
         Orvanta(xml, QStringLiteral("c")),
         QStringLiteral("<c xmlns:y=\"urn:y\" xmlns:z=\"urn:z\" Id=\"c1\"><d xmlns:w=\"urn:w\">t</d></c>"));
     // The names compare with their case.
-    EXPECT_TRUE(Erro([&] { Orvanta(xml, QStringLiteral("C")); }).contains(QStringLiteral("não encontrado")));
+    EXPECT_TRUE(certs_teste::MensagemDoErro([&] {
+                    Orvanta(xml, QStringLiteral("C"));
+                }).contains(QStringLiteral("não encontrado")));
 }
 
 TEST(CanonOrvanta, Serialisation) {
@@ -77,7 +71,9 @@ TEST(CanonOrvanta, OnlyTheFirstNodeIsSearched) {
     const QString mensagem = QStringLiteral("Elemento e não encontrado pra canonicalização XML Orvanta.");
     for (const char* xml : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><e/>", "<!-- antes --><e/>",
                             "<a/><e/>", "<a><b/></a>", "não é XML"})
-        EXPECT_EQ(Erro([&] { Orvanta(QString::fromUtf8(xml), QStringLiteral("e")); }), mensagem) << xml;
+        EXPECT_EQ(certs_teste::MensagemDoErro([&] { Orvanta(QString::fromUtf8(xml), QStringLiteral("e")); }),
+                  mensagem)
+            << xml;
 }
 
 TEST(CanonLibXML2, EverySubtreeOfTheName) {
@@ -102,14 +98,16 @@ TEST(CanonLibXML2, Errors) {
         {"<a/>", "a']|//*['", QStringLiteral("Nenhum elemento encontrado.")},
     };
     for (const auto& caso : casos)
-        EXPECT_EQ(Erro([&] { LibXML2(QString::fromUtf8(caso.xml), QString::fromUtf8(caso.elemento)); }),
+        EXPECT_EQ(certs_teste::MensagemDoErro(
+                      [&] { LibXML2(QString::fromUtf8(caso.xml), QString::fromUtf8(caso.elemento)); }),
                   caso.mensagem)
             << caso.xml;
 }
 
 TEST(CanonLibXML2, MissingLibraryNamesThePackage) {
     DefineArquivoLibXML2(QStringLiteral("libxml2-que-nao-existe.so.2"));
-    const QString mensagem = Erro([] { LibXML2(QStringLiteral("<a/>"), QStringLiteral("a")); });
+    const QString mensagem =
+        certs_teste::MensagemDoErro([] { LibXML2(QStringLiteral("<a/>"), QStringLiteral("a")); });
     EXPECT_TRUE(mensagem.startsWith(
         QStringLiteral("Não foi carregar biblioteca LibXML2 para canonicalização de XMLs.\r\n\r\n")))
         << mensagem.toStdString();
@@ -117,7 +115,7 @@ TEST(CanonLibXML2, MissingLibraryNamesThePackage) {
 
     // A library without libxml2's functions does not count as loaded.
     DefineArquivoLibXML2(QStringLiteral("libz.so.1"));
-    EXPECT_EQ(Erro([] { CarregaLibXML2(); }),
+    EXPECT_EQ(certs_teste::MensagemDoErro([] { CarregaLibXML2(); }),
               QStringLiteral("Erro ao carregar função \"xmlXPathNewContext\" da biblioteca LibXML2."));
     DefineArquivoLibXML2(QStringLiteral("libxml2.so.2"));
     EXPECT_TRUE(CarregaLibXML2());

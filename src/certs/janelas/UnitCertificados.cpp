@@ -2,6 +2,7 @@
 
 #include "certs/OrvLibXML2.h"
 #include "certs/janelas/DialogosCertificados.h"
+#include "certs/janelas/LayoutDialogo.h"
 #include "platform/OrvExcecoes.h"
 #include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
@@ -9,9 +10,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -57,21 +56,8 @@ TFormCertificados::TFormCertificados(TCertConfig& Config, QWidget* parent)
     campos->addRow(QStringLiteral("Canonicalização XML:"), ComboCanon);
     campos->addRow(CheckDebug);
 
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
     connect(BtnOk, &QPushButton::clicked, this, &TFormCertificados::BtnOkClick);
-    // Escape rejects the dialog, as this button does.
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(BtnOk);
-    botoes->addWidget(BtnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(grupo);
-    layout->addLayout(botoes);
+    MontaDialogo(*this, grupo, BtnOk, BtnCancel);
 }
 
 void TFormCertificados::BtnOkClick() {
