@@ -3,6 +3,7 @@
 #include "app/LogDebug.h"
 #include "app/UnitAtualizaMain.h"
 #include "certs/OrvCertificados.h"
+#include "certs/janelas/DialogosCertificados.h"
 #include "net/OrvInternetProxy.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // The certificate settings are read once, before the network units that
     // rely on them start.
     CertConfig = std::make_unique<TCertConfig>();
+    UsaDialogosCertificados();
     // The proxy settings every transfer applies.
     OrvProxy = std::make_unique<TOrvProxy>();
     plataforma::AplicaLocaleBr();

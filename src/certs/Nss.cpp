@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <prerror.h>
 
 namespace nss {
@@ -45,6 +46,19 @@ std::shared_ptr<Banco> AbreBanco(const QString& Pasta) {
         Q_UNUSED(fechamento);
     }
     return banco;
+}
+
+void GaranteNss() {
+    // Digests need NSS but no database; a context without one is opened
+    // once and kept: shutting NSS down under another thread's digest would
+    // be worse than leaving it to the process's end.
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        if (!NSS_IsInitialized())
+            NSS_InitContext("", "", "", "", nullptr,
+                            NSS_INIT_READONLY | NSS_INIT_NOCERTDB | NSS_INIT_NOMODDB | NSS_INIT_FORCEOPEN |
+                                NSS_INIT_NOROOTINIT);
+    });
 }
 
 QString UltimoErro() {

@@ -33,6 +33,9 @@ private:
 // store's opening message when NSS cannot open it.
 std::shared_ptr<Banco> AbreBanco(const QString& Pasta);
 
+// NSS ready for digests, with or without a database opened.
+void GaranteNss();
+
 // NSS's text for the calling thread's last error.
 QString UltimoErro();
 

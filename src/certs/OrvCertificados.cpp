@@ -1,7 +1,6 @@
 #include "certs/OrvCertificados.h"
 
 #include "certs/Nss.h"
-#include "certs/OrvCertificadosSel.h"
 #include "platform/OrvExcecoes.h"
 #include "util/OrvUtils.h"
 
@@ -177,13 +176,6 @@ std::unique_ptr<TCertificado> TCertificados::Extrai(TCertificado* Certificado) {
     std::unique_ptr<TCertificado> cert = std::move(*it);
     FItens.erase(it);
     return cert;
-}
-
-TCertificado* TCertificados::Seleciona() const {
-    std::vector<TCertificado*> certs;
-    for (const auto& cert : FItens)
-        certs.push_back(cert.get());
-    return SelecionaCertificado(certs);
 }
 
 QString TCertificados::GetSerialNumber(CERTCertificate* Cert) {

@@ -4,7 +4,10 @@
 #include "util/OrvRegistry.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 // NSS's certificate, as the store hands it out.
@@ -16,12 +19,22 @@ typedef struct PK11SlotInfoStr PK11SlotInfo;
 namespace nss {
 class Banco;
 }
+struct TChaveNss;
 
 // Where the private key of a certificate is kept.
 enum TCertType { ctDesconhecido = 0, ctA1 = 1, ctA3 = 2 };
 
 // "?", "A1" or "A3".
 QString TextoTipo(TCertType Tipo);
+
+// The digest of an XML signature, and the signature's RSA with it.
+enum TOrvSignHash { sha1 = 0, sha256 = 1 };
+
+// "sha1" or "sha256".
+QString NomeHash(TOrvSignHash Hash);
+// The algorithm addresses an XML signature names for the hash.
+QString MetodoAssinatura(TOrvSignHash Hash);
+QString MetodoDigest(TOrvSignHash Hash);
 
 // One certificate of the user's store.
 class TCertificado {
@@ -51,8 +64,30 @@ public:
     // certificate's key holds it open with this share.
     const std::shared_ptr<nss::Banco>& Banco() const { return FBanco; }
 
+    // XML with an enveloped signature of the element Elementos put where the
+    // empty "<Signature></Signature>" or "<Signature/>" stands. URI (with its
+    // "#") names the signed element in the reference, TagID becomes the
+    // signature's Id. SenhaPin is used only for a key on a token; it is never
+    // logged or kept. Raises EOrvErro with the reason.
+    QString AssinaXML(TOrvSignHash HashType, const QString& XML, const QString& Elementos, const QString& URI,
+                      const QString& TagID, const QString& SenhaPin) const;
+
 private:
     friend class TCertificados;
+    friend std::shared_ptr<TChaveNss>
+    ChavePrivada(const TCertificado& Cert,
+                 const std::function<std::optional<QString>(const QString&)>& PedePin);
+
+    // Base64 of the digest of Data, or of its RSA signature, through the
+    // configured engine.
+    QByteArray CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina,
+                           const QString& SenhaPin) const;
+    QString CertificadoBase64() const;
+    // The canonical form through the configured canonicaliser, with debug
+    // copies of input and output when the settings ask for them.
+    static QByteArray Canoniza(const QString& XML, const QString& Elementos);
+    // Once per certificate and run: the person is told that it expires soon.
+    void AvisaExpiracao() const;
     struct LiberaCertificado {
         void operator()(CERTCertificate* Cert) const;
     };
@@ -68,6 +103,10 @@ private:
     // reverse order.
     std::shared_ptr<nss::Banco> FBanco;
     std::unique_ptr<CERTCertificate, LiberaCertificado> FCertCtx;
+    // The private key once found: a look-up in the store costs more than a
+    // signature, so a certificate that signs many documents looks once.
+    mutable std::mutex FTravaChave;
+    mutable std::shared_ptr<TChaveNss> FChave;
 };
 
 // The certificates of the user's store (the personal certificates of the NSS
@@ -92,9 +131,6 @@ public:
     TCertificado* Encontra(const QString& ASerial) const;
     // Takes the entry out of the list; the caller owns it afterwards.
     std::unique_ptr<TCertificado> Extrai(TCertificado* Certificado);
-    // The certificate the user picks in the selection window, or none. The
-    // entries stay owned by this list.
-    TCertificado* Seleciona() const;
 
     int Count() const { return static_cast<int>(FItens.size()); }
     TCertificado* Items(int Index) const { return FItens.at(Index).get(); }
@@ -169,4 +205,22 @@ class TCertFuncs {
 public:
     static TCryptoLib DefCrypto();
     static bool IsCryptoCompat(TCryptoLib Lib);
+
+    // Base64 (one line) of the digest of Data or, with Assina, of its
+    // PKCS #1 v1.5 RSA signature by the certificate's private key. The two
+    // engines give the same texts: cryCNG is NSS, cryCAPI is OpenSSL over the
+    // key the store keeps. SenhaPin logs into a token; an A1 key needs none.
+    static QByteArray CalcHashCNG(const TCertificado* Certificado, const QByteArray& Data, TOrvSignHash Hash,
+                                  bool Assina, const QString& SenhaPin);
+    static QByteArray CalcHashCAPI(const TCertificado* Certificado, const QByteArray& Data, TOrvSignHash Hash,
+                                   bool Assina, const QString& SenhaPin);
+
+    static TCanonLib DefCanon() { return cnOrvanta; }
+    static bool IsCanonCompat(TCanonLib Lib);
+    // The element Elemento, found from the document's first node, in the
+    // system's own canonical form (UTF-8).
+    static QByteArray CanonOrvanta(const QString& XML, const QString& Elemento);
+    // Canonical XML 1.0 without comments of every element whose local name
+    // is Elementos, by the system's libxml2.
+    static QByteArray CanonLibXML2(const QString& XML, const QString& Elementos);
 };

@@ -6,62 +6,24 @@
 #include "certs/OrvChaveTls.h"
 
 #include "certs/Nss.h"
+#include "certs/OrvChavePrivada.h"
 #include "platform/OrvExcecoes.h"
 
-#include <keyhi.h>
-#include <mutex>
 #include <openssl/rsa.h>
-#include <plstr.h>
 
 namespace {
-
-struct LiberaChave {
-    void operator()(SECKEYPrivateKey* Chave) const noexcept { SECKEY_DestroyPrivateKey(Chave); }
-};
-
-// What NSS hands to the password function when the token of a key asks for
-// its PIN: at the look-up, and again should the token log out before a
-// signature.
-struct TPedidoPin {
-    TPedePin PedePin;
-    // NSS may try to log in more than once in one look-up; the person is
-    // asked once.
-    bool Perguntado = false;
-};
-
-// The NSS key behind an OpenSSL RSA key, and the database it came from. The
-// key keeps a pointer to Pin, so Pin goes after it.
-struct TChaveNss {
-    std::shared_ptr<nss::Banco> Banco;
-    TPedidoPin Pin;
-    std::unique_ptr<SECKEYPrivateKey, LiberaChave> Chave;
-};
 
 struct LiberaRsaNum {
     void operator()(BIGNUM* Numero) const noexcept { BN_free(Numero); }
 };
 using TNumero = std::unique_ptr<BIGNUM, LiberaRsaNum>;
 
-char* SenhaDoToken(PK11SlotInfo* Slot, PRBool NovaTentativa, void* Argumento) {
-    auto* pedido = static_cast<TPedidoPin*>(Argumento);
-    // A PIN the token refused is not tried again: tokens lock after a few.
-    if (!pedido || !pedido->PedePin || NovaTentativa || pedido->Perguntado)
-        return nullptr;
-    pedido->Perguntado = true;
-    try {
-        const std::optional<QString> pin = pedido->PedePin(QString::fromUtf8(PK11_GetTokenName(Slot)));
-        // NSS wipes and frees the copy once it has logged in.
-        return pin ? PL_strdup(pin->toUtf8().constData()) : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 // PKCS#1 v1.5 signatures (TLS 1.2) arrive as the DigestInfo to be padded;
 // PSS signatures (TLS 1.3) arrive already padded by OpenSSL and need the raw
 // operation. Either way the token signs.
 int AssinaNoToken(int Tamanho, const unsigned char* De, unsigned char* Para, RSA* Rsa, int Preenchimento) {
-    const auto* chave = static_cast<const TChaveNss*>(RSA_get_app_data(Rsa));
+    const auto* compartilhada = static_cast<const std::shared_ptr<TChaveNss>*>(RSA_get_app_data(Rsa));
+    const TChaveNss* chave = compartilhada ? compartilhada->get() : nullptr;
     CK_MECHANISM_TYPE mecanismo = 0;
     if (Preenchimento == RSA_PKCS1_PADDING)
         mecanismo = CKM_RSA_PKCS;
@@ -79,7 +41,7 @@ int AssinaNoToken(int Tamanho, const unsigned char* De, unsigned char* Para, RSA
 }
 
 int LiberaRsa(RSA* Rsa) {
-    delete static_cast<TChaveNss*>(RSA_get_app_data(Rsa));
+    delete static_cast<std::shared_ptr<TChaveNss>*>(RSA_get_app_data(Rsa));
     return 1;
 }
 
@@ -109,20 +71,17 @@ const RSA_METHOD* MetodoNss() {
 } // namespace
 
 TCredencialTls CredencialTls(const TCertificado& Cert, const TPedePin& PedePin) {
-    CERTCertificate* nssCert = Cert.CertCtx();
-    if (!nssCert)
+    if (!Cert.CertCtx())
         Falha(QStringLiteral("certificado ausente"));
-    static std::once_flag senha;
-    std::call_once(senha, [] { PK11_SetPasswordFunc(&SenhaDoToken); });
-    auto chaveNss = std::make_unique<TChaveNss>();
-    chaveNss->Banco = Cert.Banco();
-    chaveNss->Pin.PedePin = PedePin;
-    chaveNss->Chave.reset(PK11_FindKeyByAnyCert(nssCert, &chaveNss->Pin));
-    if (!chaveNss->Chave)
+    std::shared_ptr<TChaveNss> chaveNss = ChavePrivada(Cert, PedePin);
+    if (!chaveNss)
         Falha(nss::UltimoErro());
-    // Should the token log out before a signature, it may ask again.
-    chaveNss->Pin.Perguntado = false;
-    if (SECKEY_GetPrivateKeyType(chaveNss->Chave.get()) != rsaKey)
+    return CredencialTls(Cert, std::move(chaveNss));
+}
+
+TCredencialTls CredencialTls(const TCertificado& Cert, std::shared_ptr<TChaveNss> ChaveNss) {
+    CERTCertificate* nssCert = Cert.CertCtx();
+    if (SECKEY_GetPrivateKeyType(ChaveNss->Chave.get()) != rsaKey)
         Falha(QStringLiteral("a chave não é RSA"));
 
     const unsigned char* der = nssCert->derCert.data;
@@ -146,8 +105,8 @@ TCredencialTls CredencialTls(const TCertificado& Cert, const TPedePin& PedePin) 
     // The RSA key owns both numbers now.
     (void)modulo.release();
     (void)expoente.release();
-    // From here the RSA key owns the NSS key: LiberaRsa frees it with it.
-    RSA_set_app_data(rsa.get(), chaveNss.release());
+    // From here the RSA key holds a share of the NSS key; LiberaRsa lets it go.
+    RSA_set_app_data(rsa.get(), new std::shared_ptr<TChaveNss>(std::move(ChaveNss)));
     credencial.Chave.reset(EVP_PKEY_new());
     if (!credencial.Chave || EVP_PKEY_set1_RSA(credencial.Chave.get(), rsa.get()) != 1)
         Falha(QStringLiteral("sem memória"));

@@ -29,3 +29,6 @@ struct TCredencialTls {
 // Raises EOrvErro when the store holds no usable private key for Cert (none,
 // the token refused the PIN, or a key of a kind other than RSA).
 TCredencialTls CredencialTls(const TCertificado& Cert, const TPedePin& PedePin);
+// The same over a key already found (certs/OrvChavePrivada.h).
+struct TChaveNss;
+TCredencialTls CredencialTls(const TCertificado& Cert, std::shared_ptr<TChaveNss> ChaveNss);

@@ -22,7 +22,7 @@ public:
     PedidoTermino(const PedidoTermino&) = delete;
     PedidoTermino& operator=(const PedidoTermino&) = delete;
 
-signals:
+Q_SIGNALS:
     void Pedido();
 
 private:

@@ -196,6 +196,9 @@ public:
     // Adds a certificate with its key in the database's own token (A1);
     // answers its encoded form.
     QByteArray Adiciona(const Modelo& modelo) { return Importa(modelo, {}); }
+    // The same with a key of the caller's (which keeps it), e.g. to sign with
+    // it outside the store as well.
+    QByteArray Adiciona(const Modelo& modelo, EVP_PKEY* chave) { return Importa(modelo, {}, chave); }
 
     // Adds a certificate with its key on the SoftHSM2 token (A3).
     QByteArray AdicionaNoToken(const Modelo& modelo) {
@@ -207,12 +210,14 @@ public:
 private:
     QString Banco() const { return QStringLiteral("sql:") + FPasta; }
 
-    QByteArray Importa(const Modelo& modelo, const QStringList& token) {
-        const Chave chave(modelo.bitsRsa > 0 ? EVP_RSA_gen(static_cast<unsigned>(modelo.bitsRsa))
-                                             : EVP_EC_gen("P-256"));
-        const Certificado cert = Gera(modelo, chave.get(), FAutoridade);
+    QByteArray Importa(const Modelo& modelo, const QStringList& token, EVP_PKEY* chaveDada = nullptr) {
+        const Chave gerada(chaveDada            ? nullptr
+                           : modelo.bitsRsa > 0 ? EVP_RSA_gen(static_cast<unsigned>(modelo.bitsRsa))
+                                                : EVP_EC_gen("P-256"));
+        EVP_PKEY* chave = chaveDada ? chaveDada : gerada.get();
+        const Certificado cert = Gera(modelo, chave, FAutoridade);
         const Pacote pacote(
-            PKCS12_create("", modelo.serial.constData(), chave.get(), cert.get(), nullptr, 0, 0, 0, 0, 0));
+            PKCS12_create("", modelo.serial.constData(), chave, cert.get(), nullptr, 0, 0, 0, 0, 0));
         const QString arquivo = FPasta + QStringLiteral("/") + QString::fromLatin1(modelo.serial) + ".p12";
         {
             unsigned char* bytes = nullptr;

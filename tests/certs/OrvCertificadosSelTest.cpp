@@ -1,4 +1,4 @@
-#include "certs/OrvCertificadosSel.h"
+#include "certs/janelas/OrvCertificadosSel.h"
 
 #include "certs/BancoCertificados.h"
 #include "certs/OrvCertificados.h"

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 class TCertificado;
+class TCertificados;
 class ModeloCertificados;
 
 // True when the end of validity lies 30 whole days or less away from Agora,
@@ -50,3 +51,5 @@ private:
 // Shows the selection window over the entries of Certs and answers the one
 // the user confirmed, or none when the window was cancelled.
 TCertificado* SelecionaCertificado(const std::vector<TCertificado*>& Certs);
+// The same over every entry of Lista, which keeps owning them.
+TCertificado* Seleciona(const TCertificados& Lista);

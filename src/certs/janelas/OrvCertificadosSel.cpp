@@ -1,13 +1,13 @@
-#include "certs/OrvCertificadosSel.h"
+#include "certs/janelas/OrvCertificadosSel.h"
 
 #include "certs/OrvCertificados.h"
+#include "certs/janelas/LayoutDialogo.h"
 #include "ui/OrvDialogs.h"
 #include "util/OrvUtils.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -174,21 +174,8 @@ TFormCertificadoSelect::TFormCertificadoSelect(QWidget* parent)
     layoutGrupo->addWidget(ListCerts);
     layoutGrupo->addWidget(LabelCount);
 
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
     connect(BtnOk, &QPushButton::clicked, this, &TFormCertificadoSelect::BtnOkClick);
-    // Escape rejects the dialog, as this button does.
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(BtnOk);
-    botoes->addWidget(BtnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(grupo);
-    layout->addLayout(botoes);
+    MontaDialogo(*this, grupo, BtnOk, BtnCancel);
     setFixedSize(680, 340);
 }
 
@@ -239,4 +226,11 @@ TCertificado* SelecionaCertificado(const std::vector<TCertificado*>& Certs) {
     form.DefineCertificados(Certs);
     CentraNaJanela(form, JanelaPrincipal());
     return form.exec() == QDialog::Accepted ? form.Selecionado() : nullptr;
+}
+
+TCertificado* Seleciona(const TCertificados& Lista) {
+    std::vector<TCertificado*> certs;
+    for (int i = 0; i < Lista.Count(); ++i)
+        certs.push_back(Lista.Items(i));
+    return SelecionaCertificado(certs);
 }

@@ -1,0 +1,161 @@
+// Digests and RSA signatures by the two engines of the settings: NSS
+// (cryCNG) and OpenSSL (cryCAPI). The private key stays on the token that
+// keeps it in both; OpenSSL reaches it as the TLS client does.
+#include "certs/OrvCertificados.h"
+#include "certs/OrvChavePrivada.h"
+#include "platform/OrvExcecoes.h"
+
+#include <cryptohi.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <sechash.h>
+
+namespace {
+
+bool Suportado(TOrvSignHash Hash) {
+    return Hash == sha1 || Hash == sha256;
+}
+
+// A PIN goes only to a key on a token; the database's own key needs none.
+TPedePin PinDoToken(const TCertificado& Cert, const QString& SenhaPin) {
+    if (SenhaPin.isEmpty() || Cert.Tipo() != ctA3)
+        return {};
+    return [SenhaPin](const QString&) { return std::optional<QString>(SenhaPin); };
+}
+
+void ExigeCertificado(const TCertificado* Certificado) {
+    if (!Certificado || !Certificado->CertCtx())
+        throw EOrvErro(QStringLiteral("Certificado não carregado"));
+}
+
+QByteArray Base64(const unsigned char* Bytes, unsigned Tamanho) {
+    return QByteArray(reinterpret_cast<const char*>(Bytes), static_cast<qsizetype>(Tamanho)).toBase64();
+}
+
+// NSS ---------------------------------------------------------------------
+
+SECOidTag OidNss(TOrvSignHash Hash) {
+    return Hash == sha1 ? SEC_OID_SHA1 : SEC_OID_SHA256;
+}
+
+std::shared_ptr<TChaveNss> ChaveNss(const TCertificado& Cert, const QString& SenhaPin) {
+    std::shared_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
+    if (chave)
+        return chave;
+    const QString detalhe = nss::UltimoErro();
+    if (Cert.Tipo() == ctA3)
+        throw EOrvErro(
+            QStringLiteral(
+                "O cartão/token do certificado digital aparenta não estar conectado ou disponível.\r\n\r\n"
+                "Certifique-se que o mesmo está conectado e acessível e, em caso de dúvidas, verifique "
+                "sua disponibilidade pelo aplicativo de \"Administração de Token\" do Windows.\r\n\r\n"
+                "Detalhes técnicos: [NCryptOpenKey] %1")
+                .arg(detalhe));
+    throw EOrvErro(
+        QStringLiteral("O certificado digital A1 aparenta inválido ou corrompido.\r\n\r\nVerifique sua "
+                       "situação no gerenciador de certificados do Windows (certmgr.msc) e tente "
+                       "novamente.\r\n\r\nDetalhes técnicos: [NCryptOpenKey] %1")
+            .arg(detalhe));
+}
+
+QByteArray DigestNss(const QByteArray& Data, TOrvSignHash Hash) {
+    nss::GaranteNss();
+    QByteArray digest(HASH_LENGTH_MAX, Qt::Uninitialized);
+    if (PK11_HashBuf(OidNss(Hash), reinterpret_cast<unsigned char*>(digest.data()),
+                     reinterpret_cast<const unsigned char*>(Data.constData()),
+                     static_cast<PRInt32>(Data.size())) != SECSuccess)
+        throw EOrvErro(QStringLiteral("PK11_HashBuf: %1").arg(nss::UltimoErro()));
+    digest.truncate(Hash == sha1 ? SHA1_LENGTH : SHA256_LENGTH);
+    return digest;
+}
+
+QByteArray AssinaNss(const TChaveNss& Chave, const QByteArray& Digest, TOrvSignHash Hash) {
+    SECItem digest{siBuffer, reinterpret_cast<unsigned char*>(const_cast<char*>(Digest.constData())),
+                   static_cast<unsigned>(Digest.size())};
+    SECItem assinatura{siBuffer, nullptr, 0};
+    if (SGN_Digest(Chave.Chave.get(), OidNss(Hash), &assinatura, &digest) != SECSuccess)
+        throw EOrvErro(QStringLiteral("SGN_Digest: %1").arg(nss::UltimoErro()));
+    const QByteArray resultado = Base64(assinatura.data, assinatura.len);
+    SECITEM_FreeItem(&assinatura, PR_FALSE);
+    return resultado;
+}
+
+// OpenSSL -----------------------------------------------------------------
+
+const EVP_MD* AlgoritmoOpenSsl(TOrvSignHash Hash) {
+    return Hash == sha1 ? EVP_sha1() : EVP_sha256();
+}
+
+QString ErroOpenSsl() {
+    char texto[256] = {};
+    ERR_error_string_n(ERR_get_error(), texto, sizeof texto);
+    return QString::fromLatin1(texto);
+}
+
+TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaPin) {
+    std::shared_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
+    if (!chave)
+        throw EOrvErro(
+            QStringLiteral(
+                "O certificado digital aparenta não estar conectado ou disponível.\r\n\r\nCertifique-se que "
+                "o mesmo "
+                "está conectado (em caso de cartão ou token) e acessível.\r\nEm caso de dúvidas, verifique "
+                "sua "
+                "disponibilidade pelo aplicativo de \"Administração de Token\" (se cartão ou token) ou pelo "
+                "gerenciamento de certificados digitais (certmgr.msc) do Windows.\r\n\r\nDetalhes técnicos: "
+                "[CryptAcquireContext/CryptAcquireCertificatePrivateKey] %1")
+                .arg(nss::UltimoErro()));
+    return CredencialTls(Cert, std::move(chave));
+}
+
+QByteArray DigestOpenSsl(const QByteArray& Data, TOrvSignHash Hash) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned tamanho = 0;
+    if (EVP_Digest(Data.constData(), static_cast<size_t>(Data.size()), digest, &tamanho,
+                   AlgoritmoOpenSsl(Hash), nullptr) != 1)
+        throw EOrvErro(QStringLiteral("CryptHashData: %1").arg(ErroOpenSsl()));
+    return Base64(digest, tamanho);
+}
+
+QByteArray AssinaOpenSsl(EVP_PKEY* Chave, const QByteArray& Data, TOrvSignHash Hash) {
+    struct LiberaContexto {
+        void operator()(EVP_MD_CTX* Contexto) const noexcept { EVP_MD_CTX_free(Contexto); }
+    };
+    const std::unique_ptr<EVP_MD_CTX, LiberaContexto> contexto(EVP_MD_CTX_new());
+    const auto* dados = reinterpret_cast<const unsigned char*>(Data.constData());
+    size_t tamanho = 0;
+    if (!contexto ||
+        EVP_DigestSignInit(contexto.get(), nullptr, AlgoritmoOpenSsl(Hash), nullptr, Chave) != 1 ||
+        EVP_DigestSign(contexto.get(), nullptr, &tamanho, dados, static_cast<size_t>(Data.size())) != 1)
+        throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
+    QByteArray assinatura(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    if (EVP_DigestSign(contexto.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, dados,
+                       static_cast<size_t>(Data.size())) != 1)
+        throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
+    assinatura.truncate(static_cast<qsizetype>(tamanho));
+    return assinatura.toBase64();
+}
+
+} // namespace
+
+QByteArray TCertFuncs::CalcHashCNG(const TCertificado* Certificado, const QByteArray& Data, TOrvSignHash Hash,
+                                   bool Assina, const QString& SenhaPin) {
+    if (!Suportado(Hash))
+        throw EOrvErro(QStringLiteral("Cálculo HASH não suportado via Crypto CNG."));
+    if (!Assina)
+        return DigestNss(Data, Hash).toBase64();
+    ExigeCertificado(Certificado);
+    const std::shared_ptr<TChaveNss> chave = ChaveNss(*Certificado, SenhaPin);
+    return AssinaNss(*chave, DigestNss(Data, Hash), Hash);
+}
+
+QByteArray TCertFuncs::CalcHashCAPI(const TCertificado* Certificado, const QByteArray& Data,
+                                    TOrvSignHash Hash, bool Assina, const QString& SenhaPin) {
+    if (!Suportado(Hash))
+        throw EOrvErro(QStringLiteral("Cálculo HASH não suportado via CryptoAPI"));
+    if (!Assina)
+        return DigestOpenSsl(Data, Hash);
+    ExigeCertificado(Certificado);
+    const TCredencialTls credencial = CredencialOpenSsl(*Certificado, SenhaPin);
+    return AssinaOpenSsl(credencial.Chave.get(), Data, Hash);
+}

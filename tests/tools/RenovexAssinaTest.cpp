@@ -1,0 +1,177 @@
+#include "certs/BancoCertificados.h"
+#include "certs/Xmlsec.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using certs_teste::BancoCertificados;
+using certs_teste::Modelo;
+using certs_teste::OidCNPJ;
+
+namespace {
+
+struct Resultado {
+    int codigo = -1;
+    QString saida;
+    QString erros;
+};
+
+Resultado Executa(const QStringList& argumentos, const QByteArray& entrada = {}) {
+    QProcess processo;
+    processo.start(suporte::Sandbox::PastaBinarios() + QStringLiteral("/renovex-assina"), argumentos);
+    processo.write(entrada);
+    processo.closeWriteChannel();
+    EXPECT_TRUE(processo.waitForFinished(60000)) << argumentos.join(' ').toStdString();
+    return {processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
+            QString::fromUtf8(processo.readAllStandardOutput()),
+            QString::fromUtf8(processo.readAllStandardError())};
+}
+
+QByteArray Nota(int Numero) {
+    return QStringLiteral(
+               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
+               "<emit><xNome>Açougue Boi & Cia</xNome></emit><det nItem=\"1\"><prod><xProd>Picanha"
+               "</xProd></prod></det></infNFe><Signature/></NFe>")
+        .arg(Numero)
+        .replace(QLatin1String("& "), QLatin1String("&amp; "))
+        .toUtf8();
+}
+
+QString Grava(const QString& Pasta, const QString& Nome, const QByteArray& Conteudo) {
+    const QString arquivo = Pasta + QLatin1Char('/') + Nome;
+    QFile saida(arquivo);
+    saida.open(QIODevice::WriteOnly);
+    saida.write(Conteudo);
+    return arquivo;
+}
+
+QString Le(const QString& Arquivo) {
+    QFile entrada(Arquivo);
+    return entrada.open(QIODevice::ReadOnly) ? QString::fromUtf8(entrada.readAll()) : QString();
+}
+
+class RenovexAssina : public testing::Test {
+protected:
+    void SetUp() override {
+        banco.Adiciona(Modelo{.nome = "PADARIA ATUAL",
+                              .serial = "0C01",
+                              .outrosNomes = {{OidCNPJ, "11222333000181"}},
+                              .bitsRsa = 2048});
+        banco.Adiciona(Modelo{.nome = "PADARIA VENCIDA",
+                              .serial = "0C03",
+                              .inicioDias = -400,
+                              .fimDias = -10,
+                              .outrosNomes = {{OidCNPJ, "11222333000181"}},
+                              .bitsRsa = 2048});
+        banco.AdicionaNoToken(Modelo{.nome = "MERCADO TOKEN",
+                                     .serial = "0C02",
+                                     .outrosNomes = {{OidCNPJ, "11444777000161"}},
+                                     .bitsRsa = 2048});
+        entradas = suporte::Sandbox::NovaPasta(QStringLiteral("entradas"));
+        saida = suporte::Sandbox::NovaPasta(QStringLiteral("saida"));
+    }
+
+    void EsperaVerificado(const QString& Arquivo) const {
+        const auto resultado =
+            certs_teste::VerificaComXmlsec(Le(Arquivo), banco.ArquivoAutoridade(), "infNFe");
+        EXPECT_TRUE(resultado.Ok) << Arquivo.toStdString() << '\n' << resultado.Saida.toStdString();
+    }
+
+    BancoCertificados banco;
+    QString entradas;
+    QString saida;
+};
+
+} // namespace
+
+TEST_F(RenovexAssina, ListsTheCertificatesWithAKey) {
+    const Resultado resultado = Executa({QStringLiteral("--lista")});
+    ASSERT_EQ(resultado.codigo, 0) << resultado.erros.toStdString();
+    QStringList linhas = resultado.saida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 4) << resultado.saida.toStdString();
+    EXPECT_EQ(linhas.takeFirst(), QStringLiteral("Tipo\tCPF/CNPJ\tTitular\tValido de\tValido ate\tSerial"));
+    linhas.sort();
+    const QStringList esperadas = {"A1\t11.222.333/0001-81\tPADARIA ATUAL\t",
+                                   "A1\t11.222.333/0001-81\tPADARIA VENCIDA\t",
+                                   "A3\t11.444.777/0001-61\tMERCADO TOKEN\t"};
+    const QStringList seriais = {"0C01", "0C03", "0C02"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(linhas[i].startsWith(esperadas[i])) << linhas[i].toStdString();
+        EXPECT_TRUE(linhas[i].endsWith(QLatin1Char('\t') + seriais[i])) << linhas[i].toStdString();
+    }
+}
+
+// One run signs many documents; the ones that fail leave nothing behind and
+// do not stop the others.
+TEST_F(RenovexAssina, SignsManyAndSkipsTheFailuresWithoutOutput) {
+    QStringList argumentos = {
+        "--certificado", "11.222.333/0001-81", "--elemento", "infNFe", "--uri", "#NFe1", "--hash", "sha1"};
+    argumentos << Grava(entradas, QStringLiteral("nota1.xml"), Nota(1));
+    argumentos << Grava(entradas, QStringLiteral("sem-marca.xml"), "<NFe><infNFe Id=\"NFe1\"/></NFe>");
+    argumentos << entradas + QStringLiteral("/nao-existe.xml");
+    argumentos << Grava(entradas, QStringLiteral("nota2.xml"), "\xEF\xBB\xBF" + Nota(1));
+    argumentos << QStringLiteral("--saida") << saida;
+
+    const Resultado resultado = Executa(argumentos);
+    EXPECT_EQ(resultado.codigo, 1);
+    EXPECT_TRUE(
+        resultado.erros.contains(QStringLiteral("sem-marca.xml: Tag de assinatura Signature não encontrada")))
+        << resultado.erros.toStdString();
+    EXPECT_TRUE(resultado.erros.contains(QStringLiteral("nao-existe.xml: Erro ao ler")));
+    EXPECT_TRUE(resultado.erros.contains(QStringLiteral("2 de 4 documento(s) não assinado(s)")));
+    EXPECT_EQ(QDir(saida).entryList(QDir::Files), (QStringList{"nota1.xml", "nota2.xml"}));
+    EsperaVerificado(saida + QStringLiteral("/nota1.xml"));
+    EsperaVerificado(saida + QStringLiteral("/nota2.xml"));
+    // The valid certificate of that holder signed, not the expired one.
+    const QString assinado = Le(saida + QStringLiteral("/nota1.xml"));
+    EXPECT_TRUE(assinado.contains(QStringLiteral("xmldsig#rsa-sha1")));
+    EXPECT_FALSE(resultado.erros.contains(QStringLiteral("expirar")));
+}
+
+TEST_F(RenovexAssina, TokenPinComesFromStandardInputAndIsTriedOnce) {
+    const QString entrada = Grava(entradas, QStringLiteral("nota.xml"), Nota(7));
+    const QString destino = saida + QStringLiteral("/assinada.xml");
+    const QStringList argumentos = {"--certificado", "0c02",    "--elemento", "NFe",
+                                    entrada,         "--saida", destino};
+
+    const Resultado errado = Executa(argumentos, "9999\n");
+    EXPECT_EQ(errado.codigo, 1);
+    EXPECT_TRUE(
+        errado.erros.contains(QStringLiteral("O cartão/token do certificado digital aparenta não estar")))
+        << errado.erros.toStdString();
+    EXPECT_FALSE(errado.erros.contains(QStringLiteral("9999")));
+    EXPECT_FALSE(QFile::exists(destino));
+
+    const Resultado certo = Executa(argumentos, "1234\n");
+    ASSERT_EQ(certo.codigo, 0) << certo.erros.toStdString();
+    EXPECT_TRUE(certo.saida.isEmpty());
+    EsperaVerificado(destino);
+}
+
+TEST_F(RenovexAssina, CommandLineErrors) {
+    const QString entrada = Grava(entradas, QStringLiteral("nota.xml"), Nota(1));
+    const struct {
+        QStringList argumentos;
+        QString mensagem;
+    } casos[] = {
+        {{"--certificado", "0C01", "--elemento", "NFe", entrada}, "Falta --saida"},
+        {{"--certificado", "0C01", entrada, "--saida", saida}, "Falta --elemento"},
+        {{"--certificado", "0C01", "--elemento", "NFe", "--hash", "md5", entrada, "--saida", saida},
+         "Hash desconhecido: md5"},
+        // A PIN on the command line would show in the process list.
+        {{"--certificado", "0C02", "--pin", "1234", "--elemento", "NFe", entrada, "--saida", saida},
+         "Opção desconhecida: --pin"},
+        {{"--certificado", "99.999.999/0001-99", "--elemento", "NFe", entrada, "--saida", saida},
+         "Nenhum certificado com chave privada para 99.999.999/0001-99"},
+    };
+    for (const auto& caso : casos) {
+        const Resultado resultado = Executa(caso.argumentos);
+        EXPECT_EQ(resultado.codigo, 1) << caso.argumentos.join(' ').toStdString();
+        EXPECT_TRUE(resultado.erros.contains(caso.mensagem)) << resultado.erros.toStdString();
+    }
+    EXPECT_TRUE(QDir(saida).isEmpty());
+    EXPECT_EQ(Executa({QStringLiteral("--help")}).codigo, 0);
+}

@@ -1,0 +1,71 @@
+// renovex-assina: enveloped XML signatures with a certificate of the user's
+// store, for the maker's systems and scripts that sign fiscal documents.
+#include "AssinaDocumentos.h"
+#include "CertificadosAssina.h"
+#include "OpcoesAssina.h"
+#include "PedePin.h"
+#include "certs/OrvInterfaceCertificados.h"
+#include "platform/OrvExcecoes.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+// The warnings the windows would show go to the terminal.
+void MensagensNoTerminal() {
+    DefineInterfaceCertificados({
+        .Aviso = [](const QString& Texto,
+                    int) { QTextStream(stderr) << QStringLiteral("AVISO: ") << Texto << '\n'; },
+        .Erro =
+            [](const QString& Texto) { QTextStream(stderr) << QStringLiteral("ERRO: ") << Texto << '\n'; },
+    });
+}
+
+// A token gets one try of the PIN before any document: a wrong PIN then
+// costs one attempt, not one per document (tokens lock after a few).
+QString PinConferido(const TCertificado& Cert) {
+    if (Cert.Tipo() != ctA3)
+        return {};
+    const QString pin = PedePin(Cert.Descricao());
+    TCertFuncs::CalcHashCNG(&Cert, QByteArrayLiteral("renovex-assina"), sha256, true, pin);
+    return pin;
+}
+
+int Assina(const OpcoesAssina& Opcoes) {
+    const std::unique_ptr<TCertificado> cert = EscolheCertificado(Opcoes.certificado);
+    const QString pin = PinConferido(*cert);
+    QTextStream erros(stderr);
+    const int falhas = AssinaDocumentos(*cert, Opcoes, pin, erros);
+    if (falhas == 0)
+        return 0;
+    erros << QStringLiteral("ERRO: %1 de %2 documento(s) não assinado(s).")
+                 .arg(falhas)
+                 .arg(Opcoes.entradas.size())
+          << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication aplicacao(argc, argv);
+    try {
+        const OpcoesAssina opcoes = InterpretaOpcoes(aplicacao.arguments().mid(1));
+        if (opcoes.ajuda) {
+            QTextStream(stdout) << TextoAjuda();
+            return 0;
+        }
+        CertConfig = std::make_unique<TCertConfig>();
+        MensagensNoTerminal();
+        if (opcoes.lista) {
+            QTextStream saida(stdout);
+            ImprimeLista(saida);
+            return 0;
+        }
+        return Assina(opcoes);
+    } catch (const EOrvErro& erro) {
+        QTextStream(stderr) << QStringLiteral("ERRO: ") << erro.Mensagem() << '\n';
+        return 1;
+    }
+}
