@@ -15,8 +15,15 @@ void PreparaTemas() {
             caminhos << sistema;
             QIcon::setThemeSearchPaths(caminhos);
         }
+        const QString adwaita = QStringLiteral("Adwaita");
         if (QIcon::fallbackThemeName().isEmpty()) {
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+            QIcon::setFallbackThemeName(adwaita);
+        }
+        // Without a desktop (a service, the offscreen platform) there is no
+        // theme at all, or only the bare hicolor one.
+        const QString atual = QIcon::themeName();
+        if (atual.isEmpty() || atual == QStringLiteral("hicolor")) {
+            QIcon::setThemeName(adwaita);
         }
         return true;
     }();
