@@ -15,6 +15,7 @@
 #include "ui/OrvNewNumEdit.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -157,7 +158,9 @@ TEST_F(NovaConexao, ComSenhaGuardaSoACodificadaEAMemoriaTemAPura) {
     const QStringList linhas = NoArquivo(QStringLiteral("Central"));
     // A grouped "1.234" would read back as no company at all.
     EXPECT_TRUE(linhas.contains(QStringLiteral("Empresa=1234"))) << linhas.join(u'|').toStdString();
-    EXPECT_FALSE(linhas.join(u'|').contains(QStringLiteral("Password=")));
+    EXPECT_FALSE(std::any_of(linhas.begin(), linhas.end(), [](const QString& linha) {
+        return linha.startsWith(QStringLiteral("Password="));
+    }));
     EXPECT_EQ(DecodificaSenha(plataforma::ArquivoIni::Le(ArquivoConexoes())
                                   .LeTexto(QStringLiteral("Central"), QStringLiteral("xPassword"))),
               QStringLiteral("uma senha bem longa com mais de 28 letras"));
@@ -206,11 +209,11 @@ TEST_F(NovaConexao, F4AbreOArquivoNaPastaDoCampoEOEscolhidoOcupaOCampo) {
         ASSERT_NE(arquivos, nullptr);
         titulo = arquivos->windowTitle();
         pasta = arquivos->directory().absolutePath();
-        // Typed into the name field and confirmed with Enter.
-        auto* nome = arquivos->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(nome, nullptr);
-        nome->setText(outro);
-        QTest::keyClick(nome, Qt::Key_Return);
+        // Picked in the list and confirmed with the dialog's own button.
+        arquivos->selectFile(outro);
+        auto* caixa = arquivos->findChild<QDialogButtonBox*>();
+        ASSERT_NE(caixa, nullptr);
+        QTest::mouseClick(caixa->button(QDialogButtonBox::Open), Qt::LeftButton);
     });
     QTest::keyClick(dialogo.EditArquivo, Qt::Key_F4);
     EXPECT_EQ(titulo, QStringLiteral("Abrir arquivo"));

@@ -9,6 +9,7 @@
 #include "support/Sandbox.h"
 #include "ui/OrvNewComboEdit.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,11 +74,11 @@ TEST_F(ArquivosIni, MostraOsAtuaisEGuardaOsNovosRelendoAsDefinicoes) {
             auto* arquivos = qobject_cast<QFileDialog*>(janela);
             ASSERT_NE(arquivos, nullptr);
             pasta = arquivos->directory().absolutePath();
-            // Typed into the name field and confirmed with Enter.
-            auto* nome = arquivos->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(nome, nullptr);
-            nome->setText(FPasta + QStringLiteral("/drivers.ini"));
-            QTest::keyClick(nome, Qt::Key_Return);
+            // Picked in the list and confirmed with the dialog's own button.
+            arquivos->selectFile(FPasta + QStringLiteral("/drivers.ini"));
+            auto* caixa = arquivos->findChild<QDialogButtonBox*>();
+            ASSERT_NE(caixa, nullptr);
+            QTest::mouseClick(caixa->button(QDialogButtonBox::Open), Qt::LeftButton);
         });
         d.EditDrivers->setFocus();
         QTest::keyClick(d.EditDrivers, Qt::Key_F4);
