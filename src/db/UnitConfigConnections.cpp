@@ -290,6 +290,19 @@ const TOrvDBConnection* TFormConfigConnections::Selecionada(const QString& SemEn
     return Conexoes.GetItem(indice.toInt());
 }
 
+TDefinicaoConexao* TFormConfigConnections::DefinicaoSelecionada(const TOrvDBConnection*& Entrada,
+                                                                const QString& SemEntrada, bool PontoFinal) {
+    Entrada = Selecionada(SemEntrada, PontoFinal);
+    if (!Entrada) {
+        return nullptr;
+    }
+    TDefinicaoConexao* definicao = FDManager().Procura(Entrada->Empresa);
+    if (!definicao) {
+        Status(NaoEncontrada);
+    }
+    return definicao;
+}
+
 void TFormConfigConnections::Novo() {
     if (IncluiConexao(FirstConfig)) {
         FirstConfig = false;
@@ -342,13 +355,10 @@ bool TFormConfigConnections::EditarServico(const TOrvDBConnection& Entrada) {
 }
 
 void TFormConfigConnections::Excluir() {
-    const TOrvDBConnection* entrada = Selecionada(QStringLiteral("Esta conexão não pode ser editada."), true);
-    if (!entrada) {
-        return;
-    }
-    TDefinicaoConexao* definicao = FDManager().Procura(entrada->Empresa);
+    const TOrvDBConnection* entrada = nullptr;
+    TDefinicaoConexao* definicao =
+        DefinicaoSelecionada(entrada, QStringLiteral("Esta conexão não pode ser editada."), true);
     if (!definicao) {
-        Status(NaoEncontrada);
         return;
     }
     if (MsgAviso(QStringLiteral("Deseja realmente apagar a configuração da conexão %1, empresa %2?")
@@ -374,13 +384,10 @@ void TFormConfigConnections::Excluir() {
 }
 
 void TFormConfigConnections::Renomear() {
-    const TOrvDBConnection* entrada = Selecionada(QStringLiteral("Esta conexão não pode ser renomeada"));
-    if (!entrada) {
-        return;
-    }
-    TDefinicaoConexao* definicao = FDManager().Procura(entrada->Empresa);
+    const TOrvDBConnection* entrada = nullptr;
+    TDefinicaoConexao* definicao =
+        DefinicaoSelecionada(entrada, QStringLiteral("Esta conexão não pode ser renomeada"));
     if (!definicao) {
-        Status(NaoEncontrada);
         return;
     }
     const QString atual = entrada->Empresa;
@@ -410,13 +417,10 @@ void TFormConfigConnections::Renomear() {
 }
 
 void TFormConfigConnections::Conectar() {
-    const TOrvDBConnection* entrada = Selecionada(QStringLiteral("Esta não é uma conexão conectável"));
-    if (!entrada) {
-        return;
-    }
-    const TDefinicaoConexao* definicao = FDManager().Procura(entrada->Empresa);
+    const TOrvDBConnection* entrada = nullptr;
+    const TDefinicaoConexao* definicao =
+        DefinicaoSelecionada(entrada, QStringLiteral("Esta não é uma conexão conectável"));
     if (!definicao) {
-        Status(NaoEncontrada);
         return;
     }
     // A connection of its own with a copy of the parameters: the worker never

@@ -13,6 +13,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDefinicaoConexao;
 
 // "Configuração do banco de dados": the company databases of the definition
 // store, the parameters of the selected one, and the commands that create,
@@ -64,6 +65,10 @@ private:
     // The entry of the selected node, after the checks every command makes;
     // nothing (the reason in the status bar) when there is none.
     const TOrvDBConnection* Selecionada(const QString& SemEntrada, bool PontoFinal = false);
+    // The definition of the selected entry, Entrada set; nothing when there
+    // is none (the reason in the status bar).
+    TDefinicaoConexao* DefinicaoSelecionada(const TOrvDBConnection*& Entrada, const QString& SemEntrada,
+                                            bool PontoFinal = false);
     // The service path of Editar; false when the normal edit follows.
     bool EditarServico(const TOrvDBConnection& Entrada);
 

@@ -11,6 +11,7 @@
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 #include "support/db/BancoEmpresa.h"
+#include "support/db/JanelasConexao.h"
 #include "ui/OrvNewComboEdit.h"
 #include "ui/OrvNewEdit.h"
 #include "ui/OrvNewNumEdit.h"
@@ -35,17 +36,6 @@ QString BaseNoRegistro() {
     return valor ? valor->ComoTexto().value_or(QString()) : QString();
 }
 
-// The manager among the shown windows.
-TFormConfigConnections* GerenciadorAberto() {
-    for (QWidget* janela : QApplication::topLevelWidgets()) {
-        if (auto* gerenciador = qobject_cast<TFormConfigConnections*>(janela);
-            gerenciador && janela->isVisible()) {
-            return gerenciador;
-        }
-    }
-    return nullptr;
-}
-
 class PrimeiroInicio : public testing::Test {
 protected:
     void SetUp() override {
@@ -67,7 +57,7 @@ protected:
                 suporte::RespondeModal(FResponde); // the question, then the manager
                 return;
             }
-            FNovoSobre = GerenciadorAberto() != nullptr;
+            FNovoSobre = suporte::GerenciadorAberto() != nullptr;
             novo->EditNumero->setFocus();
             QTest::keyClick(novo->EditNumero, Qt::Key_End);
             QTest::keyClicks(novo->EditNumero, QStringLiteral("1"));
@@ -77,7 +67,7 @@ protected:
             FMensagens = suporte::RespondeMensagens({QStringLiteral("OK"), QStringLiteral("OK")});
             QTest::mouseClick(novo->ButtonOk, Qt::LeftButton);
             QTimer::singleShot(50, [this, ConfirmaBase] {
-                TFormConfigConnections* gerenciador = GerenciadorAberto();
+                TFormConfigConnections* gerenciador = suporte::GerenciadorAberto();
                 ASSERT_NE(gerenciador, nullptr);
                 FListada = gerenciador->ListConexoes->topLevelItemCount();
                 RespondeBase(ConfirmaBase);

@@ -13,6 +13,7 @@
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 #include "support/db/BancoEmpresa.h"
+#include "support/db/JanelasConexao.h"
 #include "ui/OrvNewComboEdit.h"
 #include "ui/OrvNewEdit.h"
 #include "ui/OrvNewNumEdit.h"
@@ -384,17 +385,6 @@ TEST_F(Gerenciador, SemChaveDeServicoShiftEditaDireto) {
     EXPECT_EQ(aberta, QStringLiteral("TFormConfigConnectionsAlterar"));
 }
 
-// The manager among the shown windows.
-TFormConfigConnections* GerenciadorAberto() {
-    for (QWidget* janela : QApplication::topLevelWidgets()) {
-        if (auto* gerenciador = qobject_cast<TFormConfigConnections*>(janela);
-            gerenciador && janela->isVisible()) {
-            return gerenciador;
-        }
-    }
-    return nullptr;
-}
-
 TEST_F(Gerenciador, PrimeiraConfiguracaoAbreONovoSobreAJanela) {
     FDManager().SetArquivoConexoes(ArquivoConexoes());
     bool novoSobreOGerenciador = false;
@@ -404,11 +394,11 @@ TEST_F(Gerenciador, PrimeiraConfiguracaoAbreONovoSobreAJanela) {
             suporte::RespondeModal(responde); // the manager itself, shown first
             return;
         }
-        TFormConfigConnections* gerenciador = GerenciadorAberto();
+        TFormConfigConnections* gerenciador = suporte::GerenciadorAberto();
         novoSobreOGerenciador = gerenciador != nullptr;
         suporte::Tecla(janela, Qt::Key_Escape);
         QTimer::singleShot(50, [&primeira] {
-            TFormConfigConnections* aberto = GerenciadorAberto();
+            TFormConfigConnections* aberto = suporte::GerenciadorAberto();
             ASSERT_NE(aberto, nullptr);
             primeira = aberto->FirstConfig;
             aberto->findChild<QMenuBar*>()->actions().at(1)->trigger();
