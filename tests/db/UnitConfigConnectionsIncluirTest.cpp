@@ -5,6 +5,7 @@
 #include "db/DefinicoesConexao.h"
 #include "db/OrvFireDAC.h"
 #include "platform/ArquivoIni.h"
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
 #include "support/db/BancoEmpresa.h"
@@ -31,6 +32,9 @@ namespace {
 class NovaConexao : public testing::Test {
 protected:
     void SetUp() override {
+        // The file the program would create on its first write: later look-ups
+        // find it where the registry says.
+        suporte::GravaArquivo(ArquivoConexoes(), QByteArray());
         FDManager().SetArquivoConexoes(ArquivoConexoes());
         FDManager().CarregaConexoes();
         FBanco = Sandbox::NovaPasta(QStringLiteral("dados")) + QStringLiteral("/EMPRESA.FDB");
