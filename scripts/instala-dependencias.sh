@@ -17,7 +17,7 @@ pacotes=(
     libzip-dev zip
     firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     locales libc-l10n
-    fonts-dejavu-core
+    fonts-dejavu-core adwaita-icon-theme
     xvfb xauth
 )
 

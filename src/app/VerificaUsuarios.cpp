@@ -2,6 +2,7 @@
 // logged into the chosen database, and the status written into its version
 // table.
 #include "app/ListaRelatorio.h"
+#include "app/PrimeiraConfiguracao.h"
 #include "app/UnitAtualizaMain.h"
 #include "db/DefinicoesConexao.h"
 #include "db/OrvFireDAC.h"
@@ -82,13 +83,15 @@ void TFormRenovexMain::FDManagerAfterLoadConnectionDefFile() {
 
 void TFormRenovexMain::VerificaConexoes() {
     TOrvConnectionsList conexoes;
-    Log(QStringLiteral("Verificando Conexões em ") + ComboConexao->ValueText());
-    CarregaListaConexoes(conexoes);
-    Log(QStringLiteral("Conexões encontradas: ") + QString::number(conexoes.Count()));
+    // Without any company connection the user may create one now; the list
+    // is then read again.
+    do {
+        Log(QStringLiteral("Verificando Conexões em ") + ComboConexao->ValueText());
+        CarregaListaConexoes(conexoes);
+        Log(QStringLiteral("Conexões encontradas: ") + QString::number(conexoes.Count()));
+    } while (conexoes.Count() == 0 && PrimeiraConfiguracao(*this));
     if (conexoes.Count() == 0) {
-        // With no company connection the first configuration is offered at
-        // this point; until then the list stays empty and the users check
-        // leaves "&Avançar" disabled.
+        // The list stays empty and the users check leaves "&Avançar" disabled.
         return;
     }
 

@@ -140,7 +140,8 @@ void TConexaoBanco::Open() {
     const QString alvo = LocalBanco(servidor, banco);
     try {
         fb::Status status;
-        auto dpb = fb::ParametrosAnexo(status, usuario, senha);
+        auto dpb = fb::ParametrosAnexo(status, usuario, senha,
+                                       Parametro(QStringLiteral("LoginTimeout")).trimmed().toInt());
         fb::Ref<Firebird::IProvider> provedor(fb::Mestre()->getDispatcher());
         auto anexo = std::make_unique<Anexo>();
         anexo->anexo.Reset(provedor->attachDatabase(status.Ptr(), alvo.toUtf8().constData(),

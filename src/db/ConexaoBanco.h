@@ -21,7 +21,8 @@ QString LocalBanco(const QString& Servidor, const QString& Banco);
 // them. Without Server the Database is opened by the embedded engine in this
 // process; with Server it is reached over TCP ("host:path", or
 // "host/port:path" when Server names a port). The password is Password, or
-// the decoded xPassword. Nobody is ever asked to log in.
+// the decoded xPassword. LoginTimeout, in seconds, bounds the wait for a
+// server that does not answer. Nobody is ever asked to log in.
 class TConexaoBanco {
 public:
     TConexaoBanco();

@@ -35,9 +35,8 @@ TParametrosConexao ParametrosDoArquivo(const TDefinicaoConexao& definicao) {
             gravados.Define(nome, valor);
         }
     }
-    if (!senha.isEmpty()) {
-        gravados.Define(kSenhaCodificada, CodificaSenha(senha).remove(QStringLiteral("\r\n")));
-    }
+    const QString codificada = senha.isEmpty() ? gravados.Valor(kSenhaCodificada) : CodificaSenha(senha);
+    gravados.Define(kSenhaCodificada, QString(codificada).remove(QStringLiteral("\r\n")));
     return gravados;
 }
 

@@ -69,7 +69,8 @@ void Finaliza(Firebird::IXpbBuilder* construtor) noexcept {
     construtor->dispose();
 }
 
-Ref<Firebird::IXpbBuilder> ParametrosAnexo(Status& status, const QString& usuario, const QString& senha) {
+Ref<Firebird::IXpbBuilder> ParametrosAnexo(Status& status, const QString& usuario, const QString& senha,
+                                           int segundosConexao) {
     Ref<Firebird::IXpbBuilder> dpb(
         Mestre()->getUtilInterface()->getXpbBuilder(status.Ptr(), Firebird::IXpbBuilder::DPB, nullptr, 0));
     dpb->insertTag(status.Ptr(), isc_dpb_utf8_filename);
@@ -77,6 +78,9 @@ Ref<Firebird::IXpbBuilder> ParametrosAnexo(Status& status, const QString& usuari
     dpb->insertString(status.Ptr(), isc_dpb_user_name, usuario.toUtf8().constData());
     if (!senha.isEmpty()) {
         dpb->insertString(status.Ptr(), isc_dpb_password, senha.toUtf8().constData());
+    }
+    if (segundosConexao > 0) {
+        dpb->insertInt(status.Ptr(), isc_dpb_connect_timeout, segundosConexao);
     }
     return dpb;
 }

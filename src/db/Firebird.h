@@ -82,8 +82,10 @@ private:
 };
 
 // The parameter block of an attachment: the user, the password when there is
-// one, texts in UTF-8 both ways (file name and data).
-Ref<Firebird::IXpbBuilder> ParametrosAnexo(Status& status, const QString& usuario, const QString& senha);
+// one, texts in UTF-8 both ways (file name and data), and how many seconds a
+// server may take to answer the connection (above 0 only).
+Ref<Firebird::IXpbBuilder> ParametrosAnexo(Status& status, const QString& usuario, const QString& senha,
+                                           int segundosConexao = 0);
 
 // The library's own text of an error, one line per entry of the status vector.
 QString TextoErro(const Firebird::FbException& erro);

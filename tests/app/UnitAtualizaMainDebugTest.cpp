@@ -22,7 +22,11 @@ protected:
         ArquivoLog = suporte::Sandbox::NovaPasta(QStringLiteral("programa")) + QStringLiteral("/renovex.INF");
     }
     void Cria() {
+        // Without a company connection the window offers to create one; these
+        // runs decline.
+        const auto pergunta = suporte::RespondeMensagens({QStringLiteral("No")});
         janela = std::make_unique<TFormRenovexMain>();
+        EXPECT_EQ(pergunta->size(), 1);
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
     }

@@ -214,8 +214,11 @@ TEST_F(PreVerificacao, ConnectionListAtStartUp) {
 
 // No company connection: the list stays empty and nothing can go on.
 TEST_F(PreVerificacao, WithoutConnectionsAvancarStaysDisabled) {
-    const suporte::ObservaModais modais;
+    // The offer to create a first connection is declined.
+    const auto pergunta = suporte::RespondeMensagens({QStringLiteral("No")});
     Cria();
+    EXPECT_EQ(pergunta->size(), 1);
+    const suporte::ObservaModais modais;
     EXPECT_EQ(Itens(), QStringList());
     EXPECT_EQ(Parte<QLineEdit>(QStringLiteral("EditBancoDados"))->text(), QString());
     Avancar()->click();

@@ -39,6 +39,33 @@ void RespondeModal(std::function<void(QWidget* dialogo)> resposta) {
                  std::make_shared<std::function<void(QWidget*)>>(std::move(resposta)));
 }
 
+namespace {
+
+void RespondeProxima(std::shared_ptr<QList<MensagemVista>> vistas, QStringList restantes) {
+    if (restantes.isEmpty())
+        return;
+    RespondeModal([vistas, restantes](QWidget* dialogo) mutable {
+        const auto* mensagem = dialogo->findChild<QLabel*>(QStringLiteral("Message"));
+        if (!mensagem) {
+            RespondeProxima(vistas, restantes);
+            return;
+        }
+        const QWidget* foco = dialogo->focusWidget();
+        vistas->append({mensagem->text(), foco ? foco->objectName() : QString()});
+        const QString botao = restantes.takeFirst();
+        RespondeProxima(vistas, restantes);
+        Clica(dialogo, botao);
+    });
+}
+
+} // namespace
+
+std::shared_ptr<QList<MensagemVista>> RespondeMensagens(const QStringList& Botoes) {
+    auto vistas = std::make_shared<QList<MensagemVista>>();
+    RespondeProxima(vistas, Botoes);
+    return vistas;
+}
+
 void ClicaNoModal(const QString& botao) {
     RespondeModal([botao](QWidget* dialogo) { Clica(dialogo, botao); });
 }
