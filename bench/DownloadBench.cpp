@@ -3,10 +3,12 @@
 // same run, several rounds in alternating order. Prints the time ratio and
 // the interface thread's CPU while Download waits for its worker.
 #include "net/OrvInternet.h"
+#include "sistemas/TokenAcesso.h"
 #include "support/ServidorRenovex.h"
 #include "util/OrvRegistry.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -107,9 +109,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     ConfiguraSemProxy(pasta.path());
-    suporte::ServidorRenovex servidor({"--pasta", pasta.path()},
+    // The packages are served behind the day's token only.
+    const QString chave = QStringLiteral("chave-do-bench");
+    suporte::ServidorRenovex servidor({"--pasta", pasta.path(), "--chave-acesso", chave},
                                       QStringLiteral(RENOVEX_BIN_DIR "/renovex-servidor"));
-    const QString url = servidor.Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE");
+    const QString url = servidor.Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE?app=") +
+                        TokenAcesso(QDate::currentDate(), 1, chave.toUtf8());
     const QString destino = pasta.filePath(QStringLiteral("baixado.bin"));
 
     std::vector<double> download, curl, cpu;

@@ -10,6 +10,7 @@
 #include "support/LacoEventos.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
+#include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
 #include "support/db/ServidorFirebird.h"
 #include "ui/OrvDialogs.h"
@@ -318,6 +319,8 @@ TEST_F(PreVerificacao, DiscoveryReadsTheVersionTable) {
         registro.GravaValor(QStringLiteral("Software\\Orvanta\\") + ChaveSistema(sistema), QString(),
                             ValorRegistro::Texto(pasta));
     }
+    // The catalogue publishes the installed revision: no question.
+    const suporte::SitePublicado site({{TOrvSistema::KTR, "ktr", 310}, {TOrvSistema::BQ, "bq"}});
     Cria();
 
     qint32 versao = -1;

@@ -2,16 +2,19 @@
 
 #include "AcessoPacotes.h"
 #include "CatalogoVersoes.h"
+#include "FaixaPedido.h"
+#include "ResumosPacotes.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTimeZone>
 #include <QUrl>
 #include <cstdio>
 #include <httplib.h>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,34 +71,81 @@ struct ArquivoEnviado {
     std::vector<char> bloco = std::vector<char>(TamanhoBloco);
 };
 
-// Streams the file in blocks, so a package of any size takes the same memory.
-void EnviaArquivo(httplib::Response& res, const QString& caminho) {
+// What lets a client that resumes a transfer know the file is still the one
+// it began with: a strong tag of its size and modification time, and that time.
+ValidadoresArquivo Validadores(const QFileInfo& info) {
+    const QDateTime modificado = info.lastModified().toUTC();
+    return {
+        QStringLiteral("\"%1-%2\"")
+            .arg(QString::number(info.size(), 16), QString::number(modificado.toMSecsSinceEpoch(), 16))
+            .toStdString(),
+        QLocale::c().toString(modificado, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toStdString()};
+}
+
+// The library would apply the request's ranges once more to what is sent;
+// the ranges are decided here, by DecideFaixa.
+void DispensaFaixasDaBiblioteca(const httplib::Request& req) {
+    const_cast<httplib::Request&>(req).ranges.clear();
+}
+
+// Streams the file in blocks, so a package of any size takes the same memory;
+// from byte `inicio` on, `tamanho` bytes.
+void EnviaConteudo(httplib::Response& res, const std::shared_ptr<ArquivoEnviado>& envio, qint64 inicio,
+                   qint64 tamanho) {
+    res.set_content_provider(
+        static_cast<size_t>(tamanho), "application/octet-stream",
+        [envio, inicio](size_t deslocamento, size_t quantos, httplib::DataSink& destino) {
+            QFile& arquivo = envio->arquivo;
+            const qint64 posicao = inicio + static_cast<qint64>(deslocamento);
+            if (arquivo.pos() != posicao && !arquivo.seek(posicao)) {
+                return false;
+            }
+            const qint64 lidos =
+                arquivo.read(envio->bloco.data(), std::min(static_cast<qint64>(quantos), TamanhoBloco));
+            // A file that shrank while being sent ends the connection: a short
+            // body must not pass for the whole package.
+            if (lidos <= 0) {
+                return false;
+            }
+            BytesStreamados += lidos;
+            return destino.write(envio->bloco.data(), static_cast<size_t>(lidos));
+        });
+}
+
+// A published file, whole or the part the request asks for, with its
+// validators, so that a cut transfer can be resumed.
+void EnviaArquivo(const httplib::Request& req, httplib::Response& res, const QString& caminho) {
+    DispensaFaixasDaBiblioteca(req);
     auto envio = std::make_shared<ArquivoEnviado>();
     envio->arquivo.setFileName(caminho);
-    if (caminho.isEmpty() || !QFileInfo(caminho).isFile() ||
+    const QFileInfo info(caminho);
+    if (caminho.isEmpty() || !info.isFile() ||
         !envio->arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         res.status = 404;
         return;
     }
-    const auto tamanho = static_cast<size_t>(envio->arquivo.size());
-    res.set_content_provider(tamanho, "application/octet-stream",
-                             [envio](size_t inicio, size_t quantos, httplib::DataSink& destino) {
-                                 QFile& arquivo = envio->arquivo;
-                                 const auto posicao = static_cast<qint64>(inicio);
-                                 if (arquivo.pos() != posicao && !arquivo.seek(posicao)) {
-                                     return false;
-                                 }
-                                 const qint64 lidos =
-                                     arquivo.read(envio->bloco.data(),
-                                                  std::min(static_cast<qint64>(quantos), TamanhoBloco));
-                                 // A file that shrank while being sent ends the connection: a short
-                                 // body must not pass for the whole package.
-                                 if (lidos <= 0) {
-                                     return false;
-                                 }
-                                 BytesStreamados += lidos;
-                                 return destino.write(envio->bloco.data(), static_cast<size_t>(lidos));
-                             });
+    const qint64 tamanho = envio->arquivo.size();
+    const ValidadoresArquivo validadores = Validadores(info);
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_header("ETag", validadores.etag);
+    res.set_header("Last-Modified", validadores.ultimaModificacao);
+    const FaixaPedido faixa =
+        DecideFaixa(req.get_header_value("Range"), req.get_header_value("If-Range"), tamanho, validadores);
+    switch (faixa.tipo) {
+    case FaixaPedido::Insatisfazivel:
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(tamanho));
+        return;
+    case FaixaPedido::Parcial:
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(faixa.inicio) + "-" +
+                                            std::to_string(faixa.fim) + "/" + std::to_string(tamanho));
+        EnviaConteudo(res, envio, faixa.inicio, faixa.Tamanho());
+        return;
+    case FaixaPedido::Inteiro:
+        EnviaConteudo(res, envio, 0, tamanho);
+        return;
+    }
 }
 
 std::unique_ptr<httplib::Server> NovoServidor(const OpcoesServidor& opcoes) {
@@ -115,8 +165,18 @@ std::unique_ptr<httplib::Server> NovoServidor(const OpcoesServidor& opcoes) {
 
 ServidorRenovex::ServidorRenovex(const OpcoesServidor& opcoes)
     : FOpcoes(opcoes), FAcesso(std::make_unique<AcessoPacotes>(opcoes.chaveAcesso)),
-      FServidor(NovoServidor(opcoes)) {
+      FResumos(std::make_unique<ResumosPacotes>()), FServidor(NovoServidor(opcoes)) {
     CriaRotas();
+    // The library makes its pool of workers as it starts to serve, just after
+    // it counts as running: from then on a stop is heard.
+    FServidor->new_task_queue = [this] {
+        {
+            const std::lock_guard<std::mutex> guarda(FTravaEstado);
+            FServindo = true;
+        }
+        FMudouEstado.notify_all();
+        return new httplib::ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT);
+    };
     FServidor->set_payload_max_length(MaiorCorpoPedido);
     // The library's default lets a second server bind a port that one already
     // listens on, and the two would then share its requests. Only the reuse of
@@ -153,42 +213,55 @@ QString ServidorRenovex::Endereco() const {
 
 bool ServidorRenovex::Escuta() {
     const bool parouAPedido = FServidor->listen_after_bind();
-    FEncerrado = true;
+    {
+        const std::lock_guard<std::mutex> guarda(FTravaEstado);
+        FEncerrado = true;
+    }
+    FMudouEstado.notify_all();
     return parouAPedido;
 }
 
 void ServidorRenovex::Para() {
-    // The server ignores a stop that comes before it starts to accept, and a
+    // The server ignores a stop that comes before it starts to serve, and a
     // request to end may arrive in the moment between binding and serving.
-    while (!FServidor->is_running() && !FEncerrado) {
-        std::this_thread::yield();
-    }
+    std::unique_lock<std::mutex> trava(FTravaEstado);
+    FMudouEstado.wait(trava, [this] { return FServindo || FEncerrado; });
+    trava.unlock();
     FServidor->stop();
 }
 
 void ServidorRenovex::CriaRotas() {
     const QString pasta = FOpcoes.pasta;
-    FServidor->Get("/versoes.asp", [pasta](const httplib::Request&, httplib::Response& res) {
-        res.set_content(CatalogoVersoes(pasta, Registra).toStdString(), "text/html; charset=UTF-8");
+    FServidor->Get("/versoes.asp", [pasta, resumos = FResumos.get()](const httplib::Request&,
+                                                                     httplib::Response& res) {
+        res.set_content(CatalogoVersoes(pasta, *resumos, Registra).toStdString(), "text/html; charset=UTF-8");
     });
-    FServidor->Get("/download.asp", [pasta, acesso = FAcesso.get()](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        // The token is checked before anything else, so that without it the
-        // answer does not even tell which packages exist.
-        if (!acesso->TokenAceito(QByteArray::fromStdString(req.get_param_value("app")),
-                                 QDate::currentDate())) {
-            res.status = 403;
+    // The token is checked before anything else, so that without it the
+    // answer does not even tell which packages exist.
+    const auto comToken = [acesso = FAcesso.get()](const httplib::Request& req, httplib::Response& res) {
+        if (acesso->TokenAceito(QByteArray::fromStdString(req.get_param_value("app")),
+                                QDate::currentDate())) {
+            return true;
+        }
+        res.status = 403;
+        return false;
+    };
+    FServidor->Get("/download.asp", [pasta, comToken](const httplib::Request& req, httplib::Response& res) {
+        if (!comToken(req, res)) {
             return;
         }
         const QString pacote = req.get_param_value("tipo") == "windows"
                                    ? PacoteDaSigla(QString::fromStdString(req.get_param_value("sistema")))
                                    : QString();
-        EnviaArquivo(res, pacote.isEmpty() ? QString() : pasta + QLatin1Char('/') + pacote);
+        EnviaArquivo(req, res, pacote.isEmpty() ? QString() : pasta + QLatin1Char('/') + pacote);
     });
-    FServidor->Get(R"(/arquivos/win32/(.+))", [pasta](const httplib::Request& req, httplib::Response& res) {
-        EnviaArquivo(res, CaminhoNaPasta(pasta, req.matches[1]));
-    });
+    FServidor->Get(R"(/arquivos/win32/(.+))",
+                   [pasta, comToken](const httplib::Request& req, httplib::Response& res) {
+                       if (comToken(req, res)) {
+                           EnviaArquivo(req, res, CaminhoNaPasta(pasta, req.matches[1]));
+                       }
+                   });
     FServidor->Get(R"(/win32/dlls/(.+))", [pasta](const httplib::Request& req, httplib::Response& res) {
-        EnviaArquivo(res, CaminhoNaPasta(pasta + QStringLiteral("/dlls"), req.matches[1]));
+        EnviaArquivo(req, res, CaminhoNaPasta(pasta + QStringLiteral("/dlls"), req.matches[1]));
     });
 }

@@ -3,16 +3,20 @@
 #include "OpcoesServidor.h"
 
 #include <QString>
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class AcessoPacotes;
+class ResumosPacotes;
 namespace httplib {
 class Server;
 }
 
-// The maker's web server over HTTP or HTTPS: the catalogue, the packages
-// behind the day's token, and the published files. Each request is logged on
+// The maker's web server over HTTP or HTTPS: the catalogue with each
+// package's digest, the packages behind the day's token (by system or by file
+// name), and the published libraries; files are sent whole or from where a
+// resumed transfer left off. Each request is logged on
 // standard error, the token masked.
 class ServidorRenovex {
 public:
@@ -34,7 +38,12 @@ private:
 
     OpcoesServidor FOpcoes;
     std::unique_ptr<AcessoPacotes> FAcesso;
+    std::unique_ptr<ResumosPacotes> FResumos;
     std::unique_ptr<httplib::Server> FServidor;
     int FPorta = 0;
-    std::atomic<bool> FEncerrado = false;
+    // Whether the server serves, and whether it has ended, for Para().
+    std::mutex FTravaEstado;
+    std::condition_variable FMudouEstado;
+    bool FServindo = false;
+    bool FEncerrado = false;
 };
