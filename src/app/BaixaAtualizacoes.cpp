@@ -9,6 +9,7 @@
 #include "ui/OrvDialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,9 +141,10 @@ void TFormRenovexMain::AdicionaInstala(const QTreeWidgetItem& Download) {
     linha->setText(InstNumero, QString::number(ListInstala->topLevelItemCount() + 1));
     linha->setText(InstSistema, Download.text(DownAplicativo));
     linha->setText(InstVersao, Download.text(DownVersao));
-    // The folder as the installation checks it: the base folder as it was
-    // given, joined with the acronym.
-    linha->setText(InstLocal, PastaBase + QLatin1Char('/') + sigla);
+    // The folder as the installation checks it: the base folder joined with
+    // the acronym (one delimiter between them, however the base was given).
+    const QString base = PastaBase.endsWith(QLatin1Char('/')) ? PastaBase.chopped(1) : PastaBase;
+    linha->setText(InstLocal, base + QLatin1Char('/') + sigla);
     linha->setText(InstStatus, QStringLiteral("Pendente"));
     linha->setText(InstArquivo, Download.text(DownArquivo));
     linha->setText(InstSigla, sigla);

@@ -12,36 +12,39 @@
 #include <QFile>
 #include <QLabel>
 #include <QTreeWidgetItem>
+#include <functional>
 
 namespace {
 
 // The catalogue is small; a transfer that says nothing for this long failed.
 constexpr int TempoCatalogo = 10000;
 
-// Hides the status line however the step ends, also when it raises.
-class OcultaStatusAoFim {
+// Runs its action however the scope ends, also when it raises.
+class AoFim {
 public:
-    explicit OcultaStatusAoFim(TFormRenovexMain& Janela) : FJanela(Janela) {}
-    ~OcultaStatusAoFim() { FJanela.OcultaStatus(); }
-    OcultaStatusAoFim(const OcultaStatusAoFim&) = delete;
-    OcultaStatusAoFim& operator=(const OcultaStatusAoFim&) = delete;
+    explicit AoFim(std::function<void()> Acao) : FAcao(std::move(Acao)) {}
+    ~AoFim() { FAcao(); }
+    AoFim(const AoFim&) = delete;
+    AoFim& operator=(const AoFim&) = delete;
 
 private:
-    TFormRenovexMain& FJanela;
+    std::function<void()> FAcao;
 };
 
 } // namespace
 
 void TFormRenovexMain::BuscaCatalogo() {
-    const OcultaStatusAoFim ocultaStatus(*this);
+    const AoFim ocultaStatus([this] { OcultaStatus(); });
+    const QString arquivo = GetTempFile(QStringLiteral("url"), QStringLiteral(".txt"));
+    // Read once and not needed afterwards: no run leaves one behind.
+    const AoFim apagaArquivo([arquivo] { QFile::remove(arquivo); });
     P = std::make_unique<TInternetObj>();
     P->SetURL(OrvServidor::URLVersoes());
-    P->SetArquivo(GetTempFile(QStringLiteral("url"), QStringLiteral(".txt")));
+    P->SetArquivo(arquivo);
     P->SetTimeout(TempoCatalogo);
     P->SetCancelado([this] { return Cancelou(); });
     Log(QStringLiteral("Baixando arquivo de versões ASP"));
     const int resultado = P->Download();
-    const QString arquivo = P->Arquivo();
     P.reset();
     if (resultado == DownloadFalhou) {
         LogErro(QStringLiteral("Erro ao obter informação de versões do site!"));
@@ -66,8 +69,7 @@ void TFormRenovexMain::BuscaCatalogo() {
 }
 
 // Copies the catalogue's values into ListaSistemas; false when the file
-// could not be opened (the run is then cancelled). The file stays where it
-// is: it lies in the private temporary folder.
+// could not be opened (the run is then cancelled).
 bool TFormRenovexMain::LeCatalogo(const QString& Arquivo) {
     QFile catalogo(Arquivo);
     if (!catalogo.open(QIODevice::ReadOnly)) {

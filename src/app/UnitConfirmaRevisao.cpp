@@ -68,6 +68,9 @@ TOrvNewNumEdit* TFormConfirmaRevisao::CriaRevisao(const QString& Nome, int Revis
     campo->setObjectName(Nome);
     campo->SetAsInteger(Revisao);
     campo->setReadOnly(true);
+    // Only shows: it takes no focus, so Esc reaches the window (a numeric
+    // field would keep it to restore its value).
+    campo->setFocusPolicy(Qt::NoFocus);
     campo->setFixedWidth(90);
     QFont fonte = campo->font();
     fonte.setBold(true);

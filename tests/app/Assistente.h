@@ -44,6 +44,7 @@ protected:
     // The window on its first page, the users check done (nobody logged in)
     // and the log emptied.
     void Cria(bool Automatico = false) {
+        janela.reset(); // the previous run's window lets the database go first
         janela = std::make_unique<TFormRenovexMain>();
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));

@@ -202,7 +202,9 @@ TEST_F(Downloads, DigestMismatchIsAFailedTransfer) {
     Instala({TOrvSistema::KTR});
     const QString outro =
         QString::fromLatin1(QCryptographicHash::hash("outro", QCryptographicHash::Sha256).toHex());
-    SitePublicado site({{.sistema = TOrvSistema::KTR, .bytes = Bytes(1000, 1), .sha256 = outro}});
+    PacotePublicado ktr(TOrvSistema::KTR, Bytes(1000, 1));
+    ktr.sha256 = outro;
+    SitePublicado site({ktr});
     Cria(true);
     const auto erro = Responde(QStringLiteral("OK"));
     EXPECT_EQ(Avanca(), 0);

@@ -40,11 +40,12 @@ protected:
 
 TEST_F(Catalogo, EveryInstalledSystemIsListedWithThePublishedValues) {
     Instala({TOrvSistema::KTR, TOrvSistema::BQ, TOrvSistema::DW});
-    SitePublicado site({{TOrvSistema::KTR, QByteArray(1000, 'k')},
-                        {TOrvSistema::BQ, QByteArray(1234567, 'b'), 7, QStringLiteral("2.5"),
-                         QStringLiteral("2023-12-31 23:59:59")},
-                        // Published, but not in the catalogue.
-                        {TOrvSistema::DW, QByteArray(10, 'd'), 0, {}, {}, {}, false}});
+    PacotePublicado bq(TOrvSistema::BQ, QByteArray(1234567, 'b'), 7);
+    bq.versao = QStringLiteral("2.5");
+    bq.data = QStringLiteral("2023-12-31 23:59:59");
+    PacotePublicado dw(TOrvSistema::DW, QByteArray(10, 'd'));
+    dw.catalogado = false; // published, but not in the catalogue
+    SitePublicado site({{TOrvSistema::KTR, QByteArray(1000, 'k')}, bq, dw});
     Cria();
     EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
 
@@ -54,10 +55,10 @@ TEST_F(Catalogo, EveryInstalledSystemIsListedWithThePublishedValues) {
                      QStringLiteral("2 | BQ - Sistema BQ | AT-BQ.EXE | 1.234.567 | 31/12/23 23:59 | 0 | BQ"),
                      QStringLiteral("3 | DW - Sistema DW | AT-DW.EXE | 0 | 30/12/99 00:00 | 0 | DW")}));
     EXPECT_TRUE(Parte<QTreeWidget>(QStringLiteral("ListDownloads"))->isColumnHidden(6));
-    const TOrvAppReg& bq = *janela->ListaSistemas[1];
-    EXPECT_EQ(bq.VersaoSite, 7);
-    EXPECT_EQ(bq.VersaoDisponivel, QStringLiteral("2.5"));
-    EXPECT_EQ(bq.Sha256.size(), 64);
+    const TOrvAppReg& registroBq = *janela->ListaSistemas[1];
+    EXPECT_EQ(registroBq.VersaoSite, 7);
+    EXPECT_EQ(registroBq.VersaoDisponivel, QStringLiteral("2.5"));
+    EXPECT_EQ(registroBq.Sha256.size(), 64);
     EXPECT_EQ(janela->ListaSistemas[2]->Sha256, QString());
     EXPECT_EQ(Parte<QLabel>(QStringLiteral("LabelPasta"))->text(),
               QStringLiteral("Local de Instalação: ") + janela->PastaBase);
@@ -132,61 +133,69 @@ TEST_F(Catalogo, NoCatalogueEndsTheRun) {
 
 // The question comes only for a new revision of the first listed system, and
 // only in manual mode; only "O&k - Continuar" goes on.
-TEST_F(Catalogo, RevisionQuestion) {
+struct CasoRevisao {
+    const char* caso;
+    int dbKtr;
+    bool automatico;
+    const char* resposta; // nullptr: no question expected
+    bool continua;
+};
+
+void PrintTo(const CasoRevisao& Caso, std::ostream* Saida) {
+    *Saida << Caso.caso;
+}
+
+class Revisao : public Catalogo, public testing::WithParamInterface<CasoRevisao> {};
+
+TEST_P(Revisao, QuestionAndItsAnswer) {
+    const CasoRevisao& caso = GetParam();
     suporte::ExecutaNoBanco(banco, {QStringLiteral("INSERT INTO VERSOES VALUES (1, 310, '3.10', 0)"),
                                     QStringLiteral("INSERT INTO VERSOES VALUES (2, 20, '2.0', 0)")});
     Instala({TOrvSistema::KTR, TOrvSistema::BQ});
-    const struct {
-        const char* caso;
-        int dbKtr;
-        bool automatico;
-        const char* resposta; // nullptr: no question expected
-        bool continua;
-    } casos[] = {
-        {"O&k", 311, false, "O&k - Continuar", true},
-        {"Não", 311, false, "&Não - ADIAR", false},
-        {"Escape", 311, false, "Escape", false},
-        {"title bar", 311, false, "fecha", false},
-        {"automatic mode", 311, true, nullptr, true},
-        {"same revision of the first system", 310, false, nullptr, true},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.caso);
-        SitePublicado site({{TOrvSistema::KTR, "ktr", caso.dbKtr}, {TOrvSistema::BQ, "bq", 21}});
-        Cria(caso.automatico);
-        QStringList revisoes;
-        std::unique_ptr<suporte::ObservaModais> modais;
-        if (caso.resposta) {
-            const QString resposta = QString::fromLatin1(caso.resposta);
-            suporte::RespondeModal([&revisoes, resposta](QWidget* janelaRevisao) {
-                revisoes << janelaRevisao->windowTitle()
-                         << janelaRevisao->findChild<QLineEdit*>(QStringLiteral("EditInstalada"))->text()
-                         << janelaRevisao->findChild<QLineEdit*>(QStringLiteral("EditDisponivel"))->text();
-                if (resposta == QLatin1String("Escape")) {
-                    suporte::Tecla(janelaRevisao, Qt::Key_Escape);
-                } else if (resposta == QLatin1String("fecha")) {
-                    janelaRevisao->close();
-                } else {
-                    suporte::Clica(janelaRevisao, resposta);
-                }
-            });
-        } else {
-            modais = std::make_unique<suporte::ObservaModais>();
-        }
-        const int fim = Avanca();
-        EXPECT_EQ(janela->NovaRevisao, caso.dbKtr != 310);
-        if (caso.resposta) {
-            EXPECT_EQ(revisoes, (QStringList{QStringLiteral("Aviso Importante"), QStringLiteral("310"),
-                                             QStringLiteral("311")}));
-        } else {
-            EXPECT_EQ(modais->Titulos(), QStringList());
-        }
-        EXPECT_EQ(janela->Cancelou(), !caso.continua);
-        // Refused: the run ends without a message and nothing is listed; the
-        // download phase finds it cancelled and says nothing either.
-        EXPECT_EQ(fim, caso.continua ? suporte::LacoNaoEncerrado : 0);
-        EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")).size(), caso.continua ? 2 : 0);
-        EXPECT_EQ(Pagina(), caso.continua && caso.automatico ? QStringLiteral("Atualização")
-                                                             : QStringLiteral("Downloads/Versão"));
+    SitePublicado site({{TOrvSistema::KTR, "ktr", caso.dbKtr}, {TOrvSistema::BQ, "bq", 21}});
+    Cria(caso.automatico);
+    QStringList revisoes;
+    std::unique_ptr<suporte::ObservaModais> modais;
+    if (caso.resposta) {
+        const QString resposta = QString::fromUtf8(caso.resposta);
+        suporte::RespondeModal([&revisoes, resposta](QWidget* janelaRevisao) {
+            revisoes << janelaRevisao->windowTitle()
+                     << janelaRevisao->findChild<QLineEdit*>(QStringLiteral("EditInstalada"))->text()
+                     << janelaRevisao->findChild<QLineEdit*>(QStringLiteral("EditDisponivel"))->text();
+            if (resposta == QLatin1String("Escape")) {
+                suporte::Tecla(janelaRevisao, Qt::Key_Escape);
+            } else if (resposta == QLatin1String("fecha")) {
+                janelaRevisao->close();
+            } else {
+                suporte::Clica(janelaRevisao, resposta);
+            }
+        });
+    } else {
+        modais = std::make_unique<suporte::ObservaModais>();
     }
+    const int fim = Avanca();
+    EXPECT_EQ(janela->NovaRevisao, caso.dbKtr != 310);
+    if (caso.resposta) {
+        EXPECT_EQ(revisoes, (QStringList{QStringLiteral("Aviso Importante"), QStringLiteral("310"),
+                                         QStringLiteral("311")}));
+    } else {
+        EXPECT_EQ(modais->Titulos(), QStringList());
+    }
+    EXPECT_EQ(janela->Cancelou(), !caso.continua);
+    // Refused: the run ends without a message and nothing is listed; the
+    // download phase finds it cancelled and says nothing either.
+    EXPECT_EQ(fim, caso.continua ? suporte::LacoNaoEncerrado : 0);
+    EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")).size(), caso.continua ? 2 : 0);
+    EXPECT_EQ(Pagina(), caso.continua && caso.automatico ? QStringLiteral("Atualização")
+                                                         : QStringLiteral("Downloads/Versão"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Catalogo, Revisao,
+                         testing::Values(CasoRevisao{"Ok", 311, false, "O&k - Continuar", true},
+                                         CasoRevisao{"Nao", 311, false, "&Não - ADIAR", false},
+                                         CasoRevisao{"Escape", 311, false, "Escape", false},
+                                         CasoRevisao{"TitleBar", 311, false, "fecha", false},
+                                         CasoRevisao{"AutomaticMode", 311, true, nullptr, true},
+                                         CasoRevisao{"SameRevisionOfTheFirstSystem", 310, false, nullptr,
+                                                     true}),
+                         [](const testing::TestParamInfo<CasoRevisao>& info) { return info.param.caso; });

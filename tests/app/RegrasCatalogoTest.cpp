@@ -69,7 +69,9 @@ TEST(ValorAtributo, FirstOccurrenceThenTheNextQuotedText) {
         {"Versao", QStringLiteral(R"(<Sistema Sigla="KTR" Versao="1.2.3">)"), QStringLiteral("1.2.3")},
         {"Versao", QStringLiteral(R"(<Sistema Sigla="KTR">)"), QString()},
         // The name is found anywhere, also inside another value.
-        {"DB", QStringLiteral(R"(<Sistema Sigla="KTR" Versao="DB 9" DB="5">)"), QStringLiteral("9\" DB=")},
+        // ...the quote that follows may then close that other value.
+        {"DB", QStringLiteral(R"(<Sistema Sigla="KTR" Versao="DB 9" DB="5">)"), QStringLiteral(" DB=")},
+        {"DB", QStringLiteral(R"(<Sistema Sigla="KTR" Versao="1 DB" DB="5">)"), QStringLiteral(" DB=")},
         {"Data", QStringLiteral(R"(<Sistema Data = "2024-05-17 10:30:05">)"),
          QStringLiteral("2024-05-17 10:30:05")},
         // No closing quote: up to the end of the tag.

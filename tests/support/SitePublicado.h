@@ -13,9 +13,12 @@ namespace suporte {
 
 // One package the maker publishes, with its section of versoes.ini.
 struct PacotePublicado {
+    PacotePublicado(TOrvSistema Sistema, QByteArray Bytes, int Db = 0)
+        : sistema(Sistema), bytes(std::move(Bytes)), db(Db) {}
+
     TOrvSistema sistema;
     QByteArray bytes;
-    int db = 0;
+    int db;
     QString versao = QStringLiteral("1.0.0.0");
     QString data = QStringLiteral("2024-05-17 10:30:05");
     // Written as Sha256 into versoes.ini when given; the server otherwise
