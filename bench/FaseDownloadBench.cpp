@@ -2,6 +2,7 @@
 // fifteen packages of 20 MiB one after the other, from the real
 // renovex-servidor on 127.0.0.1, several rounds in alternating order. Prints
 // the time ratio and the interface thread's CPU during the phase.
+#include "Medidas.h"
 #include "app/UnitAtualizaMain.h"
 #include "net/OrvServidor.h"
 #include "support/ServidorRenovex.h"
@@ -17,27 +18,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using namespace medidas;
 
 constexpr qint64 TamanhoPacote = 20LL * 1024 * 1024;
 constexpr int Rodadas = 5;
 const QByteArray Chave = "chave-do-bench";
-
-double Segundos(Relogio::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double CpuDaLinha() {
-    rusage uso{};
-    getrusage(RUSAGE_THREAD, &uso);
-    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return s(uso.ru_utime) + s(uso.ru_stime);
-}
 
 bool CriaSite(const QString& pasta) {
     QByteArray ini;
@@ -58,25 +47,14 @@ bool CriaSite(const QString& pasta) {
     return versoes.open(QIODevice::WriteOnly) && versoes.write(ini) == ini.size();
 }
 
-// Settings of its own: the site's address and key, the proxy offer already
-// made and no proxy, as for curl --noproxy.
+// The site's address and key in the wizard's settings.
 void Configura(const QString& pasta, const QString& servidor) {
-    qputenv("ORVANTA_REGISTRY_DIR", QFile::encodeName(pasta));
-    qputenv("no_proxy", "127.0.0.1");
-    TOrvRegistry registro;
-    registro.OpenKey(QStringLiteral("Software\\Orvanta\\Proxy"), true);
-    registro.WriteBool(QStringLiteral("Verificado"), true);
-    registro.WriteBool(QStringLiteral("Habilitado"), false);
+    ConfiguraSemProxy(pasta);
     TOrvRegistry renovex;
     renovex.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true);
     renovex.WriteString(QStringLiteral("Servidor"), servidor);
     renovex.WriteString(QStringLiteral("ChaveAcesso"), QString::fromLatin1(Chave));
 }
-
-struct Medida {
-    double segundos;
-    double cpuInterface;
-};
 
 // One run of the phase: a new window with the fifteen systems listed and the
 // catalogue read, then the page entered; only the phase is timed.
@@ -112,11 +90,6 @@ Medida PorCurl(const QString& destino) {
             std::fprintf(stderr, "curl falhou (%d)\n", curl.exitCode());
     }
     return {Segundos(Relogio::now() - inicio), 0};
-}
-
-double Mediana(std::vector<double> valores) {
-    std::sort(valores.begin(), valores.end());
-    return valores[valores.size() / 2];
 }
 
 } // namespace

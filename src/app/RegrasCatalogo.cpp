@@ -105,21 +105,27 @@ void AplicaTag(const QString& Tag, std::vector<std::unique_ptr<TOrvAppReg>>& Lis
 }
 
 double DataCatalogo(const QString& Texto) {
-    if (Texto.size() < 19) {
-        throw EOrvErro(
+    const auto foraDoFormato = [&] {
+        return EOrvErro(
             QStringLiteral("Catálogo de versões inválido: data \"%1\" fora do formato AAAA-MM-DD hh:mm:ss.")
                 .arg(Texto));
+    };
+    if (Texto.size() < 19) {
+        throw foraDoFormato();
     }
     const auto parte = [&](qsizetype Inicio, qsizetype Tamanho) {
         int numero = 0;
         if (!LeInteiro(Texto.mid(Inicio, Tamanho), numero)) {
-            throw EOrvErro(QStringLiteral("Catálogo de versões inválido: data \"%1\" fora do formato "
-                                          "AAAA-MM-DD hh:mm:ss.")
-                               .arg(Texto));
+            throw foraDoFormato();
         }
         return numero;
     };
-    const QDate data(parte(0, 4), parte(5, 2), parte(8, 2));
+    const int ano = parte(0, 4);
+    const int mes = parte(5, 2);
+    const int dia = parte(8, 2);
+    // Years 1 to 9999 only, as the date-time values count them ("-001" reads
+    // as a number, but names no such year).
+    const QDate data = ano >= 1 ? QDate(ano, mes, dia) : QDate();
     const int hora = parte(11, 2);
     const int minuto = parte(14, 2);
     const int segundo = parte(17, 2);

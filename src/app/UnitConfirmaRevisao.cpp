@@ -1,13 +1,12 @@
 #include "app/UnitConfirmaRevisao.h"
 
+#include "ui/OrvJanelas.h"
 #include "ui/OrvNewNumEdit.h"
 
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TFormConfirmaRevisao::TFormConfirmaRevisao(int Instalada, int Publicada, QWidget* parent)
@@ -56,11 +55,7 @@ TFormConfirmaRevisao::TFormConfirmaRevisao(int Instalada, int Publicada, QWidget
     layout->addWidget(LabelAviso);
     layout->addLayout(botoes);
 
-    if (const QScreen* tela = QGuiApplication::primaryScreen()) {
-        QRect area(QPoint(), size());
-        area.moveCenter(tela->availableGeometry().center());
-        move(area.topLeft());
-    }
+    CentraNaJanela(*this, nullptr);
 }
 
 TOrvNewNumEdit* TFormConfirmaRevisao::CriaRevisao(const QString& Nome, int Revisao) {

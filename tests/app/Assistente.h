@@ -7,6 +7,7 @@
 #include "platform/RegistryStore.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
+#include "support/Listas.h"
 #include "support/Sandbox.h"
 #include "support/db/BancoEmpresa.h"
 
@@ -67,18 +68,7 @@ protected:
     }
 
     // Every row of a list, hidden columns included, its columns joined by " | ".
-    QStringList Linhas(const QString& Lista) const {
-        const auto* lista = Parte<QTreeWidget>(Lista);
-        QStringList linhas;
-        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
-            QStringList colunas;
-            for (int c = 0; c < lista->columnCount(); ++c) {
-                colunas << lista->topLevelItem(i)->text(c);
-            }
-            linhas << colunas.join(QStringLiteral(" | "));
-        }
-        return linhas;
-    }
+    QStringList Linhas(const QString& Lista) const { return LinhasDaLista(*Parte<QTreeWidget>(Lista)); }
 
     // The lines of the debug log without their time.
     QStringList Log() const {

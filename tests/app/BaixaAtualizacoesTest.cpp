@@ -176,6 +176,12 @@ TEST_F(Downloads, ManualModeNoEndsTheRun) {
     EXPECT_EQ(mensagens, (QStringList{PerguntaKtr, RespostaNao}));
     EXPECT_TRUE(janela->Cancelou());
     EXPECT_TRUE(Log().contains(RespostaNao));
+    // A refused package is a failed transfer whose log line names the status.
+    EXPECT_EQ(
+        Log().filter(QStringLiteral("[KTR] Falha ao baixar AT-KTR.EXE: ")),
+        QStringList{QStringLiteral(
+            "[KTR] Falha ao baixar AT-KTR.EXE: O servidor respondeu com o status HTTP 403 (Forbidden).")});
+    EXPECT_FALSE(QFile::exists(Baixado(TOrvSistema::KTR)));
     EXPECT_EQ(Linhas(QStringLiteral("ListInstala")), QStringList());
 }
 
@@ -300,4 +306,51 @@ TEST_F(Downloads, ScreenDuringATransfer) {
     EXPECT_EQ(atual, 50);
     EXPECT_EQ(Gauge(QStringLiteral("GaugeGeral"))->value(), 3000);
     EXPECT_EQ(Linhas(QStringLiteral("ListInstala")).size(), 2);
+}
+
+// A transfer cut off halfway is continued by the next attempt from the bytes
+// already on disk, and the package that results is the published one.
+TEST_F(Downloads, CutTransferResumes) {
+    Instala({TOrvSistema::KTR});
+    const QByteArray pacote = Bytes(1024 * 1024, 5);
+    const qint64 metade = pacote.size() / 2;
+    std::mutex trava;
+    std::vector<std::string> faixas; // the Range of every package request
+    suporte::ServidorHttp servidor;
+    const std::string catalogo =
+        R"(<Sistema Sigla="KTR" DB="0" Data="2024-05-17 10:30:05" Tamanho="1048576" Versao="1" Sha256=")" +
+        QCryptographicHash::hash(pacote, QCryptographicHash::Sha256).toHex().toStdString() + "\">";
+    servidor.Rotas().Get("/versoes.asp", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(catalogo, "text/html");
+    });
+    servidor.Rotas().Get("/download.asp", [&](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Accept-Ranges", "bytes");
+        res.set_header("ETag", "\"v1\"");
+        const std::lock_guard<std::mutex> guarda(trava);
+        faixas.push_back(req.get_header_value("Range"));
+        if (faixas.size() > 1) {
+            res.set_content(pacote.toStdString(), "application/octet-stream"); // the library serves the range
+            return;
+        }
+        // The first answer breaks off after half the package.
+        res.set_content_provider(static_cast<size_t>(pacote.size()), "application/octet-stream",
+                                 [&pacote, metade](size_t inicio, size_t, httplib::DataSink& sink) {
+                                     if (static_cast<qint64>(inicio) >= metade) {
+                                         return false;
+                                     }
+                                     return sink.write(pacote.constData(), static_cast<size_t>(metade));
+                                 });
+    });
+    plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("Servidor"),
+                    plataforma::ValorRegistro::Texto(servidor.Url(QString())));
+    Cria(true);
+    EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
+
+    EXPECT_EQ(faixas, (std::vector<std::string>{"", "bytes=" + std::to_string(metade) + "-"}));
+    EXPECT_TRUE(suporte::LeArquivo(Baixado(TOrvSistema::KTR)) == pacote);
+    EXPECT_EQ(Log().filter(QStringLiteral("[KTR] Falha ao baixar AT-KTR.EXE")).size(), 1);
+    EXPECT_EQ(Linhas(QStringLiteral("ListInstala")).size(), 1);
+    EXPECT_EQ(janela->Baixado, pacote.size());
+    EXPECT_EQ(Gauge(QStringLiteral("GaugeGeral"))->value(), pacote.size());
 }

@@ -170,8 +170,9 @@ TEST(DataCatalogo, PositionsNotSeparators) {
     EXPECT_DOUBLE_EQ(DataCatalogo(QStringLiteral("2024/02/29T23.59.58")), esperado);
     EXPECT_DOUBLE_EQ(DataCatalogo(QStringLiteral("2024-02-29 23:59:58 e mais")), esperado);
     // Valid numbers that make no date or no time give 0.
-    for (const char* texto : {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-00-10 10:00:00",
-                              "2024-01-01 24:00:00", "2024-01-01 10:60:00", "2024-01-01 10:00:60"}) {
+    for (const char* texto :
+         {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-00-10 10:00:00", "2024-01-01 24:00:00",
+          "2024-01-01 10:60:00", "2024-01-01 10:00:60", "0000-01-01 10:00:00", "-001-01-01 10:00:00"}) {
         EXPECT_EQ(DataCatalogo(QString::fromLatin1(texto)), 0) << texto;
     }
     for (const char* texto : {"", "2024-01-01 10:00:0", "20x4-01-01 10:00:00", "2024-01-01 1 :00:00"}) {

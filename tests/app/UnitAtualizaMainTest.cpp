@@ -55,6 +55,16 @@ QStringList AbasVisiveis(const QWidget& janela) {
     return visiveis;
 }
 
+// Shows a page as the wizard does, without running its phase: for the
+// handlers that work on any page.
+void MostraAba(const QWidget& janela, TFormRenovexMain::TPagina pagina) {
+    auto* abas = Parte<QTabWidget>(janela, QStringLiteral("PageControl"));
+    for (int i = 0; i < abas->count(); ++i) {
+        abas->setTabVisible(i, i == pagina);
+    }
+    abas->setCurrentIndex(pagina);
+}
+
 QString AbaAtual(const QWidget& janela) {
     const auto* abas = Parte<QTabWidget>(janela, QStringLiteral("PageControl"));
     return abas->tabText(abas->currentIndex());
@@ -296,7 +306,7 @@ TEST_F(JanelaPrincipal, EscapeEndsTheProgram) {
     const suporte::ObservaModais modais;
     for (const auto& [nome, pagina] : controles) {
         Cria();
-        janela->MostraPagina(pagina);
+        MostraAba(*janela, pagina);
         if (pagina == TFormRenovexMain::PaginaAtualizacao) {
             janela->IniciaInstalacao();
         }
@@ -314,7 +324,7 @@ TEST_F(JanelaPrincipal, CancelarAsksBeforeEnding) {
                                                  {QStringLiteral("Yes"), 0}};
     for (const auto& [resposta, codigo] : respostas) {
         Cria();
-        janela->MostraPagina(TFormRenovexMain::PaginaDownloads);
+        MostraAba(*janela, TFormRenovexMain::PaginaDownloads);
         const auto pergunta = Responde(resposta);
         EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonCancelar"))->click(); }),
                   codigo);
@@ -370,7 +380,7 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
         {"Escape", [](TFormRenovexMain& j) { QTest::keyClick(&j, Qt::Key_Escape); }},
         {"Cancelar",
          [](TFormRenovexMain& j) {
-             j.MostraPagina(TFormRenovexMain::PaginaDownloads);
+             MostraAba(j, TFormRenovexMain::PaginaDownloads);
              suporte::ClicaNoModal(QStringLiteral("Yes"));
              Botao(j, QStringLiteral("ButtonCancelar"))->click();
          }},
@@ -408,7 +418,7 @@ TEST_F(JanelaPrincipal, Telas) {
                                                  TFormRenovexMain::PaginaDownloads,
                                                  TFormRenovexMain::PaginaAtualizacao};
     for (const TFormRenovexMain::TPagina pagina : paginas) {
-        janela->MostraPagina(pagina);
+        MostraAba(*janela, pagina);
         const QString arquivo =
             QStringLiteral("%1/TFormRenovexMain-%2.png").arg(suporte::Sandbox::PastaTelas()).arg(pagina + 1);
         EXPECT_TRUE(janela->grab().save(arquivo)) << arquivo.toStdString();

@@ -264,7 +264,7 @@ TEST_F(Descoberta, BaseFolderFromTheFirstSystemAndBothRegisteredFoldersAdded) {
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::KTR, Base + QStringLiteral("KTR/")},
                                              {TOrvSistema::BQ, Base + QStringLiteral("BQ")}}));
     const TOrvAppReg& ktr = *janela->ListaSistemas.front();
-    EXPECT_EQ(ktr.URLArquivo, QStringLiteral("https://atualizacao.orvanta.com.br/arquivos/win32/AT-KTR.EXE"));
+    EXPECT_EQ(ktr.URLArquivo, site->Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE"));
     EXPECT_EQ(ktr.VersaoDB, 0);
     EXPECT_EQ(ktr.VersaoInstalada, QString());
     EXPECT_EQ(Pagina(), QStringLiteral("Downloads/Versão"));

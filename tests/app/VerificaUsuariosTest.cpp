@@ -8,6 +8,7 @@
 #include "platform/RegistryStore.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
+#include "support/Listas.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
 #include "support/SitePublicado.h"
@@ -101,18 +102,7 @@ protected:
     }
 
     // Each row of the users list, its columns joined by " | ".
-    QStringList Linhas() const {
-        QStringList linhas;
-        const QTreeWidget* lista = Usuarios();
-        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
-            QStringList colunas;
-            for (int c = 0; c < lista->columnCount(); ++c) {
-                colunas << lista->topLevelItem(i)->text(c);
-            }
-            linhas << colunas.join(QStringLiteral(" | "));
-        }
-        return linhas;
-    }
+    QStringList Linhas() const { return suporte::LinhasDaLista(*Usuarios()); }
 
     // The first page with nobody listed: the wizard may go on.
     void EsperaLivre() const {
