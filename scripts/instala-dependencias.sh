@@ -11,7 +11,7 @@ pacotes=(
     dbus-daemon
     libnss3-dev libnss3-tools softhsm2
     libcurl4-openssl-dev libproxy-dev libpsl-dev libssl-dev openssl
-    libcpp-httplib-dev tinyproxy
+    libcpp-httplib-dev libmicrohttpd-dev tinyproxy
     zlib1g-dev libbrotli-dev curl
     firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     locales libc-l10n

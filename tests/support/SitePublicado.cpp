@@ -4,6 +4,8 @@
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
+#include <QFile>
+
 namespace suporte {
 
 SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const QByteArray& ChaveDoCliente)
@@ -22,8 +24,12 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
         }
     }
     GravaArquivo(FPasta + QStringLiteral("/versoes.ini"), ini);
+    // The key as a maker keeps it: in a file only its owner reads.
+    const QString arquivoChave = Sandbox::NovaPasta(QStringLiteral("chave")) + QStringLiteral("/chave");
+    GravaArquivo(arquivoChave, ChaveDoServidor);
+    QFile::setPermissions(arquivoChave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     FServidor = std::make_unique<ServidorRenovex>(
-        QStringList{"--pasta", FPasta, "--chave-acesso", QString::fromLatin1(ChaveDoServidor)});
+        QStringList{"--pasta", FPasta, "--chave-acesso-arquivo", arquivoChave});
 
     plataforma::RegistryStore registro(plataforma::RaizRegistro::CurrentUser);
     const QString chave = QStringLiteral("Software\\Orvanta\\Renovex");

@@ -120,6 +120,11 @@ QByteArray CatalogoVersoes(const QString& pasta, ResumosPacotes& resumos,
         if (!pacote.isFile()) {
             continue;
         }
+        // A link is not published: the server never follows one out of the folder.
+        if (pacote.isSymLink()) {
+            aviso(QStringLiteral("%1 fora do catálogo: é uma ligação simbólica").arg(pacote.fileName()));
+            continue;
+        }
         try {
             catalogo += TagSistema(ini, sigla, pacote, resumos) + QLatin1Char('\n');
         } catch (const EFormatoInvalido& erro) {
