@@ -2,11 +2,14 @@
 // both fetching the same 256 MiB file from the real renovex-servidor in the
 // same run, several rounds in alternating order. Prints the time ratio and
 // the interface thread's CPU while Download waits for its worker.
+#include "Medidas.h"
 #include "net/OrvInternet.h"
+#include "sistemas/TokenAcesso.h"
 #include "support/ServidorRenovex.h"
 #include "util/OrvRegistry.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,27 +18,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using namespace medidas;
 
 constexpr qint64 TamanhoPacote = 256LL * 1024 * 1024;
 constexpr int Rodadas = 9;
-
-double Segundos(Relogio::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// CPU time (user + system) of the calling thread so far.
-double CpuDaLinha() {
-    rusage uso{};
-    getrusage(RUSAGE_THREAD, &uso);
-    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return s(uso.ru_utime) + s(uso.ru_stime);
-}
 
 bool CriaPacote(const QString& caminho) {
     QFile arquivo(caminho);
@@ -50,11 +40,6 @@ bool CriaPacote(const QString& caminho) {
     }
     return true;
 }
-
-struct Medida {
-    double segundos;
-    double cpuInterface;
-};
 
 Medida PorDownload(const QString& url, const QString& destino) {
     TInternetObj obj;
@@ -81,22 +66,6 @@ Medida PorCurl(const QString& url, const QString& destino) {
     return medida;
 }
 
-double Mediana(std::vector<double> valores) {
-    std::sort(valores.begin(), valores.end());
-    return valores[valores.size() / 2];
-}
-
-// Settings of its own, so the run leaves the user's alone: the proxy offer
-// already made and no proxy, as for curl --noproxy.
-void ConfiguraSemProxy(const QString& pasta) {
-    qputenv("ORVANTA_REGISTRY_DIR", QFile::encodeName(pasta));
-    qputenv("no_proxy", "127.0.0.1");
-    TOrvRegistry registro;
-    registro.OpenKey(QStringLiteral("Software\\Orvanta\\Proxy"), true);
-    registro.WriteBool(QStringLiteral("Verificado"), true);
-    registro.WriteBool(QStringLiteral("Habilitado"), false);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,9 +76,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     ConfiguraSemProxy(pasta.path());
-    suporte::ServidorRenovex servidor({"--pasta", pasta.path()},
+    // The packages are served behind the day's token only.
+    const QString chave = QStringLiteral("chave-do-bench");
+    suporte::ServidorRenovex servidor({"--pasta", pasta.path(), "--chave-acesso", chave},
                                       QStringLiteral(RENOVEX_BIN_DIR "/renovex-servidor"));
-    const QString url = servidor.Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE");
+    const QString url = servidor.Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE?app=") +
+                        TokenAcesso(QDate::currentDate(), 1, chave.toUtf8());
     const QString destino = pasta.filePath(QStringLiteral("baixado.bin"));
 
     std::vector<double> download, curl, cpu;

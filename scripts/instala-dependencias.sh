@@ -12,7 +12,7 @@ pacotes=(
     libnss3-dev libnss3-tools softhsm2
     libxml2 libxml2-dev xmlsec1
     libcurl4-openssl-dev libproxy-dev libpsl-dev libssl-dev openssl
-    libcpp-httplib-dev tinyproxy
+    libcpp-httplib-dev libmicrohttpd-dev tinyproxy
     zlib1g-dev libbrotli-dev curl
     libzip-dev zip
     firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils

@@ -24,3 +24,17 @@ protected:
 private:
     void AplicaCores();
 };
+
+// Keeps a list from repainting while it is refilled, however the filling ends.
+class AtualizacaoEmLote {
+public:
+    explicit AtualizacaoEmLote(QWidget* Controle) : FControle(Controle) {
+        FControle->setUpdatesEnabled(false);
+    }
+    ~AtualizacaoEmLote() { FControle->setUpdatesEnabled(true); }
+    AtualizacaoEmLote(const AtualizacaoEmLote&) = delete;
+    AtualizacaoEmLote& operator=(const AtualizacaoEmLote&) = delete;
+
+private:
+    QWidget* FControle;
+};

@@ -4,6 +4,7 @@
 #include "app/LogDebug.h"
 #include "app/ProtegeEvento.h"
 #include "app/UnitShowDebug.h"
+#include "net/OrvInternet.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
 #include "ui/ListComboBox.h"
@@ -285,8 +286,12 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
         PageControl->setTabVisible(i, i == Pagina);
     }
     PageControl->setCurrentIndex(Pagina);
-    // Entering "Downloads/Versão" or "Atualização" starts that page's phase
-    // here, inside the click that led to it.
+    // The page's phase runs here, inside the click that led to it.
+    if (Pagina == PaginaDownloads) {
+        BaixaAtualizacoes();
+    }
+    // "Atualização" has no phase of its own yet: the packages stay in the
+    // work folder and the page waits for "&Abortar..." ("&Fechar!").
 }
 
 void TFormRenovexMain::CancelaAtualizacao() {
@@ -428,14 +433,17 @@ void TFormRenovexMain::ButtonAvancar1Click() {
     GravaAuto(CheckBoxAutoUpdate->isChecked());
     try {
         VerificaSistemas();
+        // Without a base folder the discovery ended the run: no catalogue.
+        if (!Cancelou()) {
+            BuscaCatalogo();
+        }
     } catch (...) {
         // The error is shown by the click's handler; the window stays on this
         // page without the status line.
         OcultaStatus();
         throw;
     }
-    // The version catalogue is read here unless the run was cancelled; it
-    // hides the status line when it ends.
+    // Also after a cancelled run: the download phase then does nothing.
     MostraPagina(PaginaDownloads);
 }
 

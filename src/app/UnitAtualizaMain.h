@@ -1,10 +1,11 @@
 #pragma once
 
-#include "sistemas/OrvTypes.h"
 #include "db/ConexaoBanco.h"
+#include "sistemas/OrvTypes.h"
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTreeWidgetItem;
 class QTimer;
 class TListComboBox;
+class TInternetObj;
 class TListaRelatorio;
 class TOrvDBConnection;
 
@@ -32,7 +35,7 @@ QString PastaPai(const QString& Pasta);
 // "Atualização") that only move forward. The phases run inside the clicks
 // that start them and keep the window alive by processing events; the
 // handlers that can run meanwhile (cancel, abort, Escape, the timer) talk to
-// them only through Cancelado and Instalando.
+// them only through Cancelou() and Instalando.
 class TFormRenovexMain : public QWidget {
     Q_OBJECT
 public:
@@ -44,11 +47,13 @@ public:
     // Window state shared with the phases.
     bool DebugMode = false;
     bool Instalando = false;
-    bool Cancelado = false;
+    // The catalogue publishes another database revision for the first listed
+    // system than the one installed.
     bool NovaRevisao = false;
     QString PastaTemp;
     QString PastaBase;
     QString DebugStr;
+    // Bytes of the packages completely downloaded so far in this run.
     qint64 Baixado = 0;
     // One record per installed system found, in discovery order, never two of
     // the same system.
@@ -61,6 +66,8 @@ public:
     // caller's code runs on until control returns to the loop, so every phase
     // returns at once after calling it.
     void CancelaAtualizacao();
+    // Whether the run was cancelled; never cleared once set. Also asked by
+    // the transfer's worker thread.
     bool Cancelou() const { return Cancelado; }
 
     void Log(const QString& Texto);
@@ -102,6 +109,20 @@ public:
     // while the database is not open or has no row for the system.
     void LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver);
 
+    // The version catalogue (after the discovery, inside "&Avançar"): copies
+    // the published versions into ListaSistemas, asks about a new database
+    // revision and fills the download list. Hides the status line however it
+    // ends; a malformed catalogue raises with the reason.
+    void BuscaCatalogo();
+    // The download phase of page "Downloads/Versão": every package of the
+    // download list into PastaTemp, with retries, then "&Instalar".
+    void BaixaAtualizacoes();
+    // One transfer of the package of Sigla into Destino; true when it was
+    // obtained whole (and matches the published digest, when there is one).
+    bool BaixaPacote(const QString& Sigla, const QString& Destino);
+    // Shows the transfer in progress on the two gauges.
+    void ProgressoDownload();
+
     // Builds the list of company connections and selects the one last
     // checked ("BD"), or else the first.
     void VerificaConexoes();
@@ -116,12 +137,34 @@ public:
     void GravaStatus(int R, const QString& Sigla);
     // How a company connection shows in the list: "007. Matriz".
     static QString TextoConexao(const TOrvDBConnection& Conexao);
+    // Company number of the chosen connection; 0 when none is chosen.
+    int EmpresaSelecionada() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Columns of ListDownloads and ListInstala; the hidden ones carry data.
+    enum TColunaDownload {
+        DownNumero,
+        DownAplicativo,
+        DownArquivo,
+        DownTamanho,
+        DownDataHora,
+        DownVersao,
+        DownSigla
+    };
+    enum TColunaInstala {
+        InstNumero,
+        InstSistema,
+        InstVersao,
+        InstLocal,
+        InstStatus,
+        InstArquivo,
+        InstSigla
+    };
+
     void CriaPaginaVerificacao(QWidget* Pagina);
     void CriaPaginaDownloads(QWidget* Pagina);
     void CriaPaginaAtualizacao(QWidget* Pagina);
@@ -138,6 +181,16 @@ private:
     void ComboConexaoChange();
     void ListaUsuarios();
     void ExecutaStatus(int R, int Sistema);
+
+    bool LeCatalogo(const QString& Arquivo);
+    bool RevisaoAceita();
+    void PreencheDownloads();
+    const TOrvAppReg* RegistroDaSigla(const QString& Sigla) const;
+    bool BaixaLinha(int Linha);
+    bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
+    void AdicionaInstala(const QTreeWidgetItem& Download);
+    bool ConfereDigesto(const QString& Sigla, const QString& Destino);
+    void TerminaDownloads();
 
     void ButtonAvancar1Click();
     void ButtonVerificarClick();
@@ -171,6 +224,12 @@ private:
     QPushButton* ButtonAbortar;
 
     QTimer* Timer;
+
+    std::atomic<bool> Cancelado{false};
+    // The transfer in progress; exists only while one runs.
+    std::unique_ptr<TInternetObj> P;
+    // Sum of the download list's sizes: the end of the overall gauge.
+    qint64 TotalDownloads = 0;
 
     // The company database of the run: every access of the wizard goes
     // through this connection and this statement.

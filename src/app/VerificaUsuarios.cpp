@@ -17,9 +17,6 @@
 
 namespace {
 
-// Column of ListDownloads that carries each row's acronym.
-constexpr int ColunaSiglaDownload = 6;
-
 // The acronym of a system number of ACESSOS; a number that names no system
 // is shown as it stands.
 QString SiglaPrograma(int Numero) {
@@ -28,20 +25,6 @@ QString SiglaPrograma(int Numero) {
     }
     return QString::number(Numero);
 }
-
-// Keeps a list from repainting while it is refilled.
-class AtualizacaoEmLote {
-public:
-    explicit AtualizacaoEmLote(QWidget* Controle) : FControle(Controle) {
-        FControle->setUpdatesEnabled(false);
-    }
-    ~AtualizacaoEmLote() { FControle->setUpdatesEnabled(true); }
-    AtualizacaoEmLote(const AtualizacaoEmLote&) = delete;
-    AtualizacaoEmLote& operator=(const AtualizacaoEmLote&) = delete;
-
-private:
-    QWidget* FControle;
-};
 
 // The wait window of the users check, closed however the check ends.
 class JanelaAguarde {
@@ -128,6 +111,21 @@ void TFormRenovexMain::VerificaConexoes() {
     ComboConexaoChange();
 }
 
+int TFormRenovexMain::EmpresaSelecionada() const {
+    const int item = ComboConexao->currentIndex();
+    if (item < 0 || item >= ComboConexao->ItemsValues().size()) {
+        return 0;
+    }
+    TOrvConnectionsList conexoes;
+    CarregaListaConexoes(conexoes);
+    for (int i = 0; i < conexoes.Count(); ++i) {
+        if (conexoes.GetItem(i)->Empresa == ComboConexao->ItemsValues()[item]) {
+            return conexoes.GetItem(i)->Numero;
+        }
+    }
+    return 0;
+}
+
 void TFormRenovexMain::ComboConexaoChange() {
     if (ComboConexao->currentText().isEmpty()) {
         EditBancoDados->setText(QStringLiteral("[não selecionado]"));
@@ -209,7 +207,7 @@ void TFormRenovexMain::ListaUsuarios() {
 
 void TFormRenovexMain::GravaStatus(int R) {
     for (int i = 0; i < ListDownloads->topLevelItemCount(); ++i) {
-        ExecutaStatus(R, NumeroSistema(ListDownloads->topLevelItem(i)->text(ColunaSiglaDownload)));
+        ExecutaStatus(R, NumeroSistema(ListDownloads->topLevelItem(i)->text(DownSigla)));
     }
 }
 

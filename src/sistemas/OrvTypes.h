@@ -83,5 +83,6 @@ struct TOrvAppReg {
     QString LocalInstalacao;  // registered folder, or the executable found
     QString URLArquivo;       // URLArquivoSistema(Sistema)
     double DataHora = 0;      // package date, days since 1899-12-30
-    qint32 Tamanho = 0;       // package size in bytes
+    qint64 Tamanho = 0;       // package size in bytes
+    QString Sha256;           // the package's digest as the catalogue publishes it (lower-case hex), or empty
 };

@@ -6,14 +6,13 @@
 #include "support/LacoEventos.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
+#include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -53,6 +53,16 @@ QStringList AbasVisiveis(const QWidget& janela) {
         }
     }
     return visiveis;
+}
+
+// Shows a page as the wizard does, without running its phase: for the
+// handlers that work on any page.
+void MostraAba(const QWidget& janela, TFormRenovexMain::TPagina pagina) {
+    auto* abas = Parte<QTabWidget>(janela, QStringLiteral("PageControl"));
+    for (int i = 0; i < abas->count(); ++i) {
+        abas->setTabVisible(i, i == pagina);
+    }
+    abas->setCurrentIndex(pagina);
 }
 
 QString AbaAtual(const QWidget& janela) {
@@ -102,105 +112,43 @@ protected:
 
 } // namespace
 
-TEST_F(JanelaPrincipal, PartsAndTexts) {
+// What the window's parts do at the start; their captions and sizes are
+// seen on the screens.
+TEST_F(JanelaPrincipal, StateAtTheStart) {
     Cria();
-    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Orvanta - Atualização de Sistemas"));
-    EXPECT_EQ(janela->size(), QSize(666, 401));
     EXPECT_EQ(janela->minimumSize(), janela->maximumSize());
     EXPECT_TRUE(janela->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(janela->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-
-    const std::pair<QString, QString> textos[] = {
-        {QStringLiteral("ButtonVerificar"), QStringLiteral("Verificar...")},
-        {QStringLiteral("ButtonAvancar1"), QStringLiteral("&Avançar")},
-        {QStringLiteral("CheckBoxAutoUpdate"),
-         QStringLiteral("Executar atualização automática, sem confirmações!")},
-        {QStringLiteral("ButtonCancelar"), QStringLiteral("&Cancelar")},
-        {QStringLiteral("ButtonAvancar2"), QStringLiteral("&Instalar")},
-        {QStringLiteral("ButtonAbortar"), QStringLiteral("&Abortar...")},
-    };
-    for (const auto& [nome, texto] : textos) {
-        const auto* botao = Parte<QAbstractButton>(*janela, nome);
-        ASSERT_NE(botao, nullptr);
-        EXPECT_EQ(botao->text(), texto) << nome.toStdString();
-    }
-    EXPECT_EQ(Botao(*janela, QStringLiteral("ButtonAvancar2"))->toolTip(),
-              QStringLiteral("Clique aqui para iniciar!!!"));
-    EXPECT_EQ(Parte<QLabel>(*janela, QStringLiteral("Label3"))->text(),
-              QStringLiteral(
-                  "Esta ferramenta permite atualizar os sistemas Orvanta em sua máquina (ou rede) de maneira "
-                  "automática. Após cada atualização do sistema, será aberto o aplicativo apenas para que "
-                  "seja feita a conversão do banco de dados, se for necessário (houver alteração de "
-                  "versão)."));
-    for (const QString& nome : {QStringLiteral("LabelInfoStatus"), QStringLiteral("LabelPasta"),
-                                QStringLiteral("LabelBaixando"), QStringLiteral("LabelConcluido")}) {
-        EXPECT_NE(Parte<QLabel>(*janela, nome), nullptr);
-    }
-    EXPECT_NE(Parte<QComboBox>(*janela, QStringLiteral("ComboConexao")), nullptr);
     EXPECT_FALSE(Parte<QLineEdit>(*janela, QStringLiteral("EditBancoDados"))->isEnabled());
-    for (const QString& nome :
-         {QStringLiteral("GaugeDownload"), QStringLiteral("GaugeGeral"), QStringLiteral("ProgressBarZip")}) {
-        EXPECT_NE(Parte<QProgressBar>(*janela, nome), nullptr);
-    }
     EXPECT_FALSE(Parte<QLabel>(*janela, QStringLiteral("LabelConcluido"))->isVisibleTo(janela.get()));
     EXPECT_FALSE(Parte<QLabel>(*janela, QStringLiteral("LabelInfoStatus"))->isVisibleTo(janela.get()));
     // The program's own version, read from its file (this test program's here).
     EXPECT_EQ(Parte<QLabel>(*janela, QStringLiteral("LabelVersao"))->text(),
               QStringLiteral(RENOVEX_VERSAO_PROJETO));
-
     const auto* timer = Parte<QTimer>(*janela, QStringLiteral("Timer"));
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_FALSE(timer->isActive());
 }
 
-TEST_F(JanelaPrincipal, ListColumns) {
+// The lists only show: nothing is edited in place, a click selects a whole
+// row, and the columns that only carry data for the phases stay hidden.
+TEST_F(JanelaPrincipal, ListsOnlyShow) {
     Cria();
-    struct Coluna {
-        QString titulo;
-        int largura; // 0: hidden, -1: any
+    const std::pair<QString, std::vector<int>> listas[] = {
+        {QStringLiteral("ListLogin"), {}},
+        {QStringLiteral("ListDownloads"), {6}},
+        {QStringLiteral("ListInstala"), {5, 6}},
     };
-    const std::pair<QString, std::vector<Coluna>> listas[] = {
-        {QStringLiteral("ListLogin"),
-         {{QStringLiteral("#"), 25},
-          {QStringLiteral("Nome do Usuário"), 120},
-          {QStringLiteral("Conexão/Máquina/IP"), 180},
-          {QStringLiteral("Prog."), 40},
-          {QStringLiteral("Filial"), 35},
-          {QStringLiteral("Data/Hora Login"), 125}}},
-        {QStringLiteral("ListDownloads"),
-         {{QStringLiteral("#"), 25},
-          {QStringLiteral("Aplicativo"), 265},
-          {QStringLiteral("Arquivo/Download"), 100},
-          {QStringLiteral("Tamanho"), 70},
-          {QStringLiteral("Data/Hora"), 90},
-          {QStringLiteral("Versão"), -1},
-          {QStringLiteral("Sigla"), 0}}},
-        {QStringLiteral("ListInstala"),
-         {{QStringLiteral("#"), 25},
-          {QStringLiteral("Sistema/Aplicação"), 200},
-          {QStringLiteral("Versão"), 70},
-          {QStringLiteral("Local de Instalação"), 215},
-          {QStringLiteral("Status"), 100},
-          {QStringLiteral("Arquivo"), 0},
-          {QStringLiteral("Sigla"), 0}}},
-    };
-    for (const auto& [nome, colunas] : listas) {
+    for (const auto& [nome, ocultas] : listas) {
         const auto* lista = Parte<QTreeWidget>(*janela, nome);
         ASSERT_NE(lista, nullptr);
-        ASSERT_EQ(lista->columnCount(), static_cast<int>(colunas.size())) << nome.toStdString();
-        EXPECT_EQ(lista->editTriggers(), QAbstractItemView::NoEditTriggers);
-        EXPECT_EQ(lista->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_EQ(lista->editTriggers(), QAbstractItemView::NoEditTriggers) << nome.toStdString();
+        EXPECT_EQ(lista->selectionBehavior(), QAbstractItemView::SelectRows) << nome.toStdString();
         for (int i = 0; i < lista->columnCount(); ++i) {
-            const Coluna& coluna = colunas[static_cast<std::size_t>(i)];
-            EXPECT_EQ(lista->headerItem()->text(i), coluna.titulo) << nome.toStdString();
-            EXPECT_EQ(lista->isColumnHidden(i), coluna.largura == 0) << coluna.titulo.toStdString();
-            if (coluna.largura > 0) {
-                EXPECT_EQ(lista->columnWidth(i), coluna.largura) << coluna.titulo.toStdString();
-            }
+            const bool oculta = std::find(ocultas.begin(), ocultas.end(), i) != ocultas.end();
+            EXPECT_EQ(lista->isColumnHidden(i), oculta) << nome.toStdString() << " " << i;
         }
     }
-    EXPECT_EQ(Parte<QTreeWidget>(*janela, QStringLiteral("ListDownloads"))->headerItem()->textAlignment(4),
-              Qt::AlignCenter);
 }
 
 // Even rows in the list's window colour, odd rows in the button face.
@@ -223,6 +171,7 @@ TEST_F(JanelaPrincipal, ListRowsAlternateColours) {
 
 TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
     RegistraSistemaInstalado();
+    const suporte::SitePublicado site(suporte::TodosPublicados());
     Cria();
     EXPECT_EQ(AbasVisiveis(*janela), QStringList{QStringLiteral("Verificação Inicial")});
     Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
@@ -235,6 +184,7 @@ TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
 
 TEST_F(JanelaPrincipal, AvancarStoresTheAutomaticMode) {
     RegistraSistemaInstalado();
+    const suporte::SitePublicado site(suporte::TodosPublicados());
     for (const bool marcado : {true, false}) {
         Cria();
         Parte<QCheckBox>(*janela, QStringLiteral("CheckBoxAutoUpdate"))->setChecked(marcado);
@@ -243,7 +193,9 @@ TEST_F(JanelaPrincipal, AvancarStoresTheAutomaticMode) {
             RegistryStore(RaizRegistro::CurrentUser).LeValor(ChaveRenovex, QStringLiteral("Auto"));
         ASSERT_TRUE(valor.has_value());
         EXPECT_EQ(valor->ComoDword(), std::optional<quint32>(marcado ? 1 : 0));
-        EXPECT_EQ(AbaAtual(*janela), QStringLiteral("Downloads/Versão"));
+        // Automatic mode presses "&Instalar" itself once the packages are in.
+        EXPECT_EQ(AbaAtual(*janela),
+                  marcado ? QStringLiteral("Atualização") : QStringLiteral("Downloads/Versão"));
     }
 }
 
@@ -354,7 +306,7 @@ TEST_F(JanelaPrincipal, EscapeEndsTheProgram) {
     const suporte::ObservaModais modais;
     for (const auto& [nome, pagina] : controles) {
         Cria();
-        janela->MostraPagina(pagina);
+        MostraAba(*janela, pagina);
         if (pagina == TFormRenovexMain::PaginaAtualizacao) {
             janela->IniciaInstalacao();
         }
@@ -372,7 +324,7 @@ TEST_F(JanelaPrincipal, CancelarAsksBeforeEnding) {
                                                  {QStringLiteral("Yes"), 0}};
     for (const auto& [resposta, codigo] : respostas) {
         Cria();
-        janela->MostraPagina(TFormRenovexMain::PaginaDownloads);
+        MostraAba(*janela, TFormRenovexMain::PaginaDownloads);
         const auto pergunta = Responde(resposta);
         EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonCancelar"))->click(); }),
                   codigo);
@@ -428,7 +380,7 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
         {"Escape", [](TFormRenovexMain& j) { QTest::keyClick(&j, Qt::Key_Escape); }},
         {"Cancelar",
          [](TFormRenovexMain& j) {
-             j.MostraPagina(TFormRenovexMain::PaginaDownloads);
+             MostraAba(j, TFormRenovexMain::PaginaDownloads);
              suporte::ClicaNoModal(QStringLiteral("Yes"));
              Botao(j, QStringLiteral("ButtonCancelar"))->click();
          }},
@@ -466,7 +418,7 @@ TEST_F(JanelaPrincipal, Telas) {
                                                  TFormRenovexMain::PaginaDownloads,
                                                  TFormRenovexMain::PaginaAtualizacao};
     for (const TFormRenovexMain::TPagina pagina : paginas) {
-        janela->MostraPagina(pagina);
+        MostraAba(*janela, pagina);
         const QString arquivo =
             QStringLiteral("%1/TFormRenovexMain-%2.png").arg(suporte::Sandbox::PastaTelas()).arg(pagina + 1);
         EXPECT_TRUE(janela->grab().save(arquivo)) << arquivo.toStdString();

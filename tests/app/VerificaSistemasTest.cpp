@@ -8,6 +8,7 @@
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
 #include "support/Sandbox.h"
+#include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
 #include "util/OrvRegistry.h"
 
@@ -76,6 +77,9 @@ protected:
         Base = suporte::Sandbox::NovaPasta(QStringLiteral("Sistemas")) + QLatin1Char('/');
         inicio = QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec());
         suporte::CriaConexaoEmpresa(QStringLiteral("Matriz"), 1);
+        // Every system the discovery may list is published, so the run goes
+        // through the catalogue and the downloads without a question.
+        site = std::make_unique<suporte::SitePublicado>(suporte::TodosPublicados());
     }
 
     void Cria() {
@@ -105,17 +109,24 @@ protected:
             acao(janela);
         });
     }
-    // Types `pasta` into the base-folder window and confirms.
-    void InformaPastaBase(const QString& pasta) {
-        RespondePastaBase([pasta](QWidget* janela) {
+    // Types `pasta` into the base-folder window and confirms; with `erro`, the
+    // error the run then shows is expected and answered.
+    void InformaPastaBase(const QString& pasta, const QString& erro = QString()) {
+        RespondePastaBase([pasta, erro](QWidget* janela) {
+            if (!erro.isEmpty()) {
+                suporte::RespondeModal([erro](QWidget* dialogo) {
+                    EXPECT_EQ(dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text(), erro);
+                    suporte::Clica(dialogo, QStringLiteral("OK"));
+                });
+            }
             auto* campo = janela->findChild<QLineEdit*>(QStringLiteral("EditPasta"));
             campo->setText(pasta);
             suporte::Clica(janela, QStringLiteral("O&k"));
         });
     }
 
-    // The log of the run without the time of each line; every time is checked
-    // to lie within the run.
+    // The log of the discovery (up to the catalogue) without the time of each
+    // line; every time is checked to lie within the run.
     QStringList Log() const {
         QStringList momentos;
         for (QDateTime m = inicio; m <= QDateTime::currentDateTime().addSecs(1); m = m.addSecs(1)) {
@@ -125,6 +136,9 @@ protected:
         for (const QString& linha : janela->DebugStr.split(QLatin1Char('\r'))) {
             EXPECT_TRUE(momentos.contains(linha.left(17)) && linha.mid(17, 1) == QStringLiteral(" "))
                 << linha.toStdString();
+            if (linha.mid(18) == QStringLiteral("Baixando arquivo de versões ASP")) {
+                break;
+            }
             textos << linha.mid(18);
         }
         return textos;
@@ -171,6 +185,7 @@ protected:
 
     QString Base;
     QDateTime inicio;
+    std::unique_ptr<suporte::SitePublicado> site;
     std::unique_ptr<TFormRenovexMain> janela;
     static inline QString campoInicial;
 };
@@ -249,7 +264,7 @@ TEST_F(Descoberta, BaseFolderFromTheFirstSystemAndBothRegisteredFoldersAdded) {
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::KTR, Base + QStringLiteral("KTR/")},
                                              {TOrvSistema::BQ, Base + QStringLiteral("BQ")}}));
     const TOrvAppReg& ktr = *janela->ListaSistemas.front();
-    EXPECT_EQ(ktr.URLArquivo, QStringLiteral("https://atualizacao.orvanta.com.br/arquivos/win32/AT-KTR.EXE"));
+    EXPECT_EQ(ktr.URLArquivo, site->Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE"));
     EXPECT_EQ(ktr.VersaoDB, 0);
     EXPECT_EQ(ktr.VersaoInstalada, QString());
     EXPECT_EQ(Pagina(), QStringLiteral("Downloads/Versão"));
@@ -265,8 +280,8 @@ TEST_F(Descoberta, SkippedSystemWithAnExistingFolder) {
     ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true));
     registro.WriteString(QStringLiteral("Base"), QStringLiteral("/pasta/anterior"));
     Cria();
-    InformaPastaBase(Base);
-    EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
+    InformaPastaBase(Base, QStringLiteral("Não foi identificado nenhum sistema instalado!"));
+    EXPECT_EQ(Avanca(), 0); // nothing listed: the download phase ends the run
 
     EXPECT_EQ(campoInicial, QStringLiteral("/pasta/anterior"));
     EXPECT_EQ(Log().mid(0, 4),
@@ -383,16 +398,18 @@ TEST_F(Descoberta, RegistryValuesThatNameNoUsableFolder) {
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::JVM, Base + QStringLiteral("JVM")}}));
 }
 
+// With nothing found the run goes on to the next page, whose download phase
+// then reports that no system is installed and ends the run.
 TEST_F(Descoberta, NoSystemAtAll) {
     Cria();
-    InformaPastaBase(Base);
-    EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
+    InformaPastaBase(Base, QStringLiteral("Não foi identificado nenhum sistema instalado!"));
+    EXPECT_EQ(Avanca(), 0);
 
     EXPECT_EQ(campoInicial, QString());
     EXPECT_EQ(Trecho(TOrvSistema::LNC), NuncaExecutado(TOrvSistema::LNC, Base));
     EXPECT_EQ(Lista(), std::vector<Listado>());
     EXPECT_EQ(Pagina(), QStringLiteral("Downloads/Versão"));
-    EXPECT_FALSE(janela->Cancelou());
+    EXPECT_TRUE(janela->Cancelou());
 }
 
 // Escape in the base-folder window: the error, then the end of the run; no

@@ -8,8 +8,10 @@
 #include "platform/RegistryStore.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
+#include "support/Listas.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
+#include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
 #include "support/db/ServidorFirebird.h"
 #include "ui/OrvDialogs.h"
@@ -100,18 +102,7 @@ protected:
     }
 
     // Each row of the users list, its columns joined by " | ".
-    QStringList Linhas() const {
-        QStringList linhas;
-        const QTreeWidget* lista = Usuarios();
-        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
-            QStringList colunas;
-            for (int c = 0; c < lista->columnCount(); ++c) {
-                colunas << lista->topLevelItem(i)->text(c);
-            }
-            linhas << colunas.join(QStringLiteral(" | "));
-        }
-        return linhas;
-    }
+    QStringList Linhas() const { return suporte::LinhasDaLista(*Usuarios()); }
 
     // The first page with nobody listed: the wizard may go on.
     void EsperaLivre() const {
@@ -321,6 +312,8 @@ TEST_F(PreVerificacao, DiscoveryReadsTheVersionTable) {
         registro.GravaValor(QStringLiteral("Software\\Orvanta\\") + ChaveSistema(sistema), QString(),
                             ValorRegistro::Texto(pasta));
     }
+    // The catalogue publishes the installed revision: no question.
+    const suporte::SitePublicado site({{TOrvSistema::KTR, "ktr", 310}, {TOrvSistema::BQ, "bq"}});
     Cria();
 
     qint32 versao = -1;

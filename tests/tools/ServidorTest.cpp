@@ -3,6 +3,7 @@
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,10 @@ QByteArray BytesAleatorios(qsizetype tamanho, quint32 semente) {
         byte = static_cast<char>(gerador.bounded(256));
     }
     return bytes;
+}
+
+QString Sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QString Token(QDate dia = QDate::currentDate(), int empresa = 1, const QByteArray& chave = kChave) {
@@ -116,17 +121,21 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
     EXPECT_EQ(catalogo.corpo.toStdString(),
               "<html><body>\n"
               "<Sistema Sigla=\"KTR\" DB=\"57\" Data=\"2024-05-17 10:30:05\" Tamanho=\"3145745\" "
-              "Versao=\"1.2.3.4\">\n"
-              "<Sistema Sigla=\"Zmtq\" DB=\"12\" Data=\"2023-12-31 23:59:59\" Tamanho=\"4096\" "
-              "Versao=\"2024.1 beta\">\n"
-              "</body></html>\n");
+              "Versao=\"1.2.3.4\" Sha256=\"" +
+                  Sha256(site.pacoteKtr).toStdString() +
+                  "\">\n"
+                  "<Sistema Sigla=\"Zmtq\" DB=\"12\" Data=\"2023-12-31 23:59:59\" Tamanho=\"4096\" "
+                  "Versao=\"2024.1 beta\" Sha256=\"" +
+                  Sha256(site.pacoteZmtq).toStdString() +
+                  "\">\n"
+                  "</body></html>\n");
 
     // A package published while the server runs is in the next catalogue.
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "novo");
-    EXPECT_TRUE(
-        Busca(servidor.Url() + QStringLiteral("/versoes.asp"))
-            .corpo.contains(
-                R"(<Sistema Sigla="JVM" DB="9" Data="2024-02-01 10:00:00" Tamanho="4" Versao="9.9">)"));
+    EXPECT_TRUE(Busca(servidor.Url() + QStringLiteral("/versoes.asp"))
+                    .corpo.contains(R"(<Sistema Sigla="JVM" DB="9" Data="2024-02-01 10:00:00" Tamanho="4" )"
+                                    R"(Versao="9.9" Sha256=")" +
+                                    Sha256("novo").toLatin1() + "\">"));
 
     const QString log = servidor.Encerra().log;
     for (const char* motivo :
@@ -150,13 +159,19 @@ TEST(RenovexServidor, PackageIsSentWholeForTheDayTokenOfAnyCompany) {
         {"KTR", 9999, site.pacoteKtr},
         {"Zmtq", 42, site.pacoteZmtq},
     };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(std::string(caso.sistema) + " " + std::to_string(caso.empresa));
-        const Resposta resposta =
-            Busca(servidor.Url() + Download(caso.sistema, Token(QDate::currentDate(), caso.empresa)));
-        EXPECT_EQ(resposta.status, 200);
-        EXPECT_EQ(resposta.tipo.toStdString(), "application/octet-stream");
-        EXPECT_TRUE(resposta.corpo == caso.pacote) << resposta.corpo.size() << " bytes";
+    // A workstation near midnight or in another time zone asks with the token
+    // of the day before or after the server's.
+    for (const int dias : {-1, 0, 1}) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.sistema) + " " + std::to_string(caso.empresa) + " " +
+                         std::to_string(dias));
+            const Resposta resposta =
+                Busca(servidor.Url() +
+                      Download(caso.sistema, Token(QDate::currentDate().addDays(dias), caso.empresa)));
+            EXPECT_EQ(resposta.status, 200);
+            EXPECT_EQ(resposta.tipo.toStdString(), "application/octet-stream");
+            EXPECT_TRUE(resposta.corpo == caso.pacote) << resposta.corpo.size() << " bytes";
+        }
     }
 }
 
@@ -171,13 +186,17 @@ TEST(RenovexServidor, PackageIsRefusedWithoutTheDayToken) {
         {"sem app", QStringLiteral("/download.asp?tipo=windows&sistema=KTR")},
         {"app vazio", Download("KTR", {})},
         {"outra chave", Download("KTR", Token(QDate::currentDate(), 1, "outra chave"))},
-        {"ontem", Download("KTR", Token(QDate::currentDate().addDays(-1)))},
-        {"amanhã", Download("KTR", Token(QDate::currentDate().addDays(1)))},
+        {"anteontem", Download("KTR", Token(QDate::currentDate().addDays(-2)))},
+        {"depois de amanhã", Download("KTR", Token(QDate::currentDate().addDays(2)))},
         {"empresa 10000", Download("KTR", Token(QDate::currentDate(), 10000))},
         {"maiúsculas", Download("KTR", certo.toUpper())},
         {"um caractere a mais", Download("KTR", certo + QLatin1Char('0'))},
         {"um caractere a menos", Download("KTR", certo.chopped(1))},
         {"sistema desconhecido", Download("XYZ", QStringLiteral("x"))},
+        {"arquivo sem token", QStringLiteral("/arquivos/win32/AT-KTR.EXE")},
+        {"arquivo com token de outra chave",
+         QStringLiteral("/arquivos/win32/AT-KTR.EXE?app=") + Token(QDate::currentDate(), 1, "outra chave")},
+        {"arquivo com o token fora do lugar", QStringLiteral("/arquivos/win32/AT-KTR.EXE&app=") + certo},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
@@ -220,9 +239,10 @@ TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
 
 TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
     const PastaPublicada site;
-    ServidorRenovex servidor({"--pasta", site.pasta});
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString comToken = QStringLiteral("?app=") + Token();
 
-    const Resposta pacote = Busca(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE"));
+    const Resposta pacote = Busca(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken);
     EXPECT_EQ(pacote.status, 200);
     EXPECT_TRUE(pacote.corpo == site.pacoteZmtq);
     const Resposta dll = Busca(servidor.Url() + QStringLiteral("/win32/dlls/7z.dll"));
@@ -249,7 +269,10 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
              "/win32/dlls/libxml2.zip",
          }) {
         SCOPED_TRACE(caminho);
-        const Resposta resposta = Busca(servidor.Url() + QLatin1String(caminho));
+        // The packages' folder asks for the token first; with it, only plain names are served.
+        const QString token =
+            QLatin1String(caminho).startsWith(QLatin1String("/arquivos/")) ? comToken : QString();
+        const Resposta resposta = Busca(servidor.Url() + QLatin1String(caminho) + token);
         EXPECT_EQ(resposta.status, 404);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -360,4 +383,113 @@ TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
     ASSERT_TRUE(ajuda.waitForFinished(60000));
     EXPECT_EQ(ajuda.exitCode(), 0);
     EXPECT_TRUE(ajuda.readAllStandardOutput().startsWith("Uso: renovex-servidor --pasta PASTA"));
+}
+
+// The digest the release tool wrote into versoes.ini is published as it
+// stands (in lower case); one that is no digest leaves the package out.
+TEST(RenovexServidor, DigestFromVersoesIniWhenGiven) {
+    const PastaPublicada site;
+    const QString publicado = Sha256("o pacote liberado").toUpper();
+    QByteArray ini = suporte::LeArquivo(site.pasta + QStringLiteral("/versoes.ini"));
+    ini.replace("Tamanho=1\r\n", "Sha256=" + publicado.toLatin1() + "\r\n");
+    ini.replace("[JVM]\r\n", "[JVM]\r\nSha256=123abc\r\n");
+    suporte::GravaArquivo(site.pasta + QStringLiteral("/versoes.ini"), ini);
+    suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "jvm");
+    ServidorRenovex servidor({"--pasta", site.pasta});
+
+    const QByteArray catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
+    EXPECT_TRUE(catalogo.contains(R"(Versao="1.2.3.4" Sha256=")" + publicado.toLower().toLatin1() + "\">"))
+        << catalogo.toStdString();
+    EXPECT_FALSE(catalogo.contains(R"(Sigla="JVM")"));
+    EXPECT_TRUE(servidor.Encerra().log.contains(
+        QStringLiteral("AT-JVM.EXE fora do catálogo: [JVM] Sha256 inválido: 123abc")));
+}
+
+// What a client resuming a cut transfer relies on: validators that stay the
+// same while the file does, and the rest of the file from where it stopped.
+TEST(RenovexServidor, RangesAndValidatorsForResuming) {
+    const PastaPublicada site;
+    ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString url = servidor.Url() + Download("KTR", Token());
+    const QByteArray& pacote = site.pacoteKtr;
+    const qint64 tamanho = pacote.size();
+
+    const auto cabecalho = [](const QByteArray& cabecalhos, const QByteArray& nome) {
+        for (const QByteArray& linha : cabecalhos.split('\n')) {
+            if (linha.toLower().startsWith(nome.toLower() + ':')) {
+                return linha.mid(nome.size() + 1).trimmed();
+            }
+        }
+        return QByteArray();
+    };
+    const QString arquivoCabecalhos = Sandbox::NovaPasta(QStringLiteral("cabecalhos")) + QStringLiteral("/h");
+    const auto pede = [&](const QStringList& cabecalhos) {
+        QStringList opcoes{"-D", arquivoCabecalhos};
+        for (const QString& c : cabecalhos) {
+            opcoes << "-H" << c;
+        }
+        Resposta resposta = Busca(url, opcoes);
+        return std::make_pair(resposta, suporte::LeArquivo(arquivoCabecalhos));
+    };
+
+    const auto [inteiro, cabecalhosInteiro] = pede({});
+    EXPECT_EQ(inteiro.status, 200);
+    const QByteArray etag = cabecalho(cabecalhosInteiro, "ETag");
+    const QByteArray modificado = cabecalho(cabecalhosInteiro, "Last-Modified");
+    EXPECT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
+    EXPECT_TRUE(modificado.endsWith(" GMT")) << modificado.toStdString();
+    EXPECT_EQ(cabecalho(cabecalhosInteiro, "Accept-Ranges"), "bytes");
+
+    const struct {
+        const char* caso;
+        QStringList cabecalhos;
+        int status;
+        QByteArray corpo;
+        QByteArray faixa; // Content-Range
+    } casos[] = {
+        {"the rest",
+         {"Range: bytes=1000000-"},
+         206,
+         pacote.mid(1000000),
+         "bytes 1000000-" + QByteArray::number(tamanho - 1) + "/" + QByteArray::number(tamanho)},
+        {"the rest, same tag",
+         {"Range: bytes=1000000-", "If-Range: " + QString::fromLatin1(etag)},
+         206,
+         pacote.mid(1000000),
+         {}},
+        {"the rest, same date",
+         {"Range: bytes=5-9", "If-Range: " + QString::fromLatin1(modificado)},
+         206,
+         pacote.mid(5, 5),
+         "bytes 5-9/" + QByteArray::number(tamanho)},
+        {"another file's tag", {"Range: bytes=1000000-", "If-Range: \"outro\""}, 200, pacote, {}},
+        {"the last bytes", {"Range: bytes=-10"}, 206, pacote.right(10), {}},
+        {"past the end",
+         {"Range: bytes=" + QString::number(tamanho) + "-"},
+         416,
+         {},
+         "bytes */" + QByteArray::number(tamanho)},
+        {"end beyond the file", {"Range: bytes=10-99999999"}, 206, pacote.mid(10), {}},
+        {"several ranges", {"Range: bytes=0-0,2-2,4-4"}, 200, pacote, {}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const auto [resposta, cabecalhos] = pede(caso.cabecalhos);
+        EXPECT_EQ(resposta.status, caso.status);
+        EXPECT_TRUE(resposta.corpo == caso.corpo) << resposta.corpo.size() << " bytes";
+        if (!caso.faixa.isEmpty()) {
+            EXPECT_EQ(cabecalho(cabecalhos, "Content-Range"), caso.faixa);
+        }
+        if (caso.status != 416) {
+            EXPECT_EQ(cabecalho(cabecalhos, "ETag"), etag);
+        }
+    }
+
+    // A file that changed has other validators: a resume with the old ones
+    // gets the whole new file.
+    suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-KTR.EXE"), "novo pacote");
+    const auto [novo, cabecalhosNovo] = pede({"Range: bytes=3-", "If-Range: " + QString::fromLatin1(etag)});
+    EXPECT_EQ(novo.status, 200);
+    EXPECT_EQ(novo.corpo, QByteArray("novo pacote"));
+    EXPECT_NE(cabecalho(cabecalhosNovo, "ETag"), etag);
 }

@@ -11,12 +11,14 @@ bool AcessoPacotes::TokenAceito(const QByteArray& token, QDate dia) {
     const std::lock_guard<std::mutex> guarda(FTrava);
     if (dia != FDia) {
         FTokens.clear();
-        for (int empresa = 0; empresa <= MaiorEmpresa; ++empresa) {
-            FTokens.push_back(TokenAcesso(dia, empresa, FChave).toLatin1());
+        for (const QDate vizinho : {dia.addDays(-1), dia, dia.addDays(1)}) {
+            for (int empresa = 0; empresa <= MaiorEmpresa; ++empresa) {
+                FTokens.push_back(TokenAcesso(vizinho, empresa, FChave).toLatin1());
+            }
         }
         FDia = dia;
     }
-    // Every company is compared, and each comparison takes the same time
+    // Every token is compared, and each comparison takes the same time
     // whatever the bytes, so the answer's timing tells nothing about the token.
     bool aceito = false;
     for (const QByteArray& esperado : FTokens) {

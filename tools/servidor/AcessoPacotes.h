@@ -6,9 +6,10 @@
 #include <vector>
 
 // Decides whether a package request carries the day's token. The request does
-// not say which company asks, so a token is accepted when it is the day's
-// token of any company number the updater can hold. Without a key no token
-// is accepted.
+// not say which company asks, so a token is accepted when it is the token of
+// any company number the updater can hold, for the server's day or the day
+// before or after it: a workstation near midnight, or in another time zone,
+// asks with its own day's token. Without a key no token is accepted.
 class AcessoPacotes {
 public:
     static constexpr int MaiorEmpresa = 9999;
@@ -21,7 +22,8 @@ public:
 private:
     const QByteArray FChave;
     std::mutex FTrava;
-    // The tokens of FDia, one per company: computed once a day, not per request.
+    // The tokens of the days around FDia, one per company and day: computed
+    // once a day, not per request.
     QDate FDia;
     std::vector<QByteArray> FTokens;
 };

@@ -1,8 +1,10 @@
 #include "CatalogoVersoes.h"
 
+#include "ResumosPacotes.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
 #include "sistemas/OrvTypes.h"
+#include "sistemas/ResumoPacote.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -61,15 +63,37 @@ QString DataPublicacao(const ArquivoIni& ini, const QString& sigla) {
     return data;
 }
 
-QString TagSistema(const ArquivoIni& ini, const QString& sigla, qint64 tamanho) {
+// The digest the maker's release tool wrote into versoes.ini, else the
+// file's own. Lower case: no attribute name the updater looks for (all with
+// capitals) can then occur inside the value.
+QString Sha256(const ArquivoIni& ini, const QString& sigla, const QFileInfo& pacote,
+               ResumosPacotes& resumos) {
+    if (const std::optional<QString> doIni = ini.Valor(sigla, QStringLiteral("Sha256"));
+        doIni && !doIni->isEmpty()) {
+        if (!FormaDeResumo(*doIni)) {
+            throw EFormatoInvalido(QStringLiteral("[%1] Sha256 inválido: %2").arg(sigla, *doIni));
+        }
+        return doIni->toLower();
+    }
+    const std::optional<QString> resumo = resumos.Resumo(pacote);
+    if (!resumo) {
+        throw EFormatoInvalido(QStringLiteral("não foi possível ler %1").arg(pacote.fileName()));
+    }
+    return *resumo;
+}
+
+// The digest comes last: an updater that does not know it reads the tag as before.
+QString TagSistema(const ArquivoIni& ini, const QString& sigla, const QFileInfo& pacote,
+                   ResumosPacotes& resumos) {
     if (!ini.TemSecao(sigla)) {
         throw EFormatoInvalido(QStringLiteral("sem a seção [%1] em %2").arg(sigla, ArquivoVersoes));
     }
     const QString versao = Versao(ini, sigla);
     const QString db = RevisaoBanco(ini, sigla);
     const QString data = DataPublicacao(ini, sigla);
-    return QStringLiteral(R"(<Sistema Sigla="%1" DB="%2" Data="%3" Tamanho="%4" Versao="%5">)")
-        .arg(sigla, db, data, QString::number(tamanho), versao);
+    const QString sha256 = Sha256(ini, sigla, pacote, resumos);
+    return QStringLiteral(R"(<Sistema Sigla="%1" DB="%2" Data="%3" Tamanho="%4" Versao="%5" Sha256="%6">)")
+        .arg(sigla, db, data, QString::number(pacote.size()), versao, sha256);
 }
 
 } // namespace
@@ -78,7 +102,8 @@ QString PacoteDaSigla(const QString& sigla) {
     return NumeroSistema(sigla) < 0 ? QString() : PacoteSistema(SistemaDaSigla(sigla));
 }
 
-QByteArray CatalogoVersoes(const QString& pasta, const std::function<void(const QString&)>& aviso) {
+QByteArray CatalogoVersoes(const QString& pasta, ResumosPacotes& resumos,
+                           const std::function<void(const QString&)>& aviso) {
     const QString caminhoIni = pasta + QLatin1Char('/') + ArquivoVersoes;
     ArquivoIni ini;
     if (QFileInfo::exists(caminhoIni)) {
@@ -95,8 +120,13 @@ QByteArray CatalogoVersoes(const QString& pasta, const std::function<void(const 
         if (!pacote.isFile()) {
             continue;
         }
+        // A link is not published: the server never follows one out of the folder.
+        if (pacote.isSymLink()) {
+            aviso(QStringLiteral("%1 fora do catálogo: é uma ligação simbólica").arg(pacote.fileName()));
+            continue;
+        }
         try {
-            catalogo += TagSistema(ini, sigla, pacote.size()) + QLatin1Char('\n');
+            catalogo += TagSistema(ini, sigla, pacote, resumos) + QLatin1Char('\n');
         } catch (const EFormatoInvalido& erro) {
             aviso(QStringLiteral("%1 fora do catálogo: %2").arg(pacote.fileName(), erro.Mensagem()));
         }

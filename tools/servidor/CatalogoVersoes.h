@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class ResumosPacotes;
+
 // The packages that a folder publishes and the version catalogue built from
 // them, as the updater reads it from "/versoes.asp".
 
@@ -12,8 +14,11 @@
 QString PacoteDaSigla(const QString& sigla);
 
 // One tag per system whose package lies in the folder:
-//   <Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="123456" Versao="1.2.3.4">
-// with Versao, DB and Data from the system's section of "versoes.ini" and
-// Tamanho the package's size. A package whose section is missing or holds a
-// value the updater could not read is left out, and aviso is told why.
-QByteArray CatalogoVersoes(const QString& pasta, const std::function<void(const QString&)>& aviso);
+//   <Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="123456" Versao="1.2.3.4" Sha256="...">
+// with Versao, DB and Data from the system's section of "versoes.ini",
+// Tamanho the package's size and Sha256 its digest (from versoes.ini when
+// given there, else computed from the file). A package whose section is
+// missing or holds a value the updater could not read is left out, and aviso
+// is told why.
+QByteArray CatalogoVersoes(const QString& pasta, ResumosPacotes& resumos,
+                           const std::function<void(const QString&)>& aviso);

@@ -6,8 +6,13 @@
 
 namespace {
 
-const QStringList kOpcoesComValor{"--pasta",       "--endereco",      "--porta",
-                                  "--certificado", "--chave-privada", "--chave-acesso"};
+const QStringList OpcoesComValor{"--pasta",
+                                 "--endereco",
+                                 "--porta",
+                                 "--certificado",
+                                 "--chave-privada",
+                                 "--chave-acesso",
+                                 "--chave-acesso-arquivo"};
 
 // Every option but --help takes a value, as "--porta 0" or "--porta=0".
 struct Opcao {
@@ -25,7 +30,7 @@ Opcao ProximaOpcao(const QStringList& argumentos, qsizetype& i) {
     if (opcao.nome == QLatin1String("--help")) {
         return opcao;
     }
-    if (!kOpcoesComValor.contains(opcao.nome)) {
+    if (!OpcoesComValor.contains(opcao.nome)) {
         throw EOrvErro(QStringLiteral("Opção desconhecida: %1.").arg(opcao.nome));
     }
     if (igual < 0) {
@@ -44,6 +49,29 @@ quint16 Porta(const QString& texto) {
         throw EOrvErro(QStringLiteral("Porta inválida: %1.").arg(texto));
     }
     return static_cast<quint16>(porta);
+}
+
+// The key from a file of the user's own: one that others may read is refused,
+// as ssh refuses such a private key. A line end after the key is not part of it.
+QByteArray ChaveDoArquivo(const QString& caminho) {
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw EOrvErro(QStringLiteral("Não foi possível ler a chave de acesso em %1: %2.")
+                           .arg(caminho, arquivo.errorString()));
+    }
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (arquivo.permissions() & outros) {
+        throw EOrvErro(
+            QStringLiteral("A chave de acesso em %1 pode ser lida por outros usuários; use o modo 0600.")
+                .arg(caminho));
+    }
+    QByteArray chave = arquivo.readAll();
+    while (chave.endsWith('\n') || chave.endsWith('\r')) {
+        chave.chop(1);
+    }
+    return chave;
 }
 
 void Valida(const OpcoesServidor& opcoes) {
@@ -80,9 +108,18 @@ OpcoesServidor InterpretaOpcoes(const QStringList& argumentos) {
             opcoes.certificado = valor;
         } else if (nome == QLatin1String("--chave-privada")) {
             opcoes.chavePrivada = valor;
+        } else if (nome == QLatin1String("--chave-acesso-arquivo")) {
+            opcoes.chaveAcesso = ChaveDoArquivo(valor);
         } else {
             opcoes.chaveAcesso = valor.toUtf8();
+            opcoes.avisos << QStringLiteral(
+                "AVISO: --chave-acesso deixa a chave visível a todos os usuários "
+                "desta máquina (ps); prefira --chave-acesso-arquivo ou a variável "
+                "RENOVEX_CHAVE_ACESSO.");
         }
+    }
+    if (opcoes.chaveAcesso.isEmpty()) {
+        opcoes.chaveAcesso = qgetenv("RENOVEX_CHAVE_ACESSO");
     }
     Valida(opcoes);
     return opcoes;
@@ -91,20 +128,27 @@ OpcoesServidor InterpretaOpcoes(const QStringList& argumentos) {
 QString TextoAjuda() {
     return QStringLiteral(
         "Uso: renovex-servidor --pasta PASTA [--endereco 127.0.0.1] [--porta N]\n"
-        "                      [--certificado ARQUIVO --chave-privada ARQUIVO] [--chave-acesso TEXTO]\n"
+        "                      [--certificado ARQUIVO --chave-privada ARQUIVO] [--chave-acesso-arquivo "
+        "ARQUIVO]\n"
         "Servidor de atualização do Orvanta: o catálogo de versões e os pacotes publicados em PASTA.\n"
         "\n"
         "  --pasta          pasta com os pacotes (AT-<SIGLA>.EXE, ORVZMTQ.EXE), a subpasta dlls e o\n"
         "                   arquivo versoes.ini: uma seção por sigla com Versao, DB e Data\n"
-        "                   (AAAA-MM-DD hh:mm:ss); Tamanho é o tamanho do pacote\n"
+        "                   (AAAA-MM-DD hh:mm:ss) e, se houver, Sha256; Tamanho é o tamanho do\n"
+        "                   pacote e Sha256, quando não informado, é calculado do pacote\n"
         "  --endereco       endereço em que escuta (padrão 127.0.0.1)\n"
         "  --porta          porta em que escuta (padrão 8080; 0 escolhe uma porta livre)\n"
         "  --certificado    certificado do servidor (PEM); com --chave-privada, serve por HTTPS\n"
         "  --chave-privada  chave privada do certificado (PEM)\n"
-        "  --chave-acesso   chave de acesso que gera o token do dia; sem ela nenhum pacote é entregue\n"
+        "  --chave-acesso-arquivo  arquivo (modo 0600) com a chave de acesso que gera o token do dia;\n"
+        "                   sem chave nenhum pacote é entregue. Sem esta opção a chave vem da variável\n"
+        "                   RENOVEX_CHAVE_ACESSO. --chave-acesso TEXTO ainda é aceita, com um aviso: na\n"
+        "                   linha de comando a chave fica visível a todos os usuários (ps)\n"
         "\n"
         "Endereços servidos: /versoes.asp, /download.asp?tipo=windows&sistema=SIGLA&app=TOKEN,\n"
-        "/arquivos/win32/ARQUIVO e /win32/dlls/ARQUIVO.\n"
+        "/arquivos/win32/ARQUIVO?app=TOKEN e /win32/dlls/ARQUIVO. O token do dia anterior e o do\n"
+        "dia seguinte também são aceitos. Os arquivos levam ETag e Last-Modified e atendem Range\n"
+        "(uma faixa), para que uma transferência interrompida continue de onde parou.\n"
         "A primeira linha da saída é o endereço em que o servidor escuta; cada pedido é registrado na\n"
         "saída de erros. SIGTERM ou Ctrl+C encerram o servidor.\n"
         "Sai com 0 quando encerrado e com 1, com a mensagem de erro, quando não consegue servir.\n");

@@ -13,12 +13,17 @@ struct OpcoesServidor {
     QString certificado;  // both given: HTTPS
     QString chavePrivada;
     QByteArray chaveAcesso; // empty: every package refused
+    // What the command line does that the user should change (a key given on
+    // the command line, where every local user can read it).
+    QStringList avisos;
 
     bool Https() const { return !certificado.isEmpty(); }
 };
 
-// Reads the arguments (without the program's name). Raises EOrvErro with the
-// reason when they are not understood.
+// Reads the arguments (without the program's name) and, without a key among
+// them, the access key from the environment (RENOVEX_CHAVE_ACESSO). Raises
+// EOrvErro with the reason when they are not understood, or when the key file
+// cannot be read or may be read by other users than its owner.
 OpcoesServidor InterpretaOpcoes(const QStringList& argumentos);
 
 QString TextoAjuda();

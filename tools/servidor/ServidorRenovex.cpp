@@ -2,29 +2,33 @@
 
 #include "AcessoPacotes.h"
 #include "CatalogoVersoes.h"
+#include "FaixaPedido.h"
+#include "PedidoServidor.h"
+#include "ResumosPacotes.h"
 #include "platform/OrvExcecoes.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-#include <QUrl>
+#include <QLocale>
+#include <arpa/inet.h>
 #include <cstdio>
-#include <httplib.h>
-#include <mutex>
-#include <thread>
-#include <utility>
-#include <vector>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
 
 namespace {
 
-// Requests carry no body; anything larger than this is refused unread.
-constexpr size_t MaiorCorpoPedido = 64 * 1024;
-constexpr qint64 TamanhoBloco = 256 * 1024;
-
-// Bytes of the streamed body of the response being written on this thread.
-// A connection's requests, their bodies and their log lines all run on one
-// thread of the server's pool, one request after the other.
-thread_local qint64 BytesStreamados = 0;
+// Requests carry no body; a connection that sends more than this is closed.
+constexpr qint64 MaiorCorpoPedido = 64 * 1024;
+// The request line and every header of a request must fit in this much
+// memory per connection (a longer head is answered with 431); a connection
+// that sends nothing for this long is closed.
+constexpr size_t MemoriaPorConexao = 32 * 1024;
+constexpr unsigned SegundosSemAtividade = 10;
+constexpr unsigned Trabalhadores = 4;
+constexpr unsigned MaisConexoes = 1000;
 
 void Registra(const QString& linha) {
     static std::mutex trava;
@@ -36,108 +40,197 @@ void Registra(const QString& linha) {
     std::fflush(stderr);
 }
 
-// The token never reaches the log: every "app" value of the query is masked,
-// whatever the case or percent-encoding of its name.
-QString AlvoMascarado(const std::string& alvo) {
-    const QString texto = QString::fromStdString(alvo);
-    const qsizetype interrogacao = texto.indexOf(QLatin1Char('?'));
-    if (interrogacao < 0) {
-        return texto;
-    }
-    QStringList partes = texto.mid(interrogacao + 1).split(QLatin1Char('&'));
-    for (QString& parte : partes) {
-        const qsizetype igual = parte.indexOf(QLatin1Char('='));
-        const QString nome = QUrl::fromPercentEncoding(parte.left(igual).toUtf8());
-        if (igual >= 0 && nome.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0) {
-            parte = parte.left(igual + 1) + QStringLiteral("***");
-        }
-    }
-    return texto.left(interrogacao + 1) + partes.join(QLatin1Char('&'));
-}
-
-// A published file is named by a plain file name of the folder itself.
-QString CaminhoNaPasta(const QString& pasta, const std::string& nome) {
-    const QString arquivo = QString::fromStdString(nome);
-    const bool simples = !arquivo.isEmpty() && !arquivo.contains(QLatin1Char('/')) &&
-                         !arquivo.contains(QLatin1String("..")) && !arquivo.contains(QChar(u'\0'));
-    return simples ? pasta + QLatin1Char('/') + arquivo : QString();
-}
-
-struct ArquivoEnviado {
-    QFile arquivo;
-    std::vector<char> bloco = std::vector<char>(TamanhoBloco);
+// What the log line of a request needs, from its start to its end.
+struct PedidoEmCurso {
+    std::string alvo; // as the client sent it, before any decoding
+    std::string metodo;
+    QString cliente;
+    bool atendido = false;
+    int status = 0;
+    qint64 bytes = 0;
+    qint64 corpo = 0;
 };
 
-// Streams the file in blocks, so a package of any size takes the same memory.
-void EnviaArquivo(httplib::Response& res, const QString& caminho) {
-    auto envio = std::make_shared<ArquivoEnviado>();
-    envio->arquivo.setFileName(caminho);
-    if (caminho.isEmpty() || !QFileInfo(caminho).isFile() ||
-        !envio->arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        res.status = 404;
-        return;
+QString EnderecoCliente(MHD_Connection* conexao) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(conexao, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) {
+        return QStringLiteral("-");
     }
-    const auto tamanho = static_cast<size_t>(envio->arquivo.size());
-    res.set_content_provider(tamanho, "application/octet-stream",
-                             [envio](size_t inicio, size_t quantos, httplib::DataSink& destino) {
-                                 QFile& arquivo = envio->arquivo;
-                                 const auto posicao = static_cast<qint64>(inicio);
-                                 if (arquivo.pos() != posicao && !arquivo.seek(posicao)) {
-                                     return false;
-                                 }
-                                 const qint64 lidos =
-                                     arquivo.read(envio->bloco.data(),
-                                                  std::min(static_cast<qint64>(quantos), TamanhoBloco));
-                                 // A file that shrank while being sent ends the connection: a short
-                                 // body must not pass for the whole package.
-                                 if (lidos <= 0) {
-                                     return false;
-                                 }
-                                 BytesStreamados += lidos;
-                                 return destino.write(envio->bloco.data(), static_cast<size_t>(lidos));
-                             });
+    char texto[INET6_ADDRSTRLEN] = {};
+    const sockaddr* endereco = info->client_addr;
+    const void* bytes =
+        endereco->sa_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(endereco)->sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(endereco)->sin_addr);
+    return QString::fromLatin1(inet_ntop(endereco->sa_family, bytes, texto, sizeof texto));
 }
 
-std::unique_ptr<httplib::Server> NovoServidor(const OpcoesServidor& opcoes) {
-    if (!opcoes.Https()) {
-        return std::make_unique<httplib::Server>();
-    }
-    auto servidor = std::make_unique<httplib::SSLServer>(QFile::encodeName(opcoes.certificado).constData(),
-                                                         QFile::encodeName(opcoes.chavePrivada).constData());
-    if (!servidor->is_valid()) {
-        throw EOrvErro(QStringLiteral("Certificado ou chave privada inválidos: %1, %2.")
-                           .arg(opcoes.certificado, opcoes.chavePrivada));
-    }
-    return servidor;
+std::string ValorCabecalho(MHD_Connection* conexao, MHD_ValueKind tipo, const char* nome) {
+    const char* valor = MHD_lookup_connection_value(conexao, tipo, nome);
+    return valor ? std::string(valor) : std::string();
+}
+
+// What it takes to continue a cut transfer: a strong tag of the file's size
+// and modification time, and that time.
+ValidadoresArquivo Validadores(const struct stat& estado) {
+    const qint64 ms = static_cast<qint64>(estado.st_mtim.tv_sec) * 1000 + estado.st_mtim.tv_nsec / 1000000;
+    const QDateTime modificado = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    return {
+        QStringLiteral("\"%1-%2\"")
+            .arg(QString::number(static_cast<qint64>(estado.st_size), 16), QString::number(ms, 16))
+            .toStdString(),
+        QLocale::c().toString(modificado, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toStdString()};
+}
+
+plataforma::Descritor AbrePasta(int pai, const char* nome, int modo = 0) {
+    return plataforma::Descritor(::openat(pai, nome, O_RDONLY | O_DIRECTORY | O_CLOEXEC | modo));
 }
 
 } // namespace
 
+struct ServidorRenovex::Resposta {
+    struct Libera {
+        void operator()(MHD_Response* resposta) const { MHD_destroy_response(resposta); }
+    };
+    int status = MHD_HTTP_NOT_FOUND;
+    std::unique_ptr<MHD_Response, Libera> corpo{
+        MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT)};
+    qint64 bytes = 0;
+
+    static Resposta Vazia(int status) {
+        Resposta resposta;
+        resposta.status = status;
+        return resposta;
+    }
+    static Resposta Texto(const QByteArray& texto, const char* tipo) {
+        Resposta resposta;
+        resposta.status = MHD_HTTP_OK;
+        resposta.corpo.reset(MHD_create_response_from_buffer(
+            static_cast<size_t>(texto.size()), const_cast<char*>(texto.constData()), MHD_RESPMEM_MUST_COPY));
+        MHD_add_response_header(resposta.corpo.get(), MHD_HTTP_HEADER_CONTENT_TYPE, tipo);
+        resposta.bytes = texto.size();
+        return resposta;
+    }
+};
+
+namespace {
+
+void* InicioPedido(void*, const char* uri, MHD_Connection*) {
+    auto* pedido = new PedidoEmCurso;
+    pedido->alvo = uri ? uri : "";
+    return pedido;
+}
+
+void FimPedido(void*, MHD_Connection*, void** contexto, MHD_RequestTerminationCode) {
+    std::unique_ptr<PedidoEmCurso> pedido(static_cast<PedidoEmCurso*>(*contexto));
+    *contexto = nullptr;
+    if (!pedido) {
+        return;
+    }
+    // A head the library refused on its own (too large, malformed) was never
+    // answered here: its status is not known.
+    Registra(QStringLiteral("%1 %2 %3 %4 %5")
+                 .arg(pedido->cliente.isEmpty() ? QStringLiteral("-") : pedido->cliente,
+                      TextoParaLog(pedido->metodo), AlvoParaLog(pedido->alvo),
+                      pedido->atendido ? QString::number(pedido->status) : QStringLiteral("-"),
+                      QString::number(pedido->bytes)));
+}
+
+size_t Desfaz(void*, MHD_Connection*, char* texto) {
+    return DesfazEscapes(texto);
+}
+
+MHD_Result Atende(void* servidor, MHD_Connection* conexao, const char* url, const char* metodo, const char*,
+                  const char*, size_t* tamanhoCorpo, void** contexto) {
+    auto* pedido = static_cast<PedidoEmCurso*>(*contexto);
+    if (!pedido->atendido && pedido->metodo.empty()) {
+        // The head has arrived; the answer comes once the body (if any) has.
+        pedido->metodo = metodo;
+        pedido->cliente = EnderecoCliente(conexao);
+        return MHD_YES;
+    }
+    if (*tamanhoCorpo > 0) {
+        pedido->corpo += static_cast<qint64>(*tamanhoCorpo);
+        *tamanhoCorpo = 0;
+        return pedido->corpo > MaiorCorpoPedido ? MHD_NO : MHD_YES;
+    }
+    const std::string metodoPedido(metodo);
+    ServidorRenovex::Resposta resposta =
+        metodoPedido == MHD_HTTP_METHOD_GET || metodoPedido == MHD_HTTP_METHOD_HEAD
+            ? static_cast<ServidorRenovex*>(servidor)->Responde(conexao, url)
+            : ServidorRenovex::Resposta::Vazia(MHD_HTTP_METHOD_NOT_ALLOWED);
+    if (resposta.status == MHD_HTTP_METHOD_NOT_ALLOWED) {
+        MHD_add_response_header(resposta.corpo.get(), MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+    }
+    pedido->atendido = true;
+    pedido->status = resposta.status;
+    pedido->bytes = metodoPedido == MHD_HTTP_METHOD_HEAD ? 0 : resposta.bytes;
+    return MHD_queue_response(conexao, static_cast<unsigned>(resposta.status), resposta.corpo.get());
+}
+
+} // namespace
+
+void ServidorRenovex::LiberaDaemon::operator()(MHD_Daemon* daemon) const {
+    MHD_stop_daemon(daemon);
+}
+
 ServidorRenovex::ServidorRenovex(const OpcoesServidor& opcoes)
     : FOpcoes(opcoes), FAcesso(std::make_unique<AcessoPacotes>(opcoes.chaveAcesso)),
-      FServidor(NovoServidor(opcoes)) {
-    CriaRotas();
-    FServidor->set_payload_max_length(MaiorCorpoPedido);
-    // The library's default lets a second server bind a port that one already
-    // listens on, and the two would then share its requests. Only the reuse of
-    // a port whose connections are closing is wanted, for a quick restart.
-    FServidor->set_socket_options([](socket_t soquete) {
-        const int sim = 1;
-        ::setsockopt(soquete, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
-    });
-    FServidor->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        const qint64 bytes = static_cast<qint64>(res.body.size()) + std::exchange(BytesStreamados, 0);
-        Registra(QStringLiteral("%1 %2 %3 %4 %5")
-                     .arg(QString::fromStdString(req.remote_addr), QString::fromStdString(req.method),
-                          AlvoMascarado(req.target), QString::number(res.status), QString::number(bytes)));
-    });
-    const std::string endereco = FOpcoes.endereco.toStdString();
-    FPorta = FOpcoes.porta == 0 ? FServidor->bind_to_any_port(endereco)
-                                : (FServidor->bind_to_port(endereco, FOpcoes.porta) ? FOpcoes.porta : -1);
-    if (FPorta <= 0) {
+      FResumos(std::make_unique<ResumosPacotes>()),
+      FPasta(AbrePasta(AT_FDCWD, QFile::encodeName(opcoes.pasta).constData())),
+      // A "dlls" that is a link to a folder elsewhere publishes nothing.
+      FPastaDlls(AbrePasta(FPasta.Fd(), "dlls", O_NOFOLLOW)) {
+    if (!FPasta) {
+        throw EOrvErro(QStringLiteral("Pasta não encontrada: %1.").arg(opcoes.pasta));
+    }
+    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+    if (FOpcoes.Https()) {
+        QFile certificado(FOpcoes.certificado);
+        QFile chave(FOpcoes.chavePrivada);
+        if (certificado.open(QIODevice::ReadOnly) && chave.open(QIODevice::ReadOnly)) {
+            FCertificado = certificado.readAll();
+            FChavePrivada = chave.readAll();
+        }
+        flags |= MHD_USE_TLS;
+    }
+    sockaddr_storage endereco{};
+    const QByteArray texto = FOpcoes.endereco.toLatin1();
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&endereco);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&endereco);
+    if (inet_pton(AF_INET, texto.constData(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(FOpcoes.porta);
+    } else if (inet_pton(AF_INET6, texto.constData(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(FOpcoes.porta);
+        flags |= MHD_USE_IPv6;
+    }
+    const bool enderecoValido = endereco.ss_family != 0;
+    // Every option but the certificate is the same over HTTP and HTTPS.
+    const auto inicia = [&](auto... tls) {
+        return MHD_start_daemon(flags, FOpcoes.porta, nullptr, nullptr, &Atende, this, MHD_OPTION_SOCK_ADDR,
+                                reinterpret_cast<sockaddr*>(&endereco), MHD_OPTION_CONNECTION_TIMEOUT,
+                                SegundosSemAtividade, MHD_OPTION_CONNECTION_MEMORY_LIMIT, MemoriaPorConexao,
+                                MHD_OPTION_THREAD_POOL_SIZE, Trabalhadores, MHD_OPTION_CONNECTION_LIMIT,
+                                MaisConexoes, MHD_OPTION_URI_LOG_CALLBACK, &InicioPedido, nullptr,
+                                MHD_OPTION_NOTIFY_COMPLETED, &FimPedido, nullptr,
+                                MHD_OPTION_UNESCAPE_CALLBACK, &Desfaz, nullptr, tls..., MHD_OPTION_END);
+    };
+    if (enderecoValido) {
+        FDaemon.reset(FOpcoes.Https() ? inicia(MHD_OPTION_HTTPS_MEM_CERT, FCertificado.constData(),
+                                               MHD_OPTION_HTTPS_MEM_KEY, FChavePrivada.constData())
+                                      : inicia());
+    }
+    if (!FDaemon && FOpcoes.Https() && enderecoValido) {
+        throw EOrvErro(QStringLiteral("Certificado ou chave privada inválidos: %1, %2.")
+                           .arg(FOpcoes.certificado, FOpcoes.chavePrivada));
+    }
+    if (!FDaemon) {
         throw EOrvErro(QStringLiteral("Não foi possível escutar em %1, porta %2.")
                            .arg(FOpcoes.endereco, QString::number(FOpcoes.porta)));
     }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(FDaemon.get(), MHD_DAEMON_INFO_BIND_PORT);
+    FPorta = info ? info->port : FOpcoes.porta;
 }
 
 ServidorRenovex::~ServidorRenovex() = default;
@@ -152,43 +245,103 @@ QString ServidorRenovex::Endereco() const {
 }
 
 bool ServidorRenovex::Escuta() {
-    const bool parouAPedido = FServidor->listen_after_bind();
-    FEncerrado = true;
-    return parouAPedido;
+    std::unique_lock<std::mutex> trava(FTrava);
+    FPedidoParada.wait(trava, [this] { return FParar; });
+    return true;
 }
 
 void ServidorRenovex::Para() {
-    // The server ignores a stop that comes before it starts to accept, and a
-    // request to end may arrive in the moment between binding and serving.
-    while (!FServidor->is_running() && !FEncerrado) {
-        std::this_thread::yield();
+    {
+        const std::lock_guard<std::mutex> guarda(FTrava);
+        FParar = true;
     }
-    FServidor->stop();
+    FPedidoParada.notify_all();
 }
 
-void ServidorRenovex::CriaRotas() {
-    const QString pasta = FOpcoes.pasta;
-    FServidor->Get("/versoes.asp", [pasta](const httplib::Request&, httplib::Response& res) {
-        res.set_content(CatalogoVersoes(pasta, Registra).toStdString(), "text/html; charset=UTF-8");
-    });
-    FServidor->Get("/download.asp", [pasta, acesso = FAcesso.get()](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        // The token is checked before anything else, so that without it the
-        // answer does not even tell which packages exist.
-        if (!acesso->TokenAceito(QByteArray::fromStdString(req.get_param_value("app")),
-                                 QDate::currentDate())) {
-            res.status = 403;
-            return;
+ServidorRenovex::Resposta ServidorRenovex::Responde(MHD_Connection* conexao, const std::string& caminho) {
+    static const std::string arquivos = "/arquivos/win32/";
+    static const std::string dlls = "/win32/dlls/";
+    if (caminho == "/versoes.asp") {
+        return Catalogo();
+    }
+    // The token is checked before anything else, so that without it the
+    // answer does not even tell which packages exist.
+    if (caminho == "/download.asp" || caminho.rfind(arquivos, 0) == 0) {
+        if (!TokenAceito(conexao)) {
+            return Resposta::Vazia(MHD_HTTP_FORBIDDEN);
         }
-        const QString pacote = req.get_param_value("tipo") == "windows"
-                                   ? PacoteDaSigla(QString::fromStdString(req.get_param_value("sistema")))
-                                   : QString();
-        EnviaArquivo(res, pacote.isEmpty() ? QString() : pasta + QLatin1Char('/') + pacote);
-    });
-    FServidor->Get(R"(/arquivos/win32/(.+))", [pasta](const httplib::Request& req, httplib::Response& res) {
-        EnviaArquivo(res, CaminhoNaPasta(pasta, req.matches[1]));
-    });
-    FServidor->Get(R"(/win32/dlls/(.+))", [pasta](const httplib::Request& req, httplib::Response& res) {
-        EnviaArquivo(res, CaminhoNaPasta(pasta + QStringLiteral("/dlls"), req.matches[1]));
-    });
+        if (caminho != "/download.asp") {
+            return ArquivoPublicado(conexao, FPasta, NomeNaPasta(caminho.substr(arquivos.size())));
+        }
+        const bool windows = ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "tipo") == "windows";
+        const QString sigla =
+            QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "sistema"));
+        return ArquivoPublicado(conexao, FPasta, windows ? PacoteDaSigla(sigla) : QString());
+    }
+    if (caminho.rfind(dlls, 0) == 0) {
+        return ArquivoPublicado(conexao, FPastaDlls, NomeNaPasta(caminho.substr(dlls.size())));
+    }
+    return Resposta::Vazia(MHD_HTTP_NOT_FOUND);
+}
+
+ServidorRenovex::Resposta ServidorRenovex::Catalogo() {
+    return Resposta::Texto(CatalogoVersoes(FOpcoes.pasta, *FResumos, Registra), "text/html; charset=UTF-8");
+}
+
+bool ServidorRenovex::TokenAceito(MHD_Connection* conexao) const {
+    return FAcesso->TokenAceito(
+        QByteArray::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "app")),
+        QDate::currentDate());
+}
+
+// A published file, opened inside its folder without following a link (a
+// link in the folder to a file elsewhere is not published), whole or the part
+// the request asks for, with its validators.
+ServidorRenovex::Resposta ServidorRenovex::ArquivoPublicado(MHD_Connection* conexao,
+                                                            const plataforma::Descritor& pasta,
+                                                            const QString& nome) {
+    if (nome.isEmpty() || !pasta) {
+        return Resposta::Vazia(MHD_HTTP_NOT_FOUND);
+    }
+    plataforma::Descritor arquivo(::openat(pasta.Fd(), QFile::encodeName(nome).constData(),
+                                           O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat estado {};
+    if (!arquivo || ::fstat(arquivo.Fd(), &estado) != 0 || !S_ISREG(estado.st_mode)) {
+        return Resposta::Vazia(MHD_HTTP_NOT_FOUND);
+    }
+    const qint64 tamanho = estado.st_size;
+    const ValidadoresArquivo validadores = Validadores(estado);
+    const FaixaPedido faixa =
+        DecideFaixa(ValorCabecalho(conexao, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE),
+                    ValorCabecalho(conexao, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_RANGE), tamanho, validadores);
+    Resposta resposta;
+    if (faixa.tipo == FaixaPedido::Insatisfazivel) {
+        resposta.status = MHD_HTTP_RANGE_NOT_SATISFIABLE;
+        MHD_add_response_header(resposta.corpo.get(), MHD_HTTP_HEADER_CONTENT_RANGE,
+                                ("bytes */" + std::to_string(tamanho)).c_str());
+        return resposta;
+    }
+    const qint64 inicio = faixa.tipo == FaixaPedido::Parcial ? faixa.inicio : 0;
+    const qint64 quantos = faixa.tipo == FaixaPedido::Parcial ? faixa.Tamanho() : tamanho;
+    // The library sends the bytes straight from the file and closes it.
+    resposta.corpo.reset(MHD_create_response_from_fd_at_offset64(static_cast<uint64_t>(quantos), arquivo.Fd(),
+                                                                 static_cast<uint64_t>(inicio)));
+    if (!resposta.corpo) {
+        return Resposta::Vazia(MHD_HTTP_INTERNAL_SERVER_ERROR);
+    }
+    arquivo.Solta();
+    resposta.status = faixa.tipo == FaixaPedido::Parcial ? MHD_HTTP_PARTIAL_CONTENT : MHD_HTTP_OK;
+    resposta.bytes = quantos;
+    MHD_Response* corpo = resposta.corpo.get();
+    MHD_add_response_header(corpo, MHD_HTTP_HEADER_CONTENT_TYPE, "application/octet-stream");
+    MHD_add_response_header(corpo, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+    MHD_add_response_header(corpo, MHD_HTTP_HEADER_ETAG, validadores.etag.c_str());
+    MHD_add_response_header(corpo, MHD_HTTP_HEADER_LAST_MODIFIED, validadores.ultimaModificacao.c_str());
+    if (faixa.tipo == FaixaPedido::Parcial) {
+        MHD_add_response_header(corpo, MHD_HTTP_HEADER_CONTENT_RANGE,
+                                ("bytes " + std::to_string(faixa.inicio) + "-" + std::to_string(faixa.fim) +
+                                 "/" + std::to_string(tamanho))
+                                    .c_str());
+    }
+    return resposta;
 }

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
             QTextStream(stdout) << TextoAjuda();
             return 0;
         }
+        for (const QString& aviso : opcoes.avisos) {
+            QTextStream(stderr) << aviso << '\n';
+        }
         ServidorRenovex servidor(opcoes);
         // Whoever started the server reads the address from this first line,
         // the port above all when the system chose it.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "sistemas/OrvTypes.h"
+#include "support/ServidorRenovex.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace suporte {
+
+// One package the maker publishes, with its section of versoes.ini.
+struct PacotePublicado {
+    PacotePublicado(TOrvSistema Sistema, QByteArray Bytes, int Db = 0)
+        : sistema(Sistema), bytes(std::move(Bytes)), db(Db) {}
+
+    TOrvSistema sistema;
+    QByteArray bytes;
+    int db;
+    QString versao = QStringLiteral("1.0.0.0");
+    QString data = QStringLiteral("2024-05-17 10:30:05");
+    // Written as Sha256 into versoes.ini when given; the server otherwise
+    // publishes the file's own.
+    std::optional<QString> sha256;
+    // Without its section in versoes.ini the package is served but left out
+    // of the catalogue.
+    bool catalogado = true;
+};
+
+// The maker's site for a run of the wizard: a folder with the packages and
+// their versoes.ini, served by the real renovex-servidor under an access key,
+// and the wizard's settings ("Servidor", "ChaveAcesso") pointing at it. The
+// wizard may be given another key than the server's, to be refused.
+class SitePublicado {
+public:
+    explicit SitePublicado(const std::vector<PacotePublicado>& Pacotes,
+                           const QByteArray& ChaveDoCliente = ChaveDoServidor);
+    static inline const QByteArray ChaveDoServidor = "chave-do-fabricante";
+
+    const QString& Pasta() const { return FPasta; }
+    QString Url() const { return FServidor->Url(); }
+    // The package's path in the folder.
+    QString Arquivo(TOrvSistema Sistema) const;
+    // Ends the server and answers what it logged, one request a line.
+    EncerramentoServidor Encerra() { return FServidor->Encerra(); }
+
+private:
+    QString FPasta;
+    std::unique_ptr<ServidorRenovex> FServidor;
+};
+
+// The same package for every system of the family, so that any discovery
+// finds each system it lists published.
+std::vector<PacotePublicado> TodosPublicados();
+
+} // namespace suporte
