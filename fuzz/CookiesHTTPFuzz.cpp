@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     TCookies lateral;
     for (const QString& linha : std::as_const(linhas)) {
         if (const std::optional<TCookie> cookie = TCookie::Create(linha, url)) {
-            // A stored cookie always belongs to a domain at a label boundary.
-            if (!cookie->Domain.startsWith(QLatin1Char('.')) || !cookie->Path.startsWith(QLatin1Char('/')))
+            // A stored cookie always belongs to a domain at a label boundary,
+            // and what goes back in a "Cookie" header holds no line break.
+            if (!cookie->Domain.startsWith(QLatin1Char('.')) || !cookie->Path.startsWith(QLatin1Char('/')) ||
+                cookie->ToString().contains(QLatin1Char('\r')) ||
+                cookie->ToString().contains(QLatin1Char('\n')))
                 __builtin_trap();
             CookieAppliesTo(*cookie, url);
         }

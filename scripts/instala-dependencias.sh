@@ -10,7 +10,7 @@ pacotes=(
     libacl1-dev
     dbus-daemon
     libnss3-dev libnss3-tools softhsm2
-    libcurl4-openssl-dev libproxy-dev libssl-dev openssl
+    libcurl4-openssl-dev libproxy-dev libpsl-dev libssl-dev openssl
     libcpp-httplib-dev tinyproxy
     zlib1g-dev libbrotli-dev curl
     libzip-dev zip

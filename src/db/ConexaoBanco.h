@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ParametrosConexao.h"
+#include "util/OrvDataHora.h"
 
 #include <QHash>
 #include <QString>
@@ -8,9 +9,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// Date-time counted in days from 1899-12-30, the fraction being the time of day.
-using TDateTime = double;
 
 class TConsultaBanco;
 

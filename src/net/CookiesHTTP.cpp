@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
+#include <libpsl.h>
+#include <memory>
 
 namespace {
 
@@ -42,14 +44,46 @@ QString CaminhoPadrao(const QUrl& URL) {
     return ultima <= 0 ? QStringLiteral("/") : caminho.left(ultima);
 }
 
+// The public-suffix list of the system (package publicsuffix), or the one
+// built into libpsl when the system has none; read once per process.
+const psl_ctx_t* ListaDeSufixos() {
+    static const std::unique_ptr<psl_ctx_t, decltype(&psl_free)> lista(psl_latest(nullptr), &psl_free);
+    return lista ? lista.get() : psl_builtin();
+}
+
+// "com", "com.br", "blogspot.com": names under which anyone may register a
+// site, so a cookie set for one of them would reach every site below it.
+bool SufixoPublico(const QString& Dominio) {
+    const psl_ctx_t* lista = ListaDeSufixos();
+    return lista && psl_is_public_suffix2(lista, Dominio.toUtf8().constData(),
+                                          PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+}
+
 // A server may set cookies for its own host and, when its host is a name,
-// for the domains above it; never for another site.
+// for the domains above it short of a public suffix; never for another site.
 bool DominioPermitido(const QString& Dominio, const QString& Host) {
     if (Dominio == Host)
         return true;
     if (!QHostAddress(Host).isNull())
         return false;
-    return Host.endsWith(QLatin1Char('.') + Dominio);
+    return Host.endsWith(QLatin1Char('.') + Dominio) && !SufixoPublico(Dominio);
+}
+
+// Control characters (a tab aside) have no place in a cookie: sent back in a
+// "Cookie" header, a CR or LF would start a header of the server's choosing.
+bool TemCaractereDeControle(const QString& Texto) {
+    return std::any_of(Texto.begin(), Texto.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
+    });
+}
+
+// The path of a cookie covers its own path and what lies below it, never a
+// longer name beside it: "/adm" covers "/adm" and "/adm/x", not "/administrador".
+bool CaminhoCobre(const QString& Cookie, const QString& Caminho) {
+    if (!Caminho.startsWith(Cookie, Qt::CaseSensitive))
+        return false;
+    return Caminho.size() == Cookie.size() || Cookie.endsWith(QLatin1Char('/')) ||
+           Caminho.at(Cookie.size()) == QLatin1Char('/');
 }
 
 void LimitaLista(TCookies& Lista) {
@@ -60,7 +94,7 @@ void LimitaLista(TCookies& Lista) {
 } // namespace
 
 std::optional<TCookie> TCookie::Create(const QString& Text, const QUrl& URL) {
-    if (Text.size() > 2 * MaxBytesCookie)
+    if (Text.size() > 2 * MaxBytesCookie || TemCaractereDeControle(Text))
         return std::nullopt;
     const QStringList partes = Text.split(QLatin1Char(';'));
     const QString par = partes.first();
@@ -128,7 +162,7 @@ bool TCookie::Expirado(const QDateTime& Agora) const {
 bool CookieAppliesTo(const TCookie& Cookie, const QUrl& URL) {
     const bool dominio =
         Cookie.Domain.isEmpty() || (QLatin1Char('.') + URL.host()).endsWith(Cookie.Domain, Qt::CaseSensitive);
-    const bool caminho = Cookie.Path.isEmpty() || URL.path().startsWith(Cookie.Path, Qt::CaseSensitive);
+    const bool caminho = Cookie.Path.isEmpty() || CaminhoCobre(Cookie.Path, URL.path());
     return dominio && caminho;
 }
 
@@ -146,7 +180,8 @@ void TCookieManager::AddServerCookie(const QString& Text, const QUrl& URL) {
 
 void TCookieManager::AddServerCookie(const TCookie& Cookie, const QUrl& URL) {
     if (!Cookie.Domain.startsWith(QLatin1Char('.')) ||
-        !DominioPermitido(Cookie.Domain.mid(1), URL.host().toLower()))
+        !DominioPermitido(Cookie.Domain.mid(1), URL.host().toLower()) ||
+        TemCaractereDeControle(Cookie.Name + Cookie.Value))
         return;
     FCookies.removeIf([&Cookie](const TCookie& c) {
         return c.Name == Cookie.Name && c.Domain == Cookie.Domain && c.Path == Cookie.Path;

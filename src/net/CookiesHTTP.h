@@ -19,8 +19,9 @@ struct TCookie {
     bool HttpOnly = false;
 
     // Reads a "Set-Cookie" value received for URL. Nothing when the text is
-    // no cookie, is larger than a cookie may be, or names a domain that the
-    // server of URL may not set cookies for.
+    // no cookie, is larger than a cookie may be, holds a control character,
+    // or names a domain that the server of URL may not set cookies for (another
+    // site, or a public suffix such as "com.br").
     static std::optional<TCookie> Create(const QString& Text, const QUrl& URL);
     // "name=value", as sent in a "Cookie" header.
     QString ToString() const;
@@ -33,8 +34,8 @@ inline constexpr qsizetype MaxBytesCookie = 4096;
 inline constexpr qsizetype MaxCookies = 300;
 
 // True when "." followed by the URL host ends with the cookie's domain and
-// the URL path starts with the cookie's path (both with case); an empty
-// domain or path always matches.
+// the URL path is the cookie's path or lies below it, up to a "/" (both with
+// case); an empty domain or path always matches.
 bool CookieAppliesTo(const TCookie& Cookie, const QUrl& URL);
 
 // The same cookie rebuilt for its own domain: a path longer than "/" that

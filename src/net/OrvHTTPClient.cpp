@@ -1,6 +1,8 @@
 #include "net/OrvHTTPClient.h"
 
 #include "net/CurlRaii.h"
+#include "net/DesafioAutenticacao.h"
+#include "net/ResumoCertificado.h"
 #include "util/OrvUtils.h"
 
 #include <QBuffer>
@@ -36,6 +38,14 @@ QString Formata(const char* Formato, int Codigo, const QString& Texto) {
     return QString::fromLatin1(Formato).arg(Codigo).arg(Texto);
 }
 
+// "https://host:443": scheme, host and port, what credentials are given for.
+QString Origem(const QUrl& Url) {
+    const QString esquema = Url.scheme().toLower();
+    const int portaPadrao = esquema == QLatin1String("https") ? 443 : 80;
+    return esquema + QStringLiteral("://") + Url.host().toLower() + QLatin1Char(':') +
+           QString::number(Url.port(portaPadrao));
+}
+
 bool Redirecionamento(int Status) {
     return (Status >= 300 && Status <= 303) || Status == 307 || Status == 308;
 }
@@ -63,136 +73,6 @@ struct LiberaListaProxy {
 int IndiceCtx() {
     static const int indice = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return indice;
-}
-
-THTTPSecureFailureReason RazaoDaFalha(int ErroX509) {
-    switch (ErroX509) {
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
-        return THTTPSecureFailureReason::CertDateInvalid;
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-    case X509_V_ERR_INVALID_CA:
-        return THTTPSecureFailureReason::InvalidCA;
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return THTTPSecureFailureReason::CertCNInvalid;
-    case X509_V_ERR_CERT_REVOKED:
-        return THTTPSecureFailureReason::CertRevoked;
-    case X509_V_ERR_UNABLE_TO_GET_CRL:
-    case X509_V_ERR_CRL_HAS_EXPIRED:
-    case X509_V_ERR_CRL_NOT_YET_VALID:
-    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
-        return THTTPSecureFailureReason::CertRevFailed;
-    case X509_V_ERR_INVALID_PURPOSE:
-        return THTTPSecureFailureReason::CertWrongUsage;
-    default:
-        return THTTPSecureFailureReason::InvalidCert;
-    }
-}
-
-QDateTime DataDoCertificado(const ASN1_TIME* Tempo) {
-    struct tm t = {};
-    if (!Tempo || ASN1_TIME_to_tm(Tempo, &t) != 1)
-        return QDateTime();
-    return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec),
-                     Qt::UTC);
-}
-
-// "CN=localhost;O=Orvanta": the parts of a name, one after the other.
-QString TextoDoNome(const X509_NAME* Nome, int SoNid = NID_undef) {
-    QStringList partes;
-    for (int i = 0; i < X509_NAME_entry_count(Nome); ++i) {
-        const X509_NAME_ENTRY* entrada = X509_NAME_get_entry(Nome, i);
-        const int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entrada));
-        if (SoNid != NID_undef && nid != SoNid)
-            continue;
-        unsigned char* utf8 = nullptr;
-        const int tamanho = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entrada));
-        if (tamanho < 0)
-            continue;
-        const QString valor = QString::fromUtf8(reinterpret_cast<const char*>(utf8), tamanho);
-        OPENSSL_free(utf8);
-        partes.append(SoNid != NID_undef ? valor
-                                         : QString::fromLatin1(OBJ_nid2sn(nid)) + QLatin1Char('=') + valor);
-    }
-    return partes.join(QLatin1Char(';'));
-}
-
-QString SerialDoCertificado(const X509* Certificado) {
-    std::unique_ptr<BIGNUM, decltype(&BN_free)> numero(
-        ASN1_INTEGER_to_BN(X509_get0_serialNumber(Certificado), nullptr), &BN_free);
-    if (!numero)
-        return QString();
-    char* hex = BN_bn2hex(numero.get());
-    const QString texto = QString::fromLatin1(hex);
-    OPENSSL_free(hex);
-    return texto;
-}
-
-QString AlgoritmoDeAssinatura(const X509* Certificado) {
-    const ASN1_OBJECT* oid = OBJ_nid2obj(X509_get_signature_nid(Certificado));
-    std::array<char, 128> texto = {};
-    if (!oid || OBJ_obj2txt(texto.data(), texto.size(), oid, 1) <= 0)
-        return QString();
-    const QString numerico = QString::fromLatin1(texto.data());
-    return numerico == QLatin1String("1.2.840.113549.1.1.11") ? QStringLiteral("sha256WithRSAEncryption")
-                                                              : numerico;
-}
-
-// The protocol numbers the system's certificate summaries have always used.
-QString NomeDoProtocolo(int VersaoSsl) {
-    int numero = 0;
-    switch (VersaoSsl) {
-    case SSL3_VERSION:
-        return QStringLiteral("SSL3");
-    case TLS1_VERSION:
-        return QStringLiteral("TLS1");
-    case TLS1_1_VERSION:
-        return QStringLiteral("TLS1_1");
-    case TLS1_2_VERSION:
-        return QStringLiteral("TLS1_2");
-    case TLS1_3_VERSION:
-        numero = 8192;
-        break;
-    default:
-        numero = VersaoSsl;
-    }
-    return QStringLiteral("<other> ") + QString::number(numero);
-}
-
-QString NomeDaCifra(int Nid) {
-    switch (Nid) {
-    case NID_undef:
-        return QStringLiteral("<unencrypted>");
-    case NID_des_cbc:
-        return QStringLiteral("DES");
-    case NID_rc2_cbc:
-        return QStringLiteral("RC2");
-    case NID_des_ede3_cbc:
-        return QStringLiteral("3DES");
-    case NID_aes_128_cbc:
-    case NID_aes_128_gcm:
-    case NID_aes_128_ccm:
-        return QStringLiteral("AES_128");
-    case NID_aes_192_cbc:
-    case NID_aes_192_gcm:
-        return QStringLiteral("AES_192");
-    case NID_aes_256_cbc:
-    case NID_aes_256_gcm:
-    case NID_aes_256_ccm:
-        return QStringLiteral("AES_256");
-    case NID_rc4:
-        return QStringLiteral("RC4");
-    default:
-        return QStringLiteral("<other> ") + QString::number(Nid);
-    }
 }
 
 TX509 Referencia(X509* Certificado) {
@@ -281,9 +161,6 @@ struct TCredencialAplicada {
     QString Senha;
 };
 
-// The values of one attempt that the request cycle acts on.
-enum class TResultadoTentativa { Concluida = 0, ValidarCertificado = 2, CertificadoCliente = 3 };
-
 } // namespace
 
 struct TOrvHTTPClient::TPedido {
@@ -301,7 +178,12 @@ struct TOrvHTTPClient::TPedido {
     TNetHeaders Modelo;
     bool PrimeiraTentativa = true;
 
-    // Credentials: where the next one comes from, and what is in use.
+    // Credentials: where the next one comes from, and what is in use. Each
+    // is handed only to the origin it was given for: those of an address to
+    // that address's origin, those of the store without an address to the
+    // origin the cycle started at.
+    QString OrigemInicial;
+    QString OrigemCredencialUrl;
     QString UsuarioUrl;
     QString SenhaUrl;
     bool CredencialUrlUsada = false;
@@ -353,6 +235,7 @@ struct TOrvHTTPClient::TPedido {
     TPedido(TOrvHTTPClient& C, const QString& M, const QString& U, QIODevice* F, QIODevice* Cont)
         : Cliente(C), Metodo(M.toUpper()), Fonte(F), Conteudo(Cont) {
         Define(U);
+        OrigemInicial = Origem(Url);
     }
 
     // Points the request at a URL: a new handle for it, with the headers
@@ -367,6 +250,7 @@ struct TOrvHTTPClient::TPedido {
         // for them, like any other credential.
         if (!url.userName().isEmpty()) {
             UsuarioUrl = url.userName();
+            OrigemCredencialUrl = Origem(url);
             SenhaUrl = url.password();
             CredencialUrlUsada = false;
         }
@@ -388,6 +272,15 @@ struct TOrvHTTPClient::TPedido {
     bool Seguro() const { return Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
     void IniciaTentativa() {
+        if (PrimeiraTentativa) {
+            // What a new handle starts with after a redirect: the request's own
+            // headers, never the cookies or the credentials of the old address.
+            Modelo = Cabecalhos;
+            RemoveCabecalho(Modelo, QStringLiteral("Cookie"));
+            RemoveCabecalho(Modelo, QStringLiteral("Authorization"));
+            PrimeiraTentativa = false;
+        }
+        TamanhoCorpo = Fonte ? std::max<qint64>(0, Fonte->size() - Fonte->pos()) : 0;
         Bloco = TBlocoCabecalhos();
         Resposta = TOrvHTTPResponse();
         CertificadoAtual.reset();
@@ -428,6 +321,18 @@ struct TOrvHTTPClient::TPedido {
                !Cancelado();
     }
 
+    // Shows the head of an answer to the caller's event; false when the
+    // event asked to abort, which cancels the request.
+    bool AvisaCabecalhos() {
+        if (Resposta.StatusCode < 200 || !Cliente.OnReceiveHeaders)
+            return true;
+        bool abortar = false;
+        Cliente.OnReceiveHeaders(Resposta, abortar);
+        if (abortar)
+            Cancela();
+        return !abortar;
+    }
+
     // Tells the receive event how far the body has come; false when the
     // event asked to abort, which cancels the request.
     bool AvisaRecebimento(qint64 Lidos) {
@@ -441,23 +346,7 @@ struct TOrvHTTPClient::TPedido {
     }
 
     TCertificate ReadServerCertificate() const {
-        TCertificate c;
-        const X509* x = CertificadoAtual.get();
-        if (!x)
-            return c;
-        c.Expiry = DataDoCertificado(X509_get0_notAfter(x));
-        c.Start = DataDoCertificado(X509_get0_notBefore(x));
-        c.Subject = TextoDoNome(X509_get_subject_name(x));
-        c.Issuer = TextoDoNome(X509_get_issuer_name(x));
-        c.CertName = TextoDoNome(X509_get_subject_name(x), NID_commonName);
-        c.SerialNum = SerialDoCertificado(x);
-        c.AlgSignature = AlgoritmoDeAssinatura(x);
-        if (const EVP_PKEY* chave = X509_get0_pubkey(x))
-            c.KeySize = EVP_PKEY_get_bits(chave);
-        if (VersaoSsl != 0)
-            c.ProtocolName = NomeDoProtocolo(VersaoSsl);
-        c.AlgEncryption = NomeDaCifra(CifraNid);
-        return c;
+        return ResumoDoCertificado(CertificadoAtual.get(), VersaoSsl, CifraNid);
     }
 
     // Notes the protocol, the cipher and the server's certificate of a
@@ -577,7 +466,7 @@ size_t RecebeCabecalho(char* Dados, size_t Tamanho, size_t Quantos, void* Usuari
                                                                  : THTTPProtocolVersion::UNKNOWN_HTTP;
             ParseRawHeaders(p->Bloco.Texto(), resposta.Headers, &resposta.SetCookies);
             p->Resposta = std::move(resposta);
-            return p->AvisaRecebimento(0) ? total : 0;
+            return p->AvisaCabecalhos() && p->AvisaRecebimento(0) ? total : 0;
         },
         0);
 }
@@ -695,33 +584,193 @@ template <typename T> void Opcao(CURL* Curl, CURLoption Opcao, T Valor, const ch
 constexpr const char* ErroAbertura = "Error opening request: (%1) %2";
 constexpr const char* ErroTempo = "Error setting timeout for the request: (%1) %2";
 
-unsigned long EsquemaEscolhido(const QString& Desafio) {
-    // First match wins, in the order the system has always preferred.
-    const curl_version_info_data* versao = curl_version_info(CURLVERSION_NOW);
-    const auto oferece = [&Desafio](const char* Nome) {
-        return QRegularExpression(QStringLiteral("(^|,)\\s*%1(\\s|,|$)").arg(QLatin1String(Nome)),
-                                  QRegularExpression::CaseInsensitiveOption)
-            .match(Desafio)
-            .hasMatch();
-    };
-    if ((versao->features & CURL_VERSION_SPNEGO) && oferece("Negotiate"))
-        return CURLAUTH_NEGOTIATE;
-    if ((versao->features & CURL_VERSION_NTLM) && oferece("NTLM"))
-        return CURLAUTH_NTLM;
-    if (oferece("Digest"))
-        return CURLAUTH_DIGEST;
-    if (oferece("Basic"))
-        return CURLAUTH_BASIC;
-    return 0;
+// --- Options of one attempt ----------------------------------------------------
+
+void ConfiguraEndereco(CURL* h, const TPedido& p) {
+    const QByteArray url = p.Url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    Opcao(h, CURLOPT_URL, url.constData(), ErroAbertura);
+    Opcao(h, CURLOPT_PROTOCOLS_STR, "http,https", ErroAbertura);
+    Opcao(h, CURLOPT_FOLLOWLOCATION, 0L, ErroAbertura);
+    Opcao(h, CURLOPT_NOSIGNAL, 1L, ErroAbertura);
+    // Packages run to hundreds of megabytes: larger blocks than libcurl's
+    // 16 KiB mean far fewer writes and progress calls for the same bytes.
+    Opcao(h, CURLOPT_BUFFERSIZE, BlocoRecebimento, ErroAbertura);
 }
 
-QString ParametroDoDesafio(const QString& Desafio, const QString& Nome) {
-    const QRegularExpression expressao(QStringLiteral("\\b%1\\s*=\\s*(\"([^\"]*)\"|[^\\s,]*)").arg(Nome),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch achado = expressao.match(Desafio);
-    if (!achado.hasMatch())
-        return QString();
-    return achado.captured(2).isNull() ? achado.captured(1) : achado.captured(2);
+void ConfiguraMetodo(CURL* h, TPedido& p) {
+    const QByteArray metodo = p.Metodo.toUtf8();
+    if (p.Metodo == QLatin1String("HEAD")) {
+        Opcao(h, CURLOPT_NOBODY, 1L, ErroAbertura);
+    } else if (p.Metodo == QLatin1String("GET") && p.TamanhoCorpo == 0) {
+        Opcao(h, CURLOPT_HTTPGET, 1L, ErroAbertura);
+    } else if (p.Metodo == QLatin1String("POST")) {
+        Opcao(h, CURLOPT_POST, 1L, ErroAbertura);
+        Opcao(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.TamanhoCorpo), ErroAbertura);
+    } else {
+        Opcao(h, CURLOPT_CUSTOMREQUEST, metodo.constData(), ErroAbertura);
+        if (p.TamanhoCorpo > 0) {
+            Opcao(h, CURLOPT_UPLOAD, 1L, ErroAbertura);
+            Opcao(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(p.TamanhoCorpo), ErroAbertura);
+        }
+    }
+    if (p.TamanhoCorpo > 0) {
+        Opcao(h, CURLOPT_READFUNCTION, &EnviaCorpo, ErroAbertura);
+        Opcao(h, CURLOPT_READDATA, &p, ErroAbertura);
+        Opcao(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(TamanhoBloco), ErroAbertura);
+    }
+}
+
+TListaCurl ConfiguraCabecalhos(CURL* h, const TPedido& p, const QString& Referer) {
+    TListaCurl cabecalhos;
+    TNetHeaders enviados = p.Cabecalhos;
+    // The body goes out at once, without waiting for "100 Continue".
+    if (p.TamanhoCorpo > 0 && IndiceCabecalho(enviados, QStringLiteral("Expect")) < 0)
+        enviados.append({QStringLiteral("Expect"), QString()});
+    for (const TNetHeader& cabecalho : std::as_const(enviados)) {
+        const QByteArray linha = cabecalho.Value.isEmpty()
+                                     ? cabecalho.Name.toUtf8() + ';'
+                                     : (cabecalho.Name + QStringLiteral(": ") + cabecalho.Value).toUtf8();
+        if (!cabecalhos.Acrescenta(linha))
+            throw ENetHTTPRequestException(
+                Formata("Error adding header: (%1) %2", CURLE_OUT_OF_MEMORY,
+                        QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY))));
+    }
+    Opcao(h, CURLOPT_HTTPHEADER, cabecalhos.get(), ErroAbertura);
+    const QByteArray referer = Referer.toUtf8();
+    if (!Referer.isEmpty())
+        Opcao(h, CURLOPT_REFERER, referer.constData(), ErroAbertura);
+    return cabecalhos;
+}
+
+// A credential for the server or the proxy, under the three options of that
+// target.
+void ConfiguraCredencial(CURL* h, const std::optional<TCredencialAplicada>& Credencial,
+                         CURLoption OpcaoEsquema, CURLoption OpcaoUsuario, CURLoption OpcaoSenha) {
+    if (!Credencial)
+        return;
+    const QByteArray usuario = Credencial->Usuario.toUtf8();
+    const QByteArray senha = Credencial->Senha.toUtf8();
+    Opcao(h, OpcaoEsquema, Credencial->Esquema, ErroAbertura);
+    Opcao(h, OpcaoUsuario, usuario.constData(), ErroAbertura);
+    Opcao(h, OpcaoSenha, senha.constData(), ErroAbertura);
+}
+
+void ConfiguraProxy(CURL* h, const TPedido& p) {
+    const QByteArray proxy = p.Proxy.value_or(QString()).toUtf8();
+    if (p.Proxy)
+        Opcao(h, CURLOPT_PROXY, proxy.constData(), ErroAbertura);
+    if (p.ProxyExplicito)
+        Opcao(h, CURLOPT_PROXYPORT, PortaProxyPadrao, ErroAbertura);
+    Opcao(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L, ErroAbertura);
+    ConfiguraCredencial(h, p.CredencialProxy, CURLOPT_PROXYAUTH, CURLOPT_PROXYUSERNAME,
+                        CURLOPT_PROXYPASSWORD);
+}
+
+void ConfiguraProtocolo(CURL* h, THTTPProtocolVersion Versao, const QList<THTTPSecureProtocol>& Protocolos,
+                        const QList<THTTPCompressionMethod>& Descompressao) {
+    Opcao(h, CURLOPT_HTTP_VERSION,
+          Versao == THTTPProtocolVersion::HTTP_2_0 ? static_cast<long>(CURL_HTTP_VERSION_2TLS)
+                                                   : static_cast<long>(CURL_HTTP_VERSION_1_1),
+          ErroAbertura);
+    if (!Protocolos.isEmpty()) {
+        // SSL 2 and 3 are gone from the TLS library; the TLS members give the
+        // lowest and highest version to allow.
+        static const std::array<std::pair<THTTPSecureProtocol, long>, 4> Versoes = {
+            {{THTTPSecureProtocol::TLS1, CURL_SSLVERSION_TLSv1_0},
+             {THTTPSecureProtocol::TLS11, CURL_SSLVERSION_TLSv1_1},
+             {THTTPSecureProtocol::TLS12, CURL_SSLVERSION_TLSv1_2},
+             {THTTPSecureProtocol::TLS13, CURL_SSLVERSION_TLSv1_3}}};
+        long minima = 0;
+        long maxima = 0;
+        for (const auto& [protocolo, versao] : Versoes) {
+            if (Protocolos.contains(protocolo)) {
+                minima = minima == 0 ? versao : minima;
+                maxima = versao;
+            }
+        }
+        if (minima != 0)
+            Opcao(h, CURLOPT_SSLVERSION, minima | (maxima << 16), ErroAbertura);
+    }
+    if (!Descompressao.isEmpty()) {
+        const bool todos = Descompressao.contains(THTTPCompressionMethod::Any);
+        QStringList metodos;
+        if (todos || Descompressao.contains(THTTPCompressionMethod::GZip))
+            metodos.append(QStringLiteral("gzip"));
+        if (todos || Descompressao.contains(THTTPCompressionMethod::Deflate))
+            metodos.append(QStringLiteral("deflate"));
+        const QByteArray aceita = metodos.join(QStringLiteral(", ")).toLatin1();
+        if (!metodos.isEmpty())
+            Opcao(h, CURLOPT_ACCEPT_ENCODING, aceita.constData(), ErroAbertura);
+    }
+}
+
+void ConfiguraTls(CURL* h, TPedido& p) {
+    Opcao(h, CURLOPT_SSL_VERIFYPEER, p.ServerCertificateAccepted ? 0L : 1L, ErroAbertura);
+    Opcao(h, CURLOPT_SSL_VERIFYHOST, p.ServerCertificateAccepted ? 0L : 2L, ErroAbertura);
+    // A connection whose certificate was accepted by a decision of the
+    // caller is never kept for later requests.
+    Opcao(h, CURLOPT_FORBID_REUSE, p.ServerCertificateAccepted ? 1L : 0L, ErroAbertura);
+    Opcao(h, CURLOPT_SSL_CTX_FUNCTION, &PreparaTls, ErroAbertura);
+    Opcao(h, CURLOPT_SSL_CTX_DATA, &p, ErroAbertura);
+}
+
+void LigaRetornos(CURL* h, TPedido& p) {
+    Opcao(h, CURLOPT_HEADERFUNCTION, &RecebeCabecalho, ErroAbertura);
+    Opcao(h, CURLOPT_HEADERDATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_WRITEFUNCTION, &RecebeCorpo, ErroAbertura);
+    Opcao(h, CURLOPT_WRITEDATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_XFERINFOFUNCTION, &Acompanha, ErroAbertura);
+    Opcao(h, CURLOPT_XFERINFODATA, &p, ErroAbertura);
+    Opcao(h, CURLOPT_NOPROGRESS, 0L, ErroAbertura);
+    Opcao(h, CURLOPT_PREREQFUNCTION, &AntesDoEnvio, ErroAbertura);
+    Opcao(h, CURLOPT_PREREQDATA, &p, ErroAbertura);
+}
+
+// Every option of one attempt; the header list it answers must live until
+// the transfer has ended.
+TListaCurl ConfiguraTentativa(CURL* h, TPedido& p) {
+    const TOrvHTTPClient& cliente = p.Cliente;
+    ConfiguraEndereco(h, p);
+    ConfiguraMetodo(h, p);
+    TListaCurl cabecalhos = ConfiguraCabecalhos(h, p, cliente.Referer);
+    Opcao(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cliente.ConnectionTimeout), ErroTempo);
+    ConfiguraProxy(h, p);
+    ConfiguraCredencial(h, p.CredencialServidor, CURLOPT_HTTPAUTH, CURLOPT_USERNAME, CURLOPT_PASSWORD);
+    ConfiguraProtocolo(h, cliente.ProtocolVersion, cliente.SecureProtocols, cliente.AutomaticDecompression);
+    ConfiguraTls(h, p);
+    LigaRetornos(h, p);
+    return cabecalhos;
+}
+
+// --- Outcome of one attempt ----------------------------------------------------
+
+// Raises the failure of an attempt that went wrong. The step that failed
+// names the message: nothing sent yet, the answer's head not complete, or
+// its body.
+[[noreturn]] void FalhaDaTentativa(const TPedido& p, CURLcode Codigo, const char* TextoDoErro) {
+    const CURLcode motivo = p.TempoEsgotado       ? CURLE_OPERATION_TIMEDOUT
+                            : p.CabecalhoExcedido ? CURLE_WEIRD_SERVER_REPLY
+                                                  : Codigo;
+    const QString texto = motivo == Codigo && TextoDoErro[0] != 0
+                              ? QString::fromUtf8(TextoDoErro)
+                              : QString::fromUtf8(curl_easy_strerror(motivo));
+    curl_off_t tamanhoPedido = 0;
+    curl_easy_getinfo(p.Curl(), CURLINFO_REQUEST_SIZE, &tamanhoPedido);
+    if (p.Bloco.Completo() && p.Resposta.StatusCode >= 200)
+        throw ENetHTTPResponseException(Formata("Error reading data: (%1) %2", motivo, texto));
+    if (tamanhoPedido > 0 || p.CabecalhoExcedido)
+        throw ENetHTTPResponseException(Formata("Error receiving data: (%1) %2", motivo, texto));
+    throw ENetHTTPRequestException(Formata("Error sending data: (%1) %2", motivo, texto));
+}
+
+// Whether a stored server credential is for the origin of Url: the one its
+// address names (and a path under the address's path), or, for one without
+// an address, the origin the request cycle started at.
+bool CredencialDaOrigem(const TCredentialsStorageItem& Item, const QUrl& Url, const QString& OrigemInicial) {
+    if (Item.URL.isEmpty())
+        return Origem(Url) == OrigemInicial;
+    const QUrl dada(Item.URL);
+    return dada.isValid() && Origem(dada) == Origem(Url) && Url.path().startsWith(dada.path());
 }
 
 std::optional<THTTPRedirectWithGET> MembroDoRedirecionamento(const QString& Metodo, int Status) {
@@ -803,12 +852,12 @@ TOrvHTTPResponse TOrvHTTPClient::Execute(const QString& Method, const QString& U
         RestauraConteudo(p.Conteudo, p.PosicaoConteudo, p.TamanhoConteudo);
 
         urlDaResposta = p.Url;
-        const int resultado = SendAttempt(p);
-        if (resultado == static_cast<int>(TResultadoTentativa::ValidarCertificado)) {
+        const TResultadoTentativa resultado = SendAttempt(p);
+        if (resultado == TResultadoTentativa::ValidarCertificado) {
             ValidaCertificado(p);
             continue;
         }
-        if (resultado == static_cast<int>(TResultadoTentativa::CertificadoCliente)) {
+        if (resultado == TResultadoTentativa::CertificadoCliente) {
             PedeCertificadoCliente(p);
             continue;
         }
@@ -833,18 +882,19 @@ TOrvHTTPResponse TOrvHTTPClient::Execute(const QString& Method, const QString& U
             if (HandleResponseStatus(p))
                 break;
         }
-        if (AllowCookies) {
-            for (const QString& cookie : std::as_const(p.Resposta.SetCookies))
-                FCookieManager.AddServerCookie(cookie, urlDaResposta);
-        }
+        GuardaCookies(p.Resposta, urlDaResposta);
     }
-    if (AllowCookies) {
-        for (const QString& cookie : std::as_const(p.Resposta.SetCookies))
-            FCookieManager.AddServerCookie(cookie, urlDaResposta);
-    }
+    GuardaCookies(p.Resposta, urlDaResposta);
     if (Content)
         Content->seek(p.PosicaoConteudo);
     return p.Resposta;
+}
+
+void TOrvHTTPClient::GuardaCookies(const TOrvHTTPResponse& Resposta, const QUrl& URL) {
+    if (!AllowCookies)
+        return;
+    for (const QString& cookie : std::as_const(Resposta.SetCookies))
+        FCookieManager.AddServerCookie(cookie, URL);
 }
 
 void TOrvHTTPClient::PrepareRequest(TPedido& p) {
@@ -876,147 +926,17 @@ void TOrvHTTPClient::PrepareRequest(TPedido& p) {
     }
 }
 
-int TOrvHTTPClient::SendAttempt(TPedido& p) {
+TOrvHTTPClient::TResultadoTentativa TOrvHTTPClient::SendAttempt(TPedido& p) {
     FRedirLocation.clear();
     if (FCancelado)
-        return static_cast<int>(TResultadoTentativa::Concluida);
-    if (p.PrimeiraTentativa) {
-        // What a new handle starts with after a redirect: the request's own
-        // headers, never the cookies or the credentials of the old address.
-        p.Modelo = p.Cabecalhos;
-        RemoveCabecalho(p.Modelo, QStringLiteral("Cookie"));
-        RemoveCabecalho(p.Modelo, QStringLiteral("Authorization"));
-        p.PrimeiraTentativa = false;
-    }
+        return TResultadoTentativa::Concluida;
     p.IniciaTentativa();
-    p.TamanhoCorpo = p.Fonte ? std::max<qint64>(0, p.Fonte->size() - p.Fonte->pos()) : 0;
-
     CURL* h = FSessao->Curl.get();
     curl_easy_reset(h);
     FSessao->Erro.fill(0);
-    const QByteArray url = p.Url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     Opcao(h, CURLOPT_ERRORBUFFER, FSessao->Erro.data(), ErroAbertura);
-    Opcao(h, CURLOPT_URL, url.constData(), ErroAbertura);
-    Opcao(h, CURLOPT_PROTOCOLS_STR, "http,https", ErroAbertura);
-    Opcao(h, CURLOPT_FOLLOWLOCATION, 0L, ErroAbertura);
-    Opcao(h, CURLOPT_NOSIGNAL, 1L, ErroAbertura);
-
-    const QByteArray metodo = p.Metodo.toUtf8();
-    if (p.Metodo == QLatin1String("HEAD")) {
-        Opcao(h, CURLOPT_NOBODY, 1L, ErroAbertura);
-    } else if (p.Metodo == QLatin1String("GET") && p.TamanhoCorpo == 0) {
-        Opcao(h, CURLOPT_HTTPGET, 1L, ErroAbertura);
-    } else if (p.Metodo == QLatin1String("POST")) {
-        Opcao(h, CURLOPT_POST, 1L, ErroAbertura);
-        Opcao(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.TamanhoCorpo), ErroAbertura);
-    } else {
-        Opcao(h, CURLOPT_CUSTOMREQUEST, metodo.constData(), ErroAbertura);
-        if (p.TamanhoCorpo > 0) {
-            Opcao(h, CURLOPT_UPLOAD, 1L, ErroAbertura);
-            Opcao(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(p.TamanhoCorpo), ErroAbertura);
-        }
-    }
-    if (p.TamanhoCorpo > 0) {
-        Opcao(h, CURLOPT_READFUNCTION, &EnviaCorpo, ErroAbertura);
-        Opcao(h, CURLOPT_READDATA, &p, ErroAbertura);
-        Opcao(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(TamanhoBloco), ErroAbertura);
-    }
-
-    // Packages run to hundreds of megabytes: larger blocks than libcurl's
-    // 16 KiB mean far fewer writes and progress calls for the same bytes.
-    Opcao(h, CURLOPT_BUFFERSIZE, BlocoRecebimento, ErroAbertura);
-    TListaCurl cabecalhos;
-    TNetHeaders enviados = p.Cabecalhos;
-    // The body goes out at once, without waiting for "100 Continue".
-    if (p.TamanhoCorpo > 0 && IndiceCabecalho(enviados, QStringLiteral("Expect")) < 0)
-        enviados.append({QStringLiteral("Expect"), QString()});
-    for (const TNetHeader& cabecalho : std::as_const(enviados)) {
-        const QByteArray linha = cabecalho.Value.isEmpty()
-                                     ? cabecalho.Name.toUtf8() + ';'
-                                     : (cabecalho.Name + QStringLiteral(": ") + cabecalho.Value).toUtf8();
-        if (!cabecalhos.Acrescenta(linha))
-            throw ENetHTTPRequestException(
-                Formata("Error adding header: (%1) %2", CURLE_OUT_OF_MEMORY,
-                        QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY))));
-    }
-    Opcao(h, CURLOPT_HTTPHEADER, cabecalhos.get(), ErroAbertura);
-    const QByteArray referer = Referer.toUtf8();
-    if (!Referer.isEmpty())
-        Opcao(h, CURLOPT_REFERER, referer.constData(), ErroAbertura);
-    Opcao(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectionTimeout), ErroTempo);
-
-    const QByteArray proxy = p.Proxy.value_or(QString()).toUtf8();
-    if (p.Proxy)
-        Opcao(h, CURLOPT_PROXY, proxy.constData(), ErroAbertura);
-    if (p.ProxyExplicito)
-        Opcao(h, CURLOPT_PROXYPORT, PortaProxyPadrao, ErroAbertura);
-    Opcao(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L, ErroAbertura);
-    const QByteArray usuarioProxy = p.CredencialProxy ? p.CredencialProxy->Usuario.toUtf8() : QByteArray();
-    const QByteArray senhaProxy = p.CredencialProxy ? p.CredencialProxy->Senha.toUtf8() : QByteArray();
-    if (p.CredencialProxy) {
-        Opcao(h, CURLOPT_PROXYAUTH, p.CredencialProxy->Esquema, ErroAbertura);
-        Opcao(h, CURLOPT_PROXYUSERNAME, usuarioProxy.constData(), ErroAbertura);
-        Opcao(h, CURLOPT_PROXYPASSWORD, senhaProxy.constData(), ErroAbertura);
-    }
-    const QByteArray usuario = p.CredencialServidor ? p.CredencialServidor->Usuario.toUtf8() : QByteArray();
-    const QByteArray senha = p.CredencialServidor ? p.CredencialServidor->Senha.toUtf8() : QByteArray();
-    if (p.CredencialServidor) {
-        Opcao(h, CURLOPT_HTTPAUTH, p.CredencialServidor->Esquema, ErroAbertura);
-        Opcao(h, CURLOPT_USERNAME, usuario.constData(), ErroAbertura);
-        Opcao(h, CURLOPT_PASSWORD, senha.constData(), ErroAbertura);
-    }
-
-    Opcao(h, CURLOPT_HTTP_VERSION,
-          ProtocolVersion == THTTPProtocolVersion::HTTP_2_0 ? static_cast<long>(CURL_HTTP_VERSION_2TLS)
-                                                            : static_cast<long>(CURL_HTTP_VERSION_1_1),
-          ErroAbertura);
-    if (!SecureProtocols.isEmpty()) {
-        // SSL 2 and 3 are gone from the TLS library; the TLS members give the
-        // lowest and highest version to allow.
-        static const std::array<std::pair<THTTPSecureProtocol, long>, 4> Versoes = {
-            {{THTTPSecureProtocol::TLS1, CURL_SSLVERSION_TLSv1_0},
-             {THTTPSecureProtocol::TLS11, CURL_SSLVERSION_TLSv1_1},
-             {THTTPSecureProtocol::TLS12, CURL_SSLVERSION_TLSv1_2},
-             {THTTPSecureProtocol::TLS13, CURL_SSLVERSION_TLSv1_3}}};
-        long minima = 0;
-        long maxima = 0;
-        for (const auto& [protocolo, versao] : Versoes) {
-            if (SecureProtocols.contains(protocolo)) {
-                minima = minima == 0 ? versao : minima;
-                maxima = versao;
-            }
-        }
-        if (minima != 0)
-            Opcao(h, CURLOPT_SSLVERSION, minima | (maxima << 16), ErroAbertura);
-    }
-    if (!AutomaticDecompression.isEmpty()) {
-        const bool todos = AutomaticDecompression.contains(THTTPCompressionMethod::Any);
-        QStringList metodos;
-        if (todos || AutomaticDecompression.contains(THTTPCompressionMethod::GZip))
-            metodos.append(QStringLiteral("gzip"));
-        if (todos || AutomaticDecompression.contains(THTTPCompressionMethod::Deflate))
-            metodos.append(QStringLiteral("deflate"));
-        const QByteArray aceita = metodos.join(QStringLiteral(", ")).toLatin1();
-        if (!metodos.isEmpty())
-            Opcao(h, CURLOPT_ACCEPT_ENCODING, aceita.constData(), ErroAbertura);
-    }
-
-    Opcao(h, CURLOPT_SSL_VERIFYPEER, p.ServerCertificateAccepted ? 0L : 1L, ErroAbertura);
-    Opcao(h, CURLOPT_SSL_VERIFYHOST, p.ServerCertificateAccepted ? 0L : 2L, ErroAbertura);
-    // A connection whose certificate was accepted by a decision of the
-    // caller is never kept for later requests.
-    Opcao(h, CURLOPT_FORBID_REUSE, p.ServerCertificateAccepted ? 1L : 0L, ErroAbertura);
-    Opcao(h, CURLOPT_SSL_CTX_FUNCTION, &PreparaTls, ErroAbertura);
-    Opcao(h, CURLOPT_SSL_CTX_DATA, &p, ErroAbertura);
-    Opcao(h, CURLOPT_HEADERFUNCTION, &RecebeCabecalho, ErroAbertura);
-    Opcao(h, CURLOPT_HEADERDATA, &p, ErroAbertura);
-    Opcao(h, CURLOPT_WRITEFUNCTION, &RecebeCorpo, ErroAbertura);
-    Opcao(h, CURLOPT_WRITEDATA, &p, ErroAbertura);
-    Opcao(h, CURLOPT_XFERINFOFUNCTION, &Acompanha, ErroAbertura);
-    Opcao(h, CURLOPT_XFERINFODATA, &p, ErroAbertura);
-    Opcao(h, CURLOPT_NOPROGRESS, 0L, ErroAbertura);
-    Opcao(h, CURLOPT_PREREQFUNCTION, &AntesDoEnvio, ErroAbertura);
-    Opcao(h, CURLOPT_PREREQDATA, &p, ErroAbertura);
+    // libcurl reads the header list during the transfer: it lives until then.
+    const TListaCurl cabecalhos = ConfiguraTentativa(h, p);
 
     if (p.TamanhoCorpo > 0 && OnSendData) {
         bool abortar = false;
@@ -1027,41 +947,30 @@ int TOrvHTTPClient::SendAttempt(TPedido& p) {
     const CURLcode codigo = curl_easy_perform(h);
     if (p.Excecao)
         std::rethrow_exception(p.Excecao);
-    if (codigo == CURLE_OK)
-        return static_cast<int>(TResultadoTentativa::Concluida);
+    return ResultadoDaTentativa(p, codigo);
+}
 
+TOrvHTTPClient::TResultadoTentativa TOrvHTTPClient::ResultadoDaTentativa(TPedido& p, int CodigoCurl) {
+    const auto Codigo = static_cast<CURLcode>(CodigoCurl);
+    if (Codigo == CURLE_OK)
+        return TResultadoTentativa::Concluida;
     const THTTPSecureFailureReasons recusado = {THTTPSecureFailureReason::CertNotAccepted};
     if (FSecureFailureReasons == recusado)
         throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"));
     if (FCancelado)
-        return static_cast<int>(TResultadoTentativa::Concluida);
+        return TResultadoTentativa::Concluida;
     const THTTPSecureFailureReasons canal = {THTTPSecureFailureReason::SecurityChannelError};
     if (!FSecureFailureReasons.Vazio() && FSecureFailureReasons != canal && !p.ServerCertificateAccepted)
-        return static_cast<int>(TResultadoTentativa::ValidarCertificado);
+        return TResultadoTentativa::ValidarCertificado;
     if (p.FaltaCertificadoCliente)
-        return static_cast<int>(TResultadoTentativa::CertificadoCliente);
+        return TResultadoTentativa::CertificadoCliente;
     // The server asked for a certificate, was given none, and ended the
     // connection before answering: going on without one failed.
     if (p.SemCertificadoCliente && p.CertificadoPedido && !p.TempoEsgotado && !p.Bloco.Completo())
         throw ENetHTTPCertificateException(p.MensagemSemCertificado);
-    if (codigo == CURLE_SSL_CONNECT_ERROR || codigo == CURLE_PEER_FAILED_VERIFICATION)
+    if (Codigo == CURLE_SSL_CONNECT_ERROR || Codigo == CURLE_PEER_FAILED_VERIFICATION)
         FSecureFailureReasons.Inclui(THTTPSecureFailureReason::SecurityChannelError);
-
-    // The step that failed names the message: nothing sent yet, the answer's
-    // head not complete, or its body.
-    const CURLcode motivo = p.TempoEsgotado       ? CURLE_OPERATION_TIMEDOUT
-                            : p.CabecalhoExcedido ? CURLE_WEIRD_SERVER_REPLY
-                                                  : codigo;
-    const QString texto = motivo == codigo && FSessao->Erro[0] != 0
-                              ? QString::fromUtf8(FSessao->Erro.data())
-                              : QString::fromUtf8(curl_easy_strerror(motivo));
-    curl_off_t tamanhoPedido = 0;
-    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &tamanhoPedido);
-    if (p.Bloco.Completo() && p.Resposta.StatusCode >= 200)
-        throw ENetHTTPResponseException(Formata("Error reading data: (%1) %2", motivo, texto));
-    if (tamanhoPedido > 0 || p.CabecalhoExcedido)
-        throw ENetHTTPResponseException(Formata("Error receiving data: (%1) %2", motivo, texto));
-    throw ENetHTTPRequestException(Formata("Error sending data: (%1) %2", motivo, texto));
+    FalhaDaTentativa(p, Codigo, FSessao->Erro.data());
 }
 
 void TOrvHTTPClient::ValidaCertificado(TPedido& p) {
@@ -1139,10 +1048,10 @@ void TOrvHTTPClient::SetCertificado(std::unique_ptr<TCertificado> Cert) noexcept
 
 std::optional<TCredentialsStorageItem> TOrvHTTPClient::ProximaCredencial(TPedido& p, TAuthTargetType Alvo) {
     const bool servidor = Alvo == TAuthTargetType::Server;
-    if (servidor && !p.CredencialUrlUsada) {
+    const QString origem = Origem(p.Url);
+    if (servidor && !p.CredencialUrlUsada && !p.UsuarioUrl.isEmpty() && origem == p.OrigemCredencialUrl) {
         p.CredencialUrlUsada = true;
-        if (!p.UsuarioUrl.isEmpty())
-            return TCredentialsStorageItem{Alvo, QString(), QString(), p.UsuarioUrl, p.SenhaUrl};
+        return TCredentialsStorageItem{Alvo, QString(), QString(), p.UsuarioUrl, p.SenhaUrl};
     }
     if (!servidor && !p.CredencialProxyDasConfiguracoesUsada) {
         p.CredencialProxyDasConfiguracoesUsada = true;
@@ -1157,9 +1066,9 @@ std::optional<TCredentialsStorageItem> TOrvHTTPClient::ProximaCredencial(TPedido
     qsizetype& proxima = servidor ? p.ProximaArmazenadaServidor : p.ProximaArmazenadaProxy;
     while (proxima < CredentialsStorage.size()) {
         const TCredentialsStorageItem& item = CredentialsStorage.at(proxima++);
-        if (item.AuthTarget == Alvo &&
-            (item.URL.isEmpty() || url.startsWith(item.URL, Qt::CaseInsensitive)) &&
-            (item.Realm.isEmpty() || item.Realm == realm))
+        if (item.AuthTarget == Alvo && (item.Realm.isEmpty() || item.Realm == realm) &&
+            (servidor ? CredencialDaOrigem(item, p.Url, p.OrigemInicial)
+                      : item.URL.isEmpty() || url.startsWith(item.URL, Qt::CaseInsensitive)))
             return item;
     }
     if (OnAuthEvent) {
@@ -1216,6 +1125,10 @@ bool TOrvHTTPClient::HandleResponseStatus(TPedido& p) {
     QUrl novo = p.Url.resolved(QUrl(location));
     if (!novo.hasFragment() && p.Url.hasFragment())
         novo.setFragment(p.Url.fragment());
+    // What went encrypted is never asked for again in the clear.
+    if (p.Seguro() && novo.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        throw ENetHTTPRequestException(
+            QStringLiteral("Redirect from HTTPS to HTTP refused: %1").arg(Origem(novo)));
     if (const std::optional<THTTPRedirectWithGET> membro =
             MembroDoRedirecionamento(p.Metodo, p.Resposta.StatusCode);
         membro && RedirectsWithGET.contains(*membro)) {

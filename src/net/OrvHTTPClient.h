@@ -173,6 +173,8 @@ public:
                                           QString& UserName, QString& Password, bool& Abort)>;
     // Received (or sent) bytes so far of ContentLength (-1 when unknown).
     using TDataEvent = std::function<void(qint64 ContentLength, qint64 Count, bool& Abort)>;
+    // The head of an answer (after any interim one), before any of its body.
+    using TResponseEvent = std::function<void(const TOrvHTTPResponse& Response, bool& Abort)>;
     // A server asks for a client certificate and none is set: Index (preset
     // to -1) picks one of Certificates, or stays negative to go on without.
     using TNeedClientCertificateEvent =
@@ -215,6 +217,10 @@ public:
     TValidateServerCertificateEvent OnValidateServerCertificate;
     TAuthEvent OnAuthEvent;
     TDataEvent OnReceiveData;
+    // Raised for every answer of the cycle (redirects and authentication
+    // answers too) once its head is complete; an abort cancels the request,
+    // which then ends normally with that answer.
+    TResponseEvent OnReceiveHeaders;
     TDataEvent OnSendData;
     TNeedClientCertificateEvent OnNeedClientCertificate;
     // Asked for the PIN of the token that keeps the key of Certificado (A3);
@@ -252,7 +258,16 @@ public:
     struct TPedido;
 
 private:
-    int SendAttempt(TPedido& Pedido);
+    // What the request cycle does after an attempt.
+    enum class TResultadoTentativa { Concluida, ValidarCertificado, CertificadoCliente };
+
+    // One attempt: its options, the transfer, and what came of it.
+    TResultadoTentativa SendAttempt(TPedido& Pedido);
+    // What the cycle does after an attempt that ended with libcurl's
+    // CodigoCurl; raises the failure of one that went wrong.
+    TResultadoTentativa ResultadoDaTentativa(TPedido& Pedido, int CodigoCurl);
+    // The cookies an answer set, into the store, for the URL that answered.
+    void GuardaCookies(const TOrvHTTPResponse& Resposta, const QUrl& URL);
     void PrepareRequest(TPedido& Pedido);
     bool ApplyCredential(TPedido& Pedido, TAuthTargetType Alvo);
     bool HandleResponseStatus(TPedido& Pedido);

@@ -3,21 +3,10 @@
 #include "net/OrvHTTPClient.h"
 #include "net/OrvInternetProxy.h"
 #include "platform/LacoEventos.h"
-#include "platform/Pastas.h"
-#include "ui/OrvDialogs.h"
-#include "ui/uTaskBarListProgress.h"
-#include "util/OrvUtils.h"
+#include "platform/OrvExcecoes.h"
 
-#include <QCloseEvent>
 #include <QFile>
-#include <QFrame>
-#include <QLabel>
-#include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStyle>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -39,9 +28,6 @@ constexpr std::chrono::milliseconds IntervaloVigia{100};
 // server that stops answering.
 constexpr int TempoConexao = 7000;
 
-// Files are created like any other file the user saves (the umask decides).
-constexpr unsigned ModoArquivo = 0666;
-
 const QString TextoTimeout = QStringLiteral("Operação cancelada por timeout.");
 const QString TextoCancelado = QStringLiteral("Operação cancelada pelo usuário.");
 
@@ -55,24 +41,20 @@ bool PediuCancelamento(const TInternetObj::TCancelFunc& Cancelado) {
     return Cancelado && Cancelado();
 }
 
-// The destination, created anew: whatever stood under its name (a file, a
-// link) goes first, and the new file is made where nothing stands, so the
-// body never lands anywhere but in it.
-void AbreDestino(QFile& Arquivo, const QString& Caminho) {
-    plataforma::Descritor fd;
-    try {
-        plataforma::ApagaArquivo(Caminho);
-        fd = plataforma::AbreArquivoNovo(Caminho, ModoArquivo);
-    } catch (const EInOutError& e) {
-        // The system's text with its code, as every failure of a file shows.
-        throw EInOutError(ErroSistemaCodigo(static_cast<quint32>(e.Codigo())), e.Codigo());
-    }
-    // Something took the name between the two steps.
-    if (!fd)
-        throw EInOutError(ErroSistemaCodigo(EEXIST), EEXIST);
-    if (!Arquivo.open(fd.Fd(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        throw EInOutError(Arquivo.errorString(), 0);
-    fd.Solta();
+// "O servidor respondeu com o status HTTP 403 (Forbidden).": what the log and
+// the error dialog say of an error answer.
+QString TextoDoStatus(const TOrvHTTPResponse& Resposta) {
+    // The reason is the server's text: kept to one short line.
+    const QString motivo = Resposta.StatusText.left(100);
+    return motivo.isEmpty()
+               ? QStringLiteral("O servidor respondeu com o status HTTP %1.").arg(Resposta.StatusCode)
+               : QStringLiteral("O servidor respondeu com o status HTTP %1 (%2).")
+                     .arg(Resposta.StatusCode)
+                     .arg(motivo);
+}
+
+bool StatusDeErro(int Status) {
+    return Status >= 400;
 }
 
 } // namespace
@@ -81,6 +63,7 @@ void AbreDestino(QFile& Arquivo, const QString& Caminho) {
 
 int TInternetObj::Download() {
     int resultado = DownloadFalhou;
+    FStatusHTTP = 0;
     try {
         TDownloadObj job(this);
         plataforma::LacoComPrazo laco(std::nullopt);
@@ -116,6 +99,7 @@ int TInternetObj::Download() {
         vigia.stop();
 
         mostraAndamento();
+        FStatusHTTP = job.StatusHTTP();
         if (!job.Erro().isEmpty())
             FError = job.Erro();
         // A client that gave up on its own response time-out (the same limit)
@@ -152,9 +136,7 @@ TDownloadObj::TDownloadObj(TInternetObj* AParams) : Params(AParams) {
     AplicaProxy(*HTTP);
     HTTP->ConnectionTimeout = TempoConexao;
     HTTP->ResponseTimeout = static_cast<int>(static_cast<quint32>(Params->Timeout()));
-    HTTP->OnReceiveData = [this](qint64 ContentLength, qint64 Count, bool& Abort) {
-        RecebeDados(ContentLength, Count, Abort);
-    };
+    HTTP->OnReceiveData = [this](qint64, qint64 Count, bool& Abort) { RecebeDados(Count, Abort); };
     if (!Params->UserAgent().isEmpty())
         HTTP->SetUserAgent(Params->UserAgent());
     if (!Params->AcceptEnc().isEmpty())
@@ -203,32 +185,108 @@ void TDownloadObj::run() {
 
 void TDownloadObj::Transfere() {
     if (FOnlyMeta) {
-        const qint64 tamanho = HTTP->Head(FURL).ContentLength();
+        const TOrvHTTPResponse resposta = HTTP->Head(FURL);
+        FStatus = resposta.StatusCode;
+        if (StatusDeErro(resposta.StatusCode))
+            throw EOrvErro(TextoDoStatus(resposta));
         const std::lock_guard trava(FTrava);
-        FAndamento.Tamanho = tamanho;
+        FAndamento.Tamanho = resposta.ContentLength();
         ++FAndamento.Versao;
         return;
     }
     if (FArquivo.isEmpty())
         throw EOrvErro(QStringLiteral("Destino de gravação arquivo não informado para download."));
+    const TArquivoParcial parcial(FArquivo, FURL);
     QFile arquivo;
-    AbreDestino(arquivo, FArquivo);
-    HTTP->Get(FURL, &arquivo);
-    arquivo.close();
-    if (arquivo.error() != QFileDevice::NoError)
-        throw EInOutError(arquivo.errorString(), 0);
+    if (const std::optional<TRetomada> retomada = parcial.AbreParaContinuar(arquivo)) {
+        if (Baixa(parcial, arquivo, retomada) || isInterruptionRequested())
+            return;
+        arquivo.close();
+    }
+    parcial.AbreNovo(arquivo);
+    Baixa(parcial, arquivo, std::nullopt);
 }
 
-void TDownloadObj::RecebeDados(qint64 ContentLength, qint64 Count, bool& Abort) {
+// One request into Arquivo, from its first byte or, with Retomada, from
+// where the partial file ends. False when the server will not continue that
+// file and the transfer must start anew.
+bool TDownloadObj::Baixa(const TArquivoParcial& Parcial, QFile& Arquivo,
+                         const std::optional<TRetomada>& Retomada) {
+    TNetHeaders cabecalhos;
+    if (Retomada)
+        cabecalhos = {{QStringLiteral("Range"), QStringLiteral("bytes=%1-").arg(Retomada->Inicio)},
+                      {QStringLiteral("If-Range"), Retomada->Validador.Valor}};
+    FBase = Retomada ? Retomada->Inicio : 0;
+    FTotal = -1;
+    FReinicia = false;
+    HTTP->OnReceiveHeaders = [&](const TOrvHTTPResponse& Resposta, bool& Abort) {
+        RecebeCabecalhos(Resposta, Parcial, Arquivo, Retomada, Abort);
+    };
+    const TOrvHTTPResponse resposta = HTTP->Get(FURL, &Arquivo, cabecalhos);
+    FStatus = resposta.StatusCode;
+    if (FReinicia || (Retomada && resposta.StatusCode == 416))
+        return false;
+    if (StatusDeErro(resposta.StatusCode)) {
+        // The error page is no part of the file: what the file held before
+        // stays for the next attempt, and a file that held nothing goes.
+        if (FBase > 0) {
+            Arquivo.resize(FBase);
+        } else {
+            Arquivo.close();
+            Parcial.Descarta();
+        }
+        throw EOrvErro(TextoDoStatus(resposta));
+    }
+    Arquivo.close();
+    if (Arquivo.error() != QFileDevice::NoError)
+        throw EInOutError(Arquivo.errorString(), 0);
+    // A transfer stopped from here or from the caller ended early: its
+    // partial file can go on.
+    if (!FInterrompido && !isInterruptionRequested())
+        Parcial.Conclui();
+    return true;
+}
+
+void TDownloadObj::RecebeCabecalhos(const TOrvHTTPResponse& Resposta, const TArquivoParcial& Parcial,
+                                    QFile& Arquivo, const std::optional<TRetomada>& Retomada, bool& Abort) {
+    FTick = TickCount();
+    FStatus = Resposta.StatusCode;
+    if (Resposta.StatusCode < 200 || Resposta.StatusCode >= 300)
+        return;
+    if (Retomada && Resposta.StatusCode == 206) {
+        const std::optional<TFaixaConteudo> faixa =
+            LeContentRange(Resposta.HeaderValue(QStringLiteral("Content-Range")));
+        if (!faixa || faixa->Inicio != Retomada->Inicio || faixa->Fim + 1 != faixa->Total ||
+            !MesmoArquivo(Resposta, Retomada->Validador)) {
+            FReinicia = true;
+            Abort = true;
+            return;
+        }
+        FTotal = faixa->Total;
+        return;
+    }
+    if (Retomada) {
+        // The whole file comes (a new version, or a server that ignores the
+        // range): it is written again from the first byte.
+        Parcial.AnotaInicio(std::nullopt);
+        if (!Arquivo.resize(0) || !Arquivo.seek(0))
+            throw EInOutError(Arquivo.errorString(), 0);
+        FBase = 0;
+    }
+    FTotal = Resposta.ContentLength();
+    Parcial.AnotaInicio(ValidadorDaResposta(Resposta));
+}
+
+void TDownloadObj::RecebeDados(qint64 Count, bool& Abort) {
     FTick = TickCount();
     if (PediuCancelamento(FCancelado) || isInterruptionRequested()) {
+        FInterrompido = true;
         Abort = true;
         return;
     }
-    const quint8 progresso =
-        ContentLength > 0 ? static_cast<quint8>(std::min<qint64>(Count * 100 / ContentLength, 100)) : 0;
+    const qint64 atual = FBase + Count;
     const std::lock_guard trava(FTrava);
-    FAndamento = {Count, ContentLength, progresso, FAndamento.Versao + 1};
+    FAndamento = {atual, FTotal, PercentualDe(atual, FTotal), FAndamento.Versao + 1};
 }
 
 // --- AplicaProxy -------------------------------------------------------------------
@@ -238,168 +296,12 @@ void AplicaProxy(TOrvHTTPClient& Client) {
     // without that start-up still honours the user's settings.
     if (!OrvProxy)
         OrvProxy = std::make_unique<TOrvProxy>();
-    // On the interface thread this reading may first offer to configure a proxy.
+    // On the interface thread a user who was never asked may first be
+    // offered to configure a proxy; the answer counts for this transfer.
+    OrvProxy->OfereceConfiguracao();
     if (OrvProxy->Habilitado())
         Client.ProxySettings = {QString(), OrvProxy->Servidor(), OrvProxy->Porta(), OrvProxy->Usuario(),
                                 OrvProxy->Senha()};
     else if (!Client.ProxySettings.Host.isEmpty())
         Client.ProxySettings = TProxySettings();
-}
-
-// --- TFormDownload -----------------------------------------------------------------
-
-namespace {
-
-QLabel* CriaRotulo(const QString& Nome, const QString& Texto, QWidget* Pai, const QRect& Onde) {
-    auto* rotulo = new QLabel(Texto, Pai);
-    rotulo->setObjectName(Nome);
-    // No accelerator characters: an "&" in an address is shown as it is.
-    rotulo->setTextFormat(Qt::PlainText);
-    rotulo->setGeometry(Onde);
-    return rotulo;
-}
-
-// "1,50 mb": a byte count scaled to its unit, two decimals with the user's
-// decimal separator and no thousands separator ("1024,00 kb").
-QString TextoTamanho(qint64 Bytes) {
-    double valor = static_cast<double>(Bytes);
-    const QString unidade = UnidadeTamanho(valor);
-    QLocale local;
-    local.setNumberOptions(QLocale::OmitGroupSeparator);
-    return local.toString(valor, 'f', 2) + QLatin1Char(' ') + unidade;
-}
-
-} // namespace
-
-TFormDownload::TFormDownload(const QString& AURL, const QString& ADestino, int ATimeOut)
-    : FParams(std::make_unique<TInternetObj>()) {
-    setObjectName(QStringLiteral("FormDownload"));
-    setWindowTitle(QStringLiteral("Efetuando download..."));
-    // A tool window's border without the title bar's buttons.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(402, 186);
-    setFont(FonteTahoma());
-
-    auto* painel = new QFrame(this);
-    painel->setObjectName(QStringLiteral("Panel1"));
-    painel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    painel->setGeometry(6, 6, 390, 136);
-
-    auto* imagem = new QLabel(painel);
-    imagem->setObjectName(QStringLiteral("Image1"));
-    imagem->setGeometry(10, 10, 32, 32);
-    imagem->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(32, 32));
-
-    CriaRotulo(QStringLiteral("Label1"), QStringLiteral("Efetuando download do arquivo:"), painel,
-               {52, 10, 328, 16});
-    FLabelArquivo = CriaRotulo(QStringLiteral("LabelArquivo"), QString(), painel, {52, 28, 328, 30});
-    FLabelArquivo->setWordWrap(true);
-    FLabelArquivo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    FProgressBar = new QProgressBar(painel);
-    FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    FProgressBar->setGeometry(10, 62, 370, 17);
-    FProgressBar->setRange(0, 100);
-    FProgressBar->setValue(0);
-    FProgressBar->setTextVisible(false);
-
-    CriaRotulo(QStringLiteral("Label2"), QStringLiteral("Progresso:"), painel, {10, 88, 70, 16});
-    FLabelProgress = CriaRotulo(QStringLiteral("LabelProgress"), QStringLiteral("0b de 0b  (0%)"), painel,
-                                {84, 88, 296, 16});
-    CriaRotulo(QStringLiteral("Label3"), QStringLiteral("Operação:"), painel, {10, 108, 70, 16});
-    FLabelMsg = CriaRotulo(QStringLiteral("LabelMsg"), QStringLiteral("Localizando arquivo..."), painel,
-                           {84, 108, 296, 16});
-
-    FBtnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    DefineBotaoEsc(FBtnCancel);
-    FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    FBtnCancel->setGeometry(157, 152, 89, 25);
-    FBtnCancel->setAutoDefault(false);
-    connect(FBtnCancel, &QPushButton::clicked, this, &TFormDownload::BtnCancelClick);
-
-    // The program's launcher entry follows the bar.
-    auto* taskbar = new TTaskbarListProgress(this);
-    taskbar->setObjectName(QStringLiteral("TaskbarListProgress1"));
-    taskbar->SetProgressBar(FProgressBar);
-
-    FParams->SetURL(AURL);
-    FParams->SetArquivo(ADestino);
-    FParams->SetTimeout(ATimeOut);
-    FParams->SetCallback([this] { DownFileCallBack(); });
-    FParams->SetCancelado([this] { return IsCancelledDown(); });
-
-    CentraNaJanela(*this, JanelaPrincipal());
-}
-
-int TFormDownload::ShowModal() {
-    plataforma::LacoComPrazo laco(std::nullopt);
-    connect(this, &TFormDownload::Terminou, &laco.Laco(), &QEventLoop::quit);
-    show();
-    laco.Executa();
-    return FModalResult;
-}
-
-void TFormDownload::showEvent(QShowEvent* Event) {
-    TFormOnTop::showEvent(Event);
-    // The transfer starts once the window stands on screen.
-    QMetaObject::invokeMethod(this, &TFormDownload::WMAfterShow, Qt::QueuedConnection);
-}
-
-void TFormDownload::closeEvent(QCloseEvent* Event) {
-    if (FTransferindo)
-        Event->ignore();
-    else
-        TFormOnTop::closeEvent(Event);
-}
-
-void TFormDownload::WMAfterShow() {
-    if (FIniciado)
-        return;
-    FIniciado = true;
-    EncurtaLegenda(FLabelArquivo, FParams->URL());
-    const int r = FParams->Download();
-    FTransferindo = false;
-    if (r == DownloadConcluido) {
-        Termina(mrOk);
-    } else if (r == DownloadCancelado) {
-        Termina(mrAbort);
-    } else {
-        ShowErro(QStringLiteral("Erro ao efetuar download do arquivo %1.\r\n\r\n").arg(FParams->URL()) +
-                 FParams->Error());
-        Termina(mrCancel);
-    }
-}
-
-void TFormDownload::Termina(int Resultado) {
-    FModalResult = Resultado;
-    hide();
-    emit Terminou();
-}
-
-void TFormDownload::BtnCancelClick() {
-    FBtnCancel->setEnabled(false);
-    FCancelado = true;
-}
-
-void TFormDownload::DownFileCallBack() {
-    FProgressBar->setValue(FParams->Progresso());
-    FLabelProgress->setText(QStringLiteral("%1 de %2  (%3%)")
-                                .arg(TextoTamanho(FParams->Atual()), TextoTamanho(FParams->Tamanho()))
-                                .arg(FParams->Progresso()));
-    FLabelMsg->setText(QStringLiteral("Baixando arquivo..."));
-}
-
-// --- BaixaArquivo ------------------------------------------------------------------
-
-int BaixaArquivo(const QString& AURL, const QString& ADestino, bool PodeCancelar, int ATimeOut) {
-    TFormDownload form(AURL, ADestino, ATimeOut);
-    form.BtnCancel()->setEnabled(PodeCancelar);
-    switch (form.ShowModal()) {
-    case mrOk:
-        return DownloadConcluido;
-    case mrAbort:
-        return DownloadCancelado;
-    default:
-        return DownloadFalhou;
-    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UnitFormOnTop.h"
+#include "net/RetomadaDownload.h"
 
 #include <QString>
 #include <QThread>
@@ -9,13 +9,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class TOrvHTTPClient;
+struct TOrvHTTPResponse;
 
-// Results of Download and BaixaArquivo.
+// Results of Download (and of BaixaArquivo, see UnitDownload.h).
 inline constexpr int DownloadConcluido = 0;
 inline constexpr int DownloadFalhou = 1;
 inline constexpr int DownloadCancelado = 2;
@@ -37,16 +36,11 @@ public:
 
     const QString& URL() const { return FURL; }
     void SetURL(const QString& Value) { FURL = Value; }
-    // Destination file. An existing file (or link) of that name is replaced.
+    // Destination file. An existing file (or link) of that name is replaced,
+    // unless it holds the beginning of this very file from an earlier
+    // attempt that the server lets continue (see Download).
     const QString& Arquivo() const { return FArquivo; }
     void SetArquivo(const QString& Value) { FArquivo = Value; }
-    // Carried for the caller; the transfer does not use them.
-    const QString& Login() const { return FLogin; }
-    void SetLogin(const QString& Value) { FLogin = Value; }
-    const QString& Senha() const { return FSenha; }
-    void SetSenha(const QString& Value) { FSenha = Value; }
-    bool NoCache() const { return FNoCache; }
-    void SetNoCache(bool Value) { FNoCache = Value; }
     // Milliseconds without a sign of life after which the transfer is given
     // up; its low 32 bits are also the client's response time-out.
     qint64 Timeout() const { return FTimeout; }
@@ -61,9 +55,11 @@ public:
     const QString& AcceptEnc() const { return FAcceptEnc; }
     void SetAcceptEnc(const QString& Value) { FAcceptEnc = Value; }
 
-    // Bytes received so far, the announced length (-1 when the server gave
-    // none) and the percentage (0 while the length is unknown). An HTTP error
-    // answer leaves them as they were.
+    // Bytes of the file so far, its whole length (-1 when the server gave
+    // none) and the percentage (0 while the length is unknown). A continued
+    // transfer counts the bytes already on disk too, so a gauge goes on from
+    // where the earlier attempt left it. An HTTP error answer leaves them as
+    // they were.
     qint64 Atual() const { return FAtual; }
     qint64 Tamanho() const { return FTamanho; }
     quint8 Progresso() const { return FProgresso; }
@@ -71,6 +67,9 @@ public:
     // Why the last transfer failed or was cancelled. Download never clears it.
     const QString& Error() const { return FError; }
     void SetError(const QString& Value) { FError = Value; }
+    // Status of the last answer of the last transfer (after redirects); 0
+    // when no answer came.
+    int StatusHTTP() const { return FStatusHTTP; }
 
     // Run on the calling thread whenever the counters above moved.
     const TCallback& Callback() const { return FCallBack; }
@@ -79,11 +78,20 @@ public:
     const TCancelFunc& Cancelado() const { return FCancelado; }
     void SetCancelado(TCancelFunc Value) { FCancelado = std::move(Value); }
 
-    // Runs the transfer: DownloadConcluido when it completed, whatever the
-    // HTTP status (an error page is stored like the file asked for);
+    // Runs the transfer: DownloadConcluido when the file arrived whole;
     // DownloadCancelado when Cancelado answers True at the end;
-    // DownloadFalhou otherwise, with the reason in Error. A partial file is
-    // left as far as it was written.
+    // DownloadFalhou otherwise, with the reason in Error. An HTTP error
+    // answer (4xx or 5xx after the redirects) is a failure that names its
+    // status, and its body is not kept under the destination's name.
+    //
+    // A transfer that breaks off leaves its partial file, and, when the
+    // server serves byte ranges and names the file's version (ETag, else
+    // Last-Modified), a note beside it (Arquivo + ".retomada"). The next
+    // transfer to the same destination from the same address then asks only
+    // for the missing bytes, provided the version is still the same; when the
+    // server sends the whole file, refuses the range or has another version,
+    // it starts again from the first byte. The note goes once the file is
+    // complete.
     int Download();
 
 private:
@@ -91,8 +99,6 @@ private:
 
     QString FURL;
     QString FArquivo;
-    QString FLogin;
-    QString FSenha;
     qint64 FTimeout = 0;
     qint64 FAtual = 0;
     qint64 FTamanho = 0;
@@ -100,10 +106,10 @@ private:
     TCallback FCallBack;
     TCancelFunc FCancelado;
     QString FError;
+    int FStatusHTTP = 0;
     bool FOnlyMeta = false;
     QString FUserAgent;
     QString FAcceptEnc;
-    bool FNoCache = true;
 };
 
 // The worker of one Download: runs the transfer with a client of its own.
@@ -132,13 +138,18 @@ public:
     // Copies the counters into Params when they moved since the last copy;
     // answers whether they did.
     bool PublicaAndamento();
+    // Status of the last answer; 0 when none came.
+    int StatusHTTP() const { return FStatus; }
 
 protected:
     void run() override;
 
 private:
     void Transfere();
-    void RecebeDados(qint64 ContentLength, qint64 Count, bool& Abort);
+    bool Baixa(const TArquivoParcial& Parcial, QFile& Arquivo, const std::optional<TRetomada>& Retomada);
+    void RecebeCabecalhos(const TOrvHTTPResponse& Resposta, const TArquivoParcial& Parcial, QFile& Arquivo,
+                          const std::optional<TRetomada>& Retomada, bool& Abort);
+    void RecebeDados(qint64 Count, bool& Abort);
 
     TInternetObj* Params;
     std::unique_ptr<TOrvHTTPClient> HTTP;
@@ -148,6 +159,15 @@ private:
     bool FOnlyMeta;
     std::atomic<quint32> FTick;
     std::atomic<int> FReturnValue{0};
+    std::atomic<int> FStatus{0};
+
+    // The answer being received, seen by the worker only: the bytes of the
+    // file on disk before its body, the file's whole length, whether the
+    // job stopped it, and whether a continued transfer must start anew.
+    qint64 FBase = 0;
+    qint64 FTotal = -1;
+    bool FInterrompido = false;
+    bool FReinicia = false;
 
     // What the worker has received, handed over under the lock.
     struct TAndamento {
@@ -165,50 +185,3 @@ private:
 // Gives a new client the proxy the user configured for the system's
 // transfers; without one the client follows the system's proxy settings.
 void AplicaProxy(TOrvHTTPClient& Client);
-
-// Modal window of one transfer: the address, a progress bar mirrored on the
-// program's launcher entry, the sizes and "Cancelar". The transfer starts
-// once the window is on screen; the window cannot be closed until it ends.
-class TFormDownload : public TFormOnTop {
-    Q_OBJECT
-
-public:
-    TFormDownload(const QString& AURL, const QString& ADestino, int ATimeOut);
-
-    QPushButton* BtnCancel() const { return FBtnCancel; }
-
-    // Shows the window and waits, processing events, until the transfer has
-    // ended: mrOk when done, mrAbort when cancelled, mrCancel when it failed
-    // (after the error was shown).
-    int ShowModal();
-
-protected:
-    void showEvent(QShowEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
-
-private:
-    void WMAfterShow();
-    void BtnCancelClick();
-    void DownFileCallBack();
-    bool IsCancelledDown() const { return FCancelado; }
-    void Termina(int Resultado);
-
-    std::unique_ptr<TInternetObj> FParams;
-    QLabel* FLabelArquivo;
-    QProgressBar* FProgressBar;
-    QLabel* FLabelProgress;
-    QLabel* FLabelMsg;
-    QPushButton* FBtnCancel;
-    std::atomic<bool> FCancelado{false};
-    bool FIniciado = false;
-    bool FTransferindo = true;
-    int FModalResult = 0;
-
-signals:
-    void Terminou();
-};
-
-// Fetches AURL into ADestino behind the download window: DownloadConcluido,
-// DownloadCancelado, or DownloadFalhou for any other end (once the error
-// dialog was closed).
-int BaixaArquivo(const QString& AURL, const QString& ADestino, bool PodeCancelar, int ATimeOut);

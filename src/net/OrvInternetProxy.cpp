@@ -69,9 +69,9 @@ void TOrvProxy::Atualiza() {
     FSenha = DecifraSenha(registro.ReadString(QStringLiteral("Senha"), QString()));
 }
 
-bool TOrvProxy::Habilitado() {
+void TOrvProxy::OfereceConfiguracao() {
     if (FCheckProxy || !NaThreadDaInterface())
-        return FHabilitado;
+        return;
     if (!FHabilitado && LeProxySistema().AccessType == INTERNET_OPEN_TYPE_PROXY) {
         QMessageBox pergunta(
             QMessageBox::Question, QStringLiteral("Proxy"),
@@ -83,7 +83,6 @@ bool TOrvProxy::Habilitado() {
     }
     FCheckProxy = true;
     GravaVerificado();
-    return FHabilitado;
 }
 
 bool TOrvProxy::Configura() {

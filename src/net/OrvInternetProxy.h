@@ -30,12 +30,16 @@ public:
     // Reads the settings again; when the key does not exist they stay as they are.
     void Atualiza();
 
-    // Whether transfers go through the configured proxy. The first reading on
-    // the interface thread for a user who was never asked offers, when the
-    // desktop uses a named proxy that is not enabled here, to configure one;
-    // either way the user is not asked again. On other threads it only
-    // answers the stored flag.
-    bool Habilitado();
+    // The one offer each user gets, made before a transfer: on the
+    // interface thread, for a user who was never asked and whose desktop uses
+    // a named proxy that is not enabled here, asks whether to configure one
+    // and, on OK, opens the settings window (two modal dialogs). Either way
+    // the user is marked as asked and never asked again. On other threads it
+    // does nothing.
+    void OfereceConfiguracao();
+
+    // Whether transfers go through the configured proxy.
+    bool Habilitado() const noexcept { return FHabilitado; }
 
     // Shows the settings window; true when the user confirmed with OK.
     bool Configura();

@@ -178,6 +178,25 @@ Descritor AbreArquivoNovo(const QString& caminho, unsigned Modo) {
     return fd;
 }
 
+Descritor AbreArquivoExistente(const QString& caminho, bool escrita) {
+    // Not blocking: a FIFO under that name must not hold the caller up.
+    Descritor fd(::open(QFile::encodeName(caminho).constData(),
+                        (escrita ? O_WRONLY : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        // Missing, a link (ELOOP), a folder or something else that cannot be
+        // opened this way: not a file of ours to go on writing.
+        if (errno == ENOENT || errno == ELOOP || errno == EISDIR || errno == ENXIO)
+            return {};
+        FalhaDoSistema(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.Fd(), &info) != 0)
+        FalhaDoSistema(errno);
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1)
+        return {};
+    return fd;
+}
+
 void ApagaArquivo(const QString& caminho) {
     if (::unlink(QFile::encodeName(caminho).constData()) != 0 && errno != ENOENT)
         FalhaDoSistema(errno);

@@ -27,6 +27,13 @@ bool CriaArquivoNovo(const QString& caminho);
 // does; EInOutError for any other failure.
 Descritor AbreArquivoNovo(const QString& caminho, unsigned Modo);
 
+// Opens (for writing, or for reading) a regular file of the user's that
+// exists already, with one name only and never through a link, so what is
+// written lands in that file and what is read comes from it: an invalid
+// descriptor when the name is missing or stands for anything else;
+// EInOutError for any other failure.
+Descritor AbreArquivoExistente(const QString& caminho, bool escrita);
+
 // Removes the file (or the link itself) of that name; nothing to do when
 // there is none. EInOutError with the system's code when it cannot be
 // removed (a folder of that name, a folder the user may not write ...).

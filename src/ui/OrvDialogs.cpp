@@ -303,10 +303,6 @@ std::optional<QFont>& FonteMensagemEscolhida() {
     return fonte;
 }
 
-QString FamiliaInstalada(const QStringList& desejadas) {
-    return PrimeiraFamiliaInstalada(desejadas, QFontDatabase::families());
-}
-
 } // namespace
 
 int MensagemDlg(const QString& Texto, TMsgDlgType Tipo, const TMsgDlgButtons& Botoes, int TimeOut) {
@@ -453,41 +449,4 @@ void LocalizaDialogos() {
 
 QFont FonteMensagem() {
     return FonteMensagemEscolhida().value_or(QApplication::font());
-}
-
-QFont FonteTahoma() {
-    QFont fonte = QApplication::font();
-    const QString familia = FamiliaInstalada({QStringLiteral("Tahoma")});
-    if (!familia.isEmpty())
-        fonte.setFamily(familia);
-    return fonte;
-}
-
-QString PrimeiraFamiliaInstalada(const QStringList& Desejadas, const QStringList& Instaladas) {
-    for (const QString& desejada : Desejadas)
-        for (const QString& instalada : Instaladas)
-            if (desejada.compare(instalada, Qt::CaseInsensitive) == 0)
-                return instalada;
-    return {};
-}
-
-QWidget* JanelaPrincipal() {
-    const QWidgetList janelas = QApplication::topLevelWidgets();
-    for (QWidget* janela : janelas)
-        if (janela->isVisible() && janela->windowType() == Qt::Window)
-            return janela;
-    return nullptr;
-}
-
-QWidget* JanelaDona() {
-    if (QWidget* ativa = QApplication::activeWindow())
-        return ativa;
-    return JanelaPrincipal();
-}
-
-void CentraNaJanela(QWidget& Janela, const QWidget* Dono) {
-    const QRect area = Dono ? Dono->frameGeometry() : Janela.screen()->availableGeometry();
-    QRect destino(QPoint(), Janela.size());
-    destino.moveCenter(area.center());
-    Janela.move(destino.topLeft());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OrvJanelas.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -68,16 +70,3 @@ void LocalizaDialogos();
 
 // Font of the message dialogs: the one chosen at start-up, else the application's.
 QFont FonteMensagem();
-// The application's font in the family "Tahoma" when that is installed.
-QFont FonteTahoma();
-// The first of Desejadas that Instaladas holds (names compared without regard
-// to case), spelled as installed; empty when none is.
-QString PrimeiraFamiliaInstalada(const QStringList& Desejadas, const QStringList& Instaladas);
-
-// Where the dialogs stand. The main window is the first visible ordinary
-// top-level window (not a dialog or tool window); the owner of a dialog is the
-// active window, else the main window.
-QWidget* JanelaPrincipal();
-QWidget* JanelaDona();
-// Moves Janela so that it stands centred on Dono, or on its screen without one.
-void CentraNaJanela(QWidget& Janela, const QWidget* Dono);

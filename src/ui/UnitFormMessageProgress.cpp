@@ -1,6 +1,6 @@
 #include "ui/UnitFormMessageProgress.h"
 
-#include "ui/OrvDialogs.h"
+#include "ui/OrvJanelas.h"
 #include "ui/uTaskBarListProgress.h"
 
 #include <QCoreApplication>

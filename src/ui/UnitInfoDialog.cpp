@@ -1,6 +1,6 @@
 #include "ui/UnitInfoDialog.h"
 
-#include "ui/OrvDialogs.h"
+#include "ui/OrvJanelas.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "platform/RegistryStore.h"
+#include "util/OrvDataHora.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
-
-// Date-time counted in days from 1899-12-30, the fraction being the time of day.
-using TDateTime = double;
 
 // The registry accessor of the system: a root (HKEY_CURRENT_USER unless
 // changed), one open key, and typed reads that never fail but answer the

@@ -48,6 +48,17 @@ TEST(CookiesHTTP, LeituraDoSetCookie) {
         {QStringLiteral("s=1; Domain=exemplo.com.br"), false, {}, {}},
         {QStringLiteral("s=1; Domain=anta.com.br"), false, {}, {}},
         {QStringLiteral("s=1; Domain=sub.www.orvanta.com.br"), false, {}, {}},
+        // Public suffixes: a cookie for them would reach every site below.
+        {QStringLiteral("s=1; Domain=com.br"), false, {}, {}},
+        {QStringLiteral("s=1; Domain=.br"), false, {}, {}},
+        // Control characters would be sent back raw in a "Cookie" header.
+        {QStringLiteral("s=a\rX-Injetado: 1"), false, {}, {}},
+        {QStringLiteral("s=a\nb"), false, {}, {}},
+        {QStringLiteral("s=a") + QChar(0x01), false, {}, {}},
+        {QStringLiteral("s=a") + QChar(0x7f), false, {}, {}},
+        {QStringLiteral("s\r=1"), false, {}, {}},
+        {QStringLiteral("s=1; Path=/a\rb"), false, {}, {}},
+        {QStringLiteral("s=a\tb"), true, QStringLiteral(".www.orvanta.com.br"), QStringLiteral("/area")},
         {QStringLiteral("sem-igual"), false, {}, {}},
         {QStringLiteral("=sem-nome"), false, {}, {}},
         {longo, false, {}, {}},
@@ -95,6 +106,13 @@ TEST(CookiesHTTP, CookieAppliesToComparaDominioECaminho) {
         {Cookie("a", ".orvanta.com.br", "/area"), QStringLiteral("http://orvanta.com.br/area/x"), true},
         {Cookie("a", ".orvanta.com.br", "/area"), QStringLiteral("http://orvanta.com.br/Area/x"), false},
         {Cookie("a", ".orvanta.com.br", "/area"), QStringLiteral("http://orvanta.com.br/"), false},
+        // A path covers itself and what lies below it, never a longer name.
+        {Cookie("a", ".orvanta.com.br", "/adm"), QStringLiteral("http://orvanta.com.br/administrador"),
+         false},
+        {Cookie("a", ".orvanta.com.br", "/adm"), QStringLiteral("http://orvanta.com.br/adm"), true},
+        {Cookie("a", ".orvanta.com.br", "/adm"), QStringLiteral("http://orvanta.com.br/adm/painel"), true},
+        {Cookie("a", ".orvanta.com.br", "/adm/"), QStringLiteral("http://orvanta.com.br/adm/painel"), true},
+        {Cookie("a", ".orvanta.com.br", "/adm/"), QStringLiteral("http://orvanta.com.br/adm"), false},
         {Cookie("a", "", ""), QStringLiteral("http://qualquer/"), true},
     };
     for (const Caso& caso : casos) {

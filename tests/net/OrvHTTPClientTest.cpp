@@ -26,6 +26,21 @@ template <typename F> QString Falha(F&& Acao) {
     return QString();
 }
 
+// A body stream to receive into.
+class CorpoAberto : public QBuffer {
+public:
+    CorpoAberto() { open(QIODevice::ReadWrite); }
+};
+
+// What most tests start from: a plain HTTP server on 127.0.0.1, a client
+// with its defaults and a stream for the body.
+class OrvHTTPClient : public ::testing::Test {
+protected:
+    ServidorHttp FServidor;
+    TOrvHTTPClient FCliente;
+    CorpoAberto FCorpo;
+};
+
 // Every received-data event of one request, in order.
 struct Eventos {
     std::vector<std::pair<qint64, qint64>> Lista;
@@ -52,69 +67,57 @@ void RotasDeRedirecionamento(httplib::Server& Rotas) {
 
 } // namespace
 
-TEST(OrvHTTPClient, SeguePeloMenosCincoRedirecionamentosESextoFalhaComOLimite) {
-    ServidorHttp servidor;
-    RotasDeRedirecionamento(servidor.Rotas());
+TEST_F(OrvHTTPClient, SeguePeloMenosCincoRedirecionamentosESextoFalhaComOLimite) {
+    RotasDeRedirecionamento(FServidor.Rotas());
     {
         TOrvHTTPClient cliente;
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
-        const TOrvHTTPResponse resposta = cliente.Get(servidor.Url(QStringLiteral("/r/5")), &corpo);
+        CorpoAberto corpo;
+        const TOrvHTTPResponse resposta = cliente.Get(FServidor.Url(QStringLiteral("/r/5")), &corpo);
         EXPECT_EQ(resposta.StatusCode, 200);
         // The bodies of the redirect answers were written over, not appended.
         EXPECT_EQ(corpo.data(), QByteArray("fim"));
         EXPECT_TRUE(cliente.RedirLocation().isEmpty());
     }
     TOrvHTTPClient cliente;
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    EXPECT_EQ(Falha([&] { cliente.Get(servidor.Url(QStringLiteral("/r/6")), &corpo); }),
+    CorpoAberto corpo;
+    EXPECT_EQ(Falha([&] { cliente.Get(FServidor.Url(QStringLiteral("/r/6")), &corpo); }),
               QStringLiteral("Maximum number of redirections (5) exceeded"));
     cliente.MaxRedirects = 6;
-    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/r/6")), &corpo).StatusCode, 200);
+    EXPECT_EQ(cliente.Get(FServidor.Url(QStringLiteral("/r/6")), &corpo).StatusCode, 200);
 }
 
-TEST(OrvHTTPClient, RedirecionamentoSemLocationOuDesligadoTerminaComEssaResposta) {
-    ServidorHttp servidor;
-    RotasDeRedirecionamento(servidor.Rotas());
-    servidor.Rotas().Get("/sem-destino", [](const httplib::Request&, httplib::Response& resposta) {
+TEST_F(OrvHTTPClient, RedirecionamentoSemLocationOuDesligadoTerminaComEssaResposta) {
+    RotasDeRedirecionamento(FServidor.Rotas());
+    FServidor.Rotas().Get("/sem-destino", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.status = 302;
         resposta.set_content("sem location", "text/plain");
     });
-    TOrvHTTPClient cliente;
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    const TOrvHTTPResponse resposta = cliente.Get(servidor.Url(QStringLiteral("/sem-destino")), &corpo);
+    const TOrvHTTPResponse resposta = FCliente.Get(FServidor.Url(QStringLiteral("/sem-destino")), &FCorpo);
     EXPECT_EQ(resposta.StatusCode, 302);
-    EXPECT_EQ(corpo.data(), QByteArray("sem location"));
+    EXPECT_EQ(FCorpo.data(), QByteArray("sem location"));
 
-    cliente.HandleRedirects = false;
-    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/r/3")), &corpo).StatusCode, 302);
-    EXPECT_EQ(servidor.Pedidos().back().Caminho, "/r/3");
+    FCliente.HandleRedirects = false;
+    EXPECT_EQ(FCliente.Get(FServidor.Url(QStringLiteral("/r/3")), &FCorpo).StatusCode, 302);
+    EXPECT_EQ(FServidor.Pedidos().back().Caminho, "/r/3");
 }
 
-TEST(OrvHTTPClient, RespostaDeErroGuardaOCorpoSemEventoDeProgresso) {
-    ServidorHttp servidor;
+TEST_F(OrvHTTPClient, RespostaDeErroGuardaOCorpoSemEventoDeProgresso) {
     const std::string grande(200000, 'x');
-    servidor.Rotas().Get("/falta", [](const httplib::Request&, httplib::Response& resposta) {
+    FServidor.Rotas().Get("/falta", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.status = 404;
         resposta.set_content("nao achei", "text/plain");
     });
-    servidor.Rotas().Get("/grande", [&grande](const httplib::Request&, httplib::Response& resposta) {
+    FServidor.Rotas().Get("/grande", [&grande](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content(grande, "application/octet-stream");
     });
-    TOrvHTTPClient cliente;
     Eventos eventos;
-    eventos.Liga(cliente);
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/falta")), &corpo).StatusCode, 404);
-    EXPECT_EQ(corpo.data(), QByteArray("nao achei"));
+    eventos.Liga(FCliente);
+    EXPECT_EQ(FCliente.Get(FServidor.Url(QStringLiteral("/falta")), &FCorpo).StatusCode, 404);
+    EXPECT_EQ(FCorpo.data(), QByteArray("nao achei"));
     EXPECT_TRUE(eventos.Lista.empty());
 
-    QBuffer outro;
-    outro.open(QIODevice::ReadWrite);
-    cliente.Get(servidor.Url(QStringLiteral("/grande")), &outro);
+    CorpoAberto outro;
+    FCliente.Get(FServidor.Url(QStringLiteral("/grande")), &outro);
     EXPECT_EQ(outro.size(), static_cast<qint64>(grande.size()));
     ASSERT_GE(eventos.Lista.size(), 2u);
     const qint64 total = static_cast<qint64>(grande.size());
@@ -122,19 +125,17 @@ TEST(OrvHTTPClient, RespostaDeErroGuardaOCorpoSemEventoDeProgresso) {
     EXPECT_EQ(eventos.Lista.back(), std::make_pair(total, total));
 }
 
-TEST(OrvHTTPClient, HeadNaoLeCorpoEInformaOTamanho) {
-    ServidorHttp servidor;
-    servidor.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
+TEST_F(OrvHTTPClient, HeadNaoLeCorpoEInformaOTamanho) {
+    FServidor.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content(std::string(12345, 'p'), "application/octet-stream");
     });
-    TOrvHTTPClient cliente;
     Eventos eventos;
-    eventos.Liga(cliente);
-    const TOrvHTTPResponse resposta = cliente.Head(servidor.Url(QStringLiteral("/pacote")));
+    eventos.Liga(FCliente);
+    const TOrvHTTPResponse resposta = FCliente.Head(FServidor.Url(QStringLiteral("/pacote")));
     EXPECT_EQ(resposta.StatusCode, 200);
     EXPECT_EQ(resposta.ContentLength(), 12345);
     EXPECT_TRUE(eventos.Lista.empty());
-    EXPECT_EQ(servidor.Pedidos().back().Metodo, "HEAD");
+    EXPECT_EQ(FServidor.Pedidos().back().Metodo, "HEAD");
 }
 
 // --- Credentials -----------------------------------------------------------------
@@ -165,19 +166,15 @@ const QString UrlComCredenciais(const ServidorHttp& Servidor, const QString& Usu
 
 } // namespace
 
-TEST(OrvHTTPClient, SemCredenciaisO401TerminaNormalmente) {
-    ServidorHttp servidor;
-    RotaProtegida(servidor.Rotas(), "Basic realm=\"orvanta\"");
-    TOrvHTTPClient cliente;
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    const TOrvHTTPResponse resposta = cliente.Get(servidor.Url(QStringLiteral("/protegido")), &corpo);
+TEST_F(OrvHTTPClient, SemCredenciaisO401TerminaNormalmente) {
+    RotaProtegida(FServidor.Rotas(), "Basic realm=\"orvanta\"");
+    const TOrvHTTPResponse resposta = FCliente.Get(FServidor.Url(QStringLiteral("/protegido")), &FCorpo);
     EXPECT_EQ(resposta.StatusCode, 401);
-    EXPECT_EQ(corpo.data(), QByteArray("negado"));
-    EXPECT_EQ(servidor.Pedidos().size(), 1u);
+    EXPECT_EQ(FCorpo.data(), QByteArray("negado"));
+    EXPECT_EQ(FServidor.Pedidos().size(), 1u);
 }
 
-TEST(OrvHTTPClient, CredenciaisDaUrlDoArmazenamentoOuDoEventoSaoOferecidasQuandoPedidas) {
+TEST_F(OrvHTTPClient, CredenciaisDaUrlDoArmazenamentoOuDoEventoSaoOferecidasQuandoPedidas) {
     struct Caso {
         const char* Nome;
         std::string Desafio;
@@ -221,8 +218,7 @@ TEST(OrvHTTPClient, CredenciaisDaUrlDoArmazenamentoOuDoEventoSaoOferecidasQuando
         TOrvHTTPClient cliente;
         // The body starts after what the stream held: a repeated attempt
         // rewrites only its own part.
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
+        CorpoAberto corpo;
         corpo.write("antes:");
         const TOrvHTTPResponse resposta = cliente.Get(caso.Prepara(cliente, servidor), &corpo);
         EXPECT_EQ(resposta.StatusCode, 200);
@@ -234,30 +230,90 @@ TEST(OrvHTTPClient, CredenciaisDaUrlDoArmazenamentoOuDoEventoSaoOferecidasQuando
     }
 }
 
-TEST(OrvHTTPClient, CredenciaisErradasTerminamNo401) {
-    ServidorHttp servidor;
-    RotaProtegida(servidor.Rotas(), "Basic realm=\"orvanta\"");
-    TOrvHTTPClient cliente;
+TEST_F(OrvHTTPClient, CredenciaisErradasTerminamNo401) {
+    RotaProtegida(FServidor.Rotas(), "Basic realm=\"orvanta\"");
     int perguntas = 0;
-    cliente.OnAuthEvent = [&perguntas](TAuthTargetType, const QString&, const QString&, QString& usuario,
-                                       QString& senha, bool& abortar) {
+    FCliente.OnAuthEvent = [&perguntas](TAuthTargetType, const QString&, const QString&, QString& usuario,
+                                        QString& senha, bool& abortar) {
         usuario = QStringLiteral("usuário");
         senha = QStringLiteral("errada");
         abortar = ++perguntas > 1;
     };
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    EXPECT_EQ(
-        cliente.Get(UrlComCredenciais(servidor, QStringLiteral("x"), QStringLiteral("y")), &corpo).StatusCode,
-        401);
+    EXPECT_EQ(FCliente.Get(UrlComCredenciais(FServidor, QStringLiteral("x"), QStringLiteral("y")), &FCorpo)
+                  .StatusCode,
+              401);
     // Without credentials, with those of the address, with the event's.
-    EXPECT_EQ(servidor.Pedidos().size(), 3u);
-    EXPECT_EQ(corpo.data(), QByteArray("negado"));
+    EXPECT_EQ(FServidor.Pedidos().size(), 3u);
+    EXPECT_EQ(FCorpo.data(), QByteArray("negado"));
+}
+
+TEST_F(OrvHTTPClient, CredenciaisSoVaoParaAOrigemEmQueForamDadas) {
+    // FServidor sends "/vai" on to another origin (another port) and
+    // "/fica" to its own protected page; both protected pages want the same
+    // credentials.
+    ServidorHttp outra;
+    RotaProtegida(outra.Rotas(), "Basic realm=\"orvanta\"");
+    RotaProtegida(FServidor.Rotas(), "Basic realm=\"orvanta\"");
+    const std::string alheio = outra.Url(QStringLiteral("/protegido")).toStdString();
+    FServidor.Rotas().Get("/vai", [alheio](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_redirect(alheio);
+    });
+    FServidor.Rotas().Get("/fica", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_redirect("/protegido");
+    });
+    const auto comCredenciais = [this](const char* Caminho) {
+        QUrl url(FServidor.Url(QString::fromLatin1(Caminho)));
+        url.setUserName(QStringLiteral("usuário"));
+        url.setPassword(QStringLiteral("señha"));
+        return url.toString();
+    };
+    const TCredentialsStorageItem semEndereco{
+        TAuthTargetType::Server, {}, {}, QStringLiteral("usuário"), QStringLiteral("señha")};
+    const TCredentialsStorageItem daOrigem{TAuthTargetType::Server,
+                                           {},
+                                           FServidor.Url(QString()),
+                                           QStringLiteral("usuário"),
+                                           QStringLiteral("señha")};
+    const struct {
+        const char* nome;
+        QString url;
+        QList<TCredentialsStorageItem> armazenadas;
+        int status;
+        bool outraRecebeCredenciais;
+    } casos[] = {
+        {"da url, para outra origem", comCredenciais("/vai"), {}, 401, false},
+        {"armazenada sem endereço, para outra origem",
+         FServidor.Url(QStringLiteral("/vai")),
+         {semEndereco},
+         401,
+         false},
+        {"armazenada para a origem, para outra",
+         FServidor.Url(QStringLiteral("/vai")),
+         {daOrigem},
+         401,
+         false},
+        {"da url, na mesma origem", comCredenciais("/fica"), {}, 200, false},
+        {"armazenada sem endereço, na mesma origem",
+         FServidor.Url(QStringLiteral("/fica")),
+         {semEndereco},
+         200,
+         false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TOrvHTTPClient cliente;
+        cliente.CredentialsStorage = caso.armazenadas;
+        CorpoAberto corpo;
+        EXPECT_EQ(cliente.Get(caso.url, &corpo).StatusCode, caso.status);
+        for (const suporte::PedidoRecebido& pedido : outra.Pedidos())
+            EXPECT_EQ(pedido.Cabecalho("Authorization").empty(), !caso.outraRecebeCredenciais);
+    }
+    EXPECT_FALSE(outra.Pedidos().empty());
 }
 
 // --- Redirects that change the request ---------------------------------------------------
 
-TEST(OrvHTTPClient, RedirecionamentoDeUmPostMudaParaGetConformeOCodigo) {
+TEST_F(OrvHTTPClient, RedirecionamentoDeUmPostMudaParaGetConformeOCodigo) {
     struct Caso {
         int Codigo;
         std::string MetodoNoDestino;
@@ -283,8 +339,7 @@ TEST(OrvHTTPClient, RedirecionamentoDeUmPostMudaParaGetConformeOCodigo) {
         QBuffer fonte;
         fonte.setData("dados");
         fonte.open(QIODevice::ReadOnly);
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
+        CorpoAberto corpo;
         EXPECT_EQ(cliente
                       .Execute(QStringLiteral("POST"), servidor.Url(QStringLiteral("/envia")), &fonte, &corpo,
                                {{QStringLiteral("Content-Type"), QStringLiteral("text/plain")}})
@@ -301,9 +356,8 @@ TEST(OrvHTTPClient, RedirecionamentoDeUmPostMudaParaGetConformeOCodigo) {
 
 // --- Cookies ---------------------------------------------------------------------------
 
-TEST(OrvHTTPClient, CookiesSeguemOCaminhoEUmDominioAlheioNuncaEEnviado) {
-    ServidorHttp servidor;
-    servidor.Rotas().Get("/entrar", [](const httplib::Request&, httplib::Response& resposta) {
+TEST_F(OrvHTTPClient, CookiesSeguemOCaminhoEUmDominioAlheioNuncaEEnviado) {
+    FServidor.Rotas().Get("/entrar", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_header("Set-Cookie", "geral=1");
         resposta.headers.emplace("Set-Cookie", "area=2; Path=/area");
         resposta.headers.emplace("Set-Cookie", "alheio=3; Domain=exemplo.com.br; Path=/");
@@ -312,25 +366,22 @@ TEST(OrvHTTPClient, CookiesSeguemOCaminhoEUmDominioAlheioNuncaEEnviado) {
     const auto pagina = [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content("ok", "text/plain");
     };
-    servidor.Rotas().Get("/area/pagina", pagina);
-    servidor.Rotas().Get("/outra", pagina);
-    TOrvHTTPClient cliente;
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    cliente.Get(servidor.Url(QStringLiteral("/entrar")), &corpo);
-    cliente.Get(servidor.Url(QStringLiteral("/area/pagina")), &corpo);
-    cliente.Get(servidor.Url(QStringLiteral("/outra")), &corpo);
-    cliente.Get(servidor.Url(QStringLiteral("/area/pagina")), &corpo);
-    const std::vector<suporte::PedidoRecebido> pedidos = servidor.Pedidos();
+    FServidor.Rotas().Get("/area/pagina", pagina);
+    FServidor.Rotas().Get("/outra", pagina);
+    FCliente.Get(FServidor.Url(QStringLiteral("/entrar")), &FCorpo);
+    FCliente.Get(FServidor.Url(QStringLiteral("/area/pagina")), &FCorpo);
+    FCliente.Get(FServidor.Url(QStringLiteral("/outra")), &FCorpo);
+    FCliente.Get(FServidor.Url(QStringLiteral("/area/pagina")), &FCorpo);
+    const std::vector<suporte::PedidoRecebido> pedidos = FServidor.Pedidos();
     ASSERT_EQ(pedidos.size(), 4u);
     EXPECT_EQ(pedidos[0].Cabecalho("Cookie"), "");
     EXPECT_EQ(pedidos[1].Cabecalho("Cookie"), "geral=1; area=2");
     EXPECT_EQ(pedidos[2].Cabecalho("Cookie"), "geral=1");
     EXPECT_EQ(pedidos[3].Cabecalho("Cookie"), "geral=1; area=2");
 
-    cliente.AllowCookies = false;
-    cliente.Get(servidor.Url(QStringLiteral("/area/pagina")), &corpo);
-    EXPECT_EQ(servidor.Pedidos().back().Cabecalho("Cookie"), "");
+    FCliente.AllowCookies = false;
+    FCliente.Get(FServidor.Url(QStringLiteral("/area/pagina")), &FCorpo);
+    EXPECT_EQ(FServidor.Pedidos().back().Cabecalho("Cookie"), "");
 }
 
 // --- Certificates ------------------------------------------------------------------------
@@ -348,14 +399,12 @@ struct ServidorSeguro {
 
 } // namespace
 
-TEST(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) {
+TEST_F(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) {
     ServidorSeguro seguro(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
     const QString url = seguro.Servidor.Url(QStringLiteral("/"));
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
     {
         TOrvHTTPClient cliente;
-        EXPECT_EQ(Falha([&] { cliente.Get(url, &corpo); }),
+        EXPECT_EQ(Falha([&] { cliente.Get(url, &FCorpo); }),
                   QStringLiteral("Server Certificate Invalid or not present"));
         EXPECT_TRUE(cliente.SecureFailureReasons().Contem(THTTPSecureFailureReason::InvalidCA));
         // Nothing was asked of the server over a connection nobody trusted.
@@ -364,7 +413,7 @@ TEST(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) {
     {
         TOrvHTTPClient cliente;
         cliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = false; };
-        EXPECT_EQ(Falha([&] { cliente.Get(url, &corpo); }),
+        EXPECT_EQ(Falha([&] { cliente.Get(url, &FCorpo); }),
                   QStringLiteral("Server Certificate not accepted"));
         EXPECT_TRUE(seguro.Servidor.Pedidos().empty());
     }
@@ -374,8 +423,8 @@ TEST(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) {
         vistos.push_back(certificado);
         aceito = true;
     };
-    EXPECT_EQ(cliente.Get(url, &corpo).StatusCode, 200);
-    EXPECT_EQ(corpo.data(), QByteArray("seguro"));
+    EXPECT_EQ(cliente.Get(url, &FCorpo).StatusCode, 200);
+    EXPECT_EQ(FCorpo.data(), QByteArray("seguro"));
     ASSERT_EQ(vistos.size(), 1u);
     const TCertificate& c = vistos.front();
     EXPECT_EQ(c.CertName, QStringLiteral("127.0.0.1"));
@@ -390,7 +439,23 @@ TEST(OrvHTTPClient, CertificadoInvalidoSemEventoFalhaEComEventoDecideOCaller) {
     EXPECT_TRUE(c.PublicKey.isEmpty());
 }
 
-TEST(OrvHTTPClient, MotivoDaFalhaDoCertificadoChegaAoEvento) {
+TEST_F(OrvHTTPClient, RedirecionamentoDeHttpsParaHttpERecusado) {
+    FServidor.Rotas().Get("/claro", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("em claro", "text/plain");
+    });
+    ServidorHttp seguro(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    const std::string claro = FServidor.Url(QStringLiteral("/claro")).toStdString();
+    seguro.Rotas().Get(
+        "/", [claro](const httplib::Request&, httplib::Response& resposta) { resposta.set_redirect(claro); });
+    FCliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = true; };
+    EXPECT_EQ(
+        Falha([&] { FCliente.Get(seguro.Url(QStringLiteral("/")), &FCorpo); }),
+        QStringLiteral("Redirect from HTTPS to HTTP refused: http://127.0.0.1:%1").arg(FServidor.Porta()));
+    EXPECT_TRUE(FServidor.Pedidos().empty());
+    EXPECT_EQ(seguro.Pedidos().size(), 1u);
+}
+
+TEST_F(OrvHTTPClient, MotivoDaFalhaDoCertificadoChegaAoEvento) {
     struct Caso {
         const char* Nome;
         suporte::CertificadoTeste Certificado;
@@ -413,8 +478,7 @@ TEST(OrvHTTPClient, MotivoDaFalhaDoCertificadoChegaAoEvento) {
             vistos = cliente.SecureFailureReasons();
             aceito = true;
         };
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
+        CorpoAberto corpo;
         EXPECT_EQ(cliente.Get(seguro.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
         EXPECT_TRUE(vistos.Contem(caso.Motivo));
     }
@@ -475,7 +539,7 @@ const Modelo EmpresaA3{.nome = "EMPRESA A3 LTDA",
 
 } // namespace
 
-TEST(OrvHTTPClient, CertificadoDoClienteEApresentadoEmTls12ETls13SemSairDoRepositorio) {
+TEST_F(OrvHTTPClient, CertificadoDoClienteEApresentadoEmTls12ETls13SemSairDoRepositorio) {
     struct Caso {
         const char* Nome;
         THTTPSecureProtocol Protocolo;
@@ -507,8 +571,7 @@ TEST(OrvHTTPClient, CertificadoDoClienteEApresentadoEmTls12ETls13SemSairDoReposi
         ASSERT_NE(cliente.Certificado(), nullptr);
         EXPECT_TRUE(cliente.ReleaseCert());
 
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
+        CorpoAberto corpo;
         EXPECT_EQ(cliente.Get(s.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
         EXPECT_EQ(corpo.data(), QByteArray("seguro"));
         esperados.push_back(modelo.serial.toStdString());
@@ -519,7 +582,7 @@ TEST(OrvHTTPClient, CertificadoDoClienteEApresentadoEmTls12ETls13SemSairDoReposi
     EXPECT_EQ(tokens, std::vector<QString>{QStringLiteral("Token A3")});
 }
 
-TEST(OrvHTTPClient, PedidoDeCertificadoSemCertificadoDefinidoPassaPeloEvento) {
+TEST_F(OrvHTTPClient, PedidoDeCertificadoSemCertificadoDefinidoPassaPeloEvento) {
     ServidorExigeCliente s;
     s.Banco.Adiciona(EmpresaA1);
     const QString serial = QString::fromLatin1(EmpresaA1.serial);
@@ -570,7 +633,7 @@ TEST(OrvHTTPClient, PedidoDeCertificadoSemCertificadoDefinidoPassaPeloEvento) {
     EXPECT_EQ(s.SeriaisVistos(), std::vector<std::string>{EmpresaA1.serial.toStdString()});
 }
 
-TEST(OrvHTTPClient, RepositorioSemCertificadoValidoDaListaVazia) {
+TEST_F(OrvHTTPClient, RepositorioSemCertificadoValidoDaListaVazia) {
     ServidorExigeCliente s;
     // Without a CPF or a CNPJ a certificate is not offered to choose from.
     s.Banco.Adiciona(Modelo{.nome = "SEM CNPJ", .serial = "0C05", .bitsRsa = 2048});
@@ -583,7 +646,7 @@ TEST(OrvHTTPClient, RepositorioSemCertificadoValidoDaListaVazia) {
     EXPECT_TRUE(s.Servidor.Pedidos().empty());
 }
 
-TEST(OrvHTTPClient, ChaveDoTokenInutilizavelRecusaOCertificado) {
+TEST_F(OrvHTTPClient, ChaveDoTokenInutilizavelRecusaOCertificado) {
     struct Caso {
         const char* Nome;
         std::optional<QString> Pin;
@@ -602,8 +665,7 @@ TEST(OrvHTTPClient, ChaveDoTokenInutilizavelRecusaOCertificado) {
         };
         cliente.SetCertificado(ServidorExigeCliente::Certificado(QString::fromLatin1(EmpresaA3.serial)));
         cliente.OnNeedClientCertificate = [](const QList<TCertificate>&, int& indice) { indice = 0; };
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
+        CorpoAberto corpo;
         EXPECT_EQ(Falha([&] { cliente.Get(s.Servidor.Url(QStringLiteral("/")), &corpo); }),
                   QStringLiteral("Client rejected the certificate"));
         // A refused PIN is not tried again: tokens lock after a few.
@@ -612,20 +674,17 @@ TEST(OrvHTTPClient, ChaveDoTokenInutilizavelRecusaOCertificado) {
     EXPECT_TRUE(s.Servidor.Pedidos().empty());
 }
 
-TEST(OrvHTTPClient, ServidorQueNaoPedeCertificadoNaoFazPedirOPin) {
+TEST_F(OrvHTTPClient, ServidorQueNaoPedeCertificadoNaoFazPedirOPin) {
     certs_teste::BancoCertificados banco;
     banco.AdicionaNoToken(EmpresaA3);
     ServidorSeguro seguro(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
-    TOrvHTTPClient cliente;
-    cliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = true; };
-    cliente.OnPedePin = [](const QString&) -> std::optional<QString> {
+    FCliente.OnValidateServerCertificate = [](const TCertificate&, bool& aceito) { aceito = true; };
+    FCliente.OnPedePin = [](const QString&) -> std::optional<QString> {
         ADD_FAILURE() << "PIN asked by a server that wants no certificate";
         return std::nullopt;
     };
-    cliente.SetCertificado(ServidorExigeCliente::Certificado(QString::fromLatin1(EmpresaA3.serial)));
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    EXPECT_EQ(cliente.Get(seguro.Servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
+    FCliente.SetCertificado(ServidorExigeCliente::Certificado(QString::fromLatin1(EmpresaA3.serial)));
+    EXPECT_EQ(FCliente.Get(seguro.Servidor.Url(QStringLiteral("/")), &FCorpo).StatusCode, 200);
     EXPECT_EQ(seguro.Servidor.Pedidos().at(0).SerialCliente, "");
 }
 
@@ -658,9 +717,8 @@ private:
 
 } // namespace
 
-TEST(OrvHTTPClient, ProxyExplicitoDiretoPortaZeroEDoSistema) {
-    ServidorHttp servidor;
-    servidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
+TEST_F(OrvHTTPClient, ProxyExplicitoDiretoPortaZeroEDoSistema) {
+    FServidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content("ok", "text/plain");
     });
     suporte::Tinyproxy proxy;
@@ -690,39 +748,33 @@ TEST(OrvHTTPClient, ProxyExplicitoDiretoPortaZeroEDoSistema) {
                                                                   : QByteArray());
         TOrvHTTPClient cliente;
         cliente.ProxySettings = caso.Configuracao;
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
-        EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
-        const std::string via = servidor.Pedidos().back().Cabecalho("Via");
+        CorpoAberto corpo;
+        EXPECT_EQ(cliente.Get(FServidor.Url(QStringLiteral("/")), &corpo).StatusCode, 200);
+        const std::string via = FServidor.Pedidos().back().Cabecalho("Via");
         EXPECT_EQ(via.find(suporte::Tinyproxy::NomeVia) != std::string::npos, caso.PassaPeloProxy) << via;
     }
 }
 
-TEST(OrvHTTPClient, ProxyComSenhaRecebeAsCredenciaisDasConfiguracoes) {
-    ServidorHttp servidor;
-    servidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
+TEST_F(OrvHTTPClient, ProxyComSenhaRecebeAsCredenciaisDasConfiguracoes) {
+    FServidor.Rotas().Get("/", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content("ok", "text/plain");
     });
     suporte::Tinyproxy proxy(QStringLiteral("agente"), QStringLiteral("segredo"));
-    TOrvHTTPClient cliente;
-    cliente.ProxySettings = {{}, QStringLiteral("127.0.0.1"), proxy.Porta(), QStringLiteral("agente"), {}};
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
+    FCliente.ProxySettings = {{}, QStringLiteral("127.0.0.1"), proxy.Porta(), QStringLiteral("agente"), {}};
     // The proxy refuses the wrong password (tinyproxy answers plain HTTP
     // requests with 401), and the answer ends the request normally.
-    const int recusa = cliente.Get(servidor.Url(QStringLiteral("/")), &corpo).StatusCode;
+    const int recusa = FCliente.Get(FServidor.Url(QStringLiteral("/")), &FCorpo).StatusCode;
     EXPECT_TRUE(recusa == 401 || recusa == 407) << recusa;
-    EXPECT_TRUE(servidor.Pedidos().empty());
-    cliente.ProxySettings.Password = QStringLiteral("segredo");
-    QBuffer aceito;
-    aceito.open(QIODevice::ReadWrite);
-    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/")), &aceito).StatusCode, 200);
+    EXPECT_TRUE(FServidor.Pedidos().empty());
+    FCliente.ProxySettings.Password = QStringLiteral("segredo");
+    CorpoAberto aceito;
+    EXPECT_EQ(FCliente.Get(FServidor.Url(QStringLiteral("/")), &aceito).StatusCode, 200);
     EXPECT_EQ(aceito.data(), QByteArray("ok"));
 }
 
 // --- Bad input, cancel and time-out ------------------------------------------------------------
 
-TEST(OrvHTTPClient, RespostasMalFormadasDaoOsErrosDoCliente) {
+TEST_F(OrvHTTPClient, RespostasMalFormadasDaoOsErrosDoCliente) {
     struct Caso {
         const char* Nome;
         QByteArray Resposta;
@@ -759,8 +811,7 @@ TEST(OrvHTTPClient, RespostasMalFormadasDaoOsErrosDoCliente) {
         SCOPED_TRACE(caso.Nome);
         suporte::ServidorBruto servidor(caso.Resposta);
         TOrvHTTPClient cliente;
-        QBuffer corpo;
-        corpo.open(QIODevice::ReadWrite);
+        CorpoAberto corpo;
         const QString erro = Falha([&] { cliente.Get(servidor.Url(QStringLiteral("/")), &corpo); });
         if (caso.Erro.isEmpty()) {
             EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
@@ -771,32 +822,25 @@ TEST(OrvHTTPClient, RespostasMalFormadasDaoOsErrosDoCliente) {
     }
 }
 
-TEST(OrvHTTPClient, AbortarNoEventoParaALeituraEGetTerminaNormalmente) {
-    ServidorHttp servidor;
-    servidor.Rotas().Get("/grande", [](const httplib::Request&, httplib::Response& resposta) {
+TEST_F(OrvHTTPClient, AbortarNoEventoParaALeituraEGetTerminaNormalmente) {
+    FServidor.Rotas().Get("/grande", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content(std::string(4 * 1024 * 1024, 'g'), "application/octet-stream");
     });
-    TOrvHTTPClient cliente;
     int eventos = 0;
-    cliente.OnReceiveData = [&eventos](qint64, qint64 lidos, bool& abortar) {
+    FCliente.OnReceiveData = [&eventos](qint64, qint64 lidos, bool& abortar) {
         ++eventos;
         abortar = lidos > 0;
     };
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    EXPECT_EQ(cliente.Get(servidor.Url(QStringLiteral("/grande")), &corpo).StatusCode, 200);
+    EXPECT_EQ(FCliente.Get(FServidor.Url(QStringLiteral("/grande")), &FCorpo).StatusCode, 200);
     EXPECT_EQ(eventos, 2);
-    EXPECT_GT(corpo.size(), 0);
-    EXPECT_LT(corpo.size(), 4 * 1024 * 1024);
+    EXPECT_GT(FCorpo.size(), 0);
+    EXPECT_LT(FCorpo.size(), 4 * 1024 * 1024);
 }
 
-TEST(OrvHTTPClient, ServidorQueParaDeEnviarEsgotaOTempoDeResposta) {
+TEST_F(OrvHTTPClient, ServidorQueParaDeEnviarEsgotaOTempoDeResposta) {
     suporte::ServidorBruto servidor("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ncomeco", true);
-    TOrvHTTPClient cliente;
-    cliente.ResponseTimeout = 200;
-    QBuffer corpo;
-    corpo.open(QIODevice::ReadWrite);
-    const QString erro = Falha([&] { cliente.Get(servidor.Url(QStringLiteral("/")), &corpo); });
+    FCliente.ResponseTimeout = 200;
+    const QString erro = Falha([&] { FCliente.Get(servidor.Url(QStringLiteral("/")), &FCorpo); });
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Error reading data: (28) "))) << erro.toStdString();
-    EXPECT_EQ(corpo.data(), QByteArray("comeco"));
+    EXPECT_EQ(FCorpo.data(), QByteArray("comeco"));
 }

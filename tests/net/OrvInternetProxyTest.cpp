@@ -420,13 +420,17 @@ TEST(TOrvProxy, OfertaUmaVezSoQuandoODesktopUsaProxy) {
         Grava(antes);
         TOrvProxy proxy;
         Perguntas perguntas;
+        proxy.OfereceConfiguracao();
         EXPECT_EQ(proxy.Habilitado(), caso.Habilitado);
         EXPECT_EQ(perguntas.Textos, caso.Perguntado ? QStringList{PerguntaOferta} : QStringList());
         EXPECT_EQ(perguntas.Titulos, caso.Perguntado ? QStringList{QStringLiteral("Proxy")} : QStringList());
         EXPECT_EQ(Numero(QStringLiteral("Verificado")), 1u);
         // Never again: not in this run, not in the next.
+        proxy.OfereceConfiguracao();
+        TOrvProxy proxima;
+        proxima.OfereceConfiguracao();
         EXPECT_EQ(proxy.Habilitado(), caso.Habilitado);
-        EXPECT_EQ(TOrvProxy().Habilitado(), caso.Habilitado);
+        EXPECT_EQ(proxima.Habilitado(), caso.Habilitado);
         EXPECT_EQ(perguntas.Textos.size(), caso.Perguntado ? 1 : 0);
     }
 }
@@ -437,7 +441,10 @@ TEST(TOrvProxy, ForaDaThreadDaInterfaceSoRespondeOGravado) {
     TOrvProxy proxy;
     Perguntas perguntas;
     bool habilitado = true;
-    std::thread outra([&] { habilitado = proxy.Habilitado(); });
+    std::thread outra([&] {
+        proxy.OfereceConfiguracao();
+        habilitado = proxy.Habilitado();
+    });
     outra.join();
     QCoreApplication::processEvents();
     EXPECT_FALSE(habilitado);

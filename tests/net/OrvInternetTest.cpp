@@ -6,6 +6,7 @@
 #include "net/OrvHTTPClient.h"
 #include "net/OrvInternetProxy.h"
 #include "net/OrvServidor.h"
+#include "net/UnitDownload.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 #include "support/Arquivos.h"
@@ -175,8 +176,9 @@ TEST(Download, PacoteDoServidorDoFabricantePeloTokenDoDia) {
 
     const struct {
         const char* chave;
-        bool recebePacote;
-    } casos[] = {{"chave-do-fabricante", true}, {"outra-chave", false}};
+        int resultado;
+        int status;
+    } casos[] = {{"chave-do-fabricante", DownloadConcluido, 200}, {"outra-chave", DownloadFalhou, 403}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.chave);
         TOrvRegistry registro;
@@ -188,25 +190,27 @@ TEST(Download, PacoteDoServidorDoFabricantePeloTokenDoDia) {
         obj.SetURL(OrvServidor::URLDownload(QStringLiteral("KTR"), 1));
         obj.SetArquivo(Destino(QStringLiteral("AT-KTR.EXE")));
         obj.SetTimeout(60000);
-        // A refused token gets an error page, which counts as obtained: the
-        // step after the download finds it is no package.
-        EXPECT_EQ(obj.Download(), DownloadConcluido) << obj.Error().toStdString();
-        EXPECT_EQ(suporte::LeArquivo(obj.Arquivo()) == pacote, caso.recebePacote);
+        EXPECT_EQ(obj.Download(), caso.resultado) << obj.Error().toStdString();
+        EXPECT_EQ(obj.StatusHTTP(), caso.status);
+        // A refused token's error page is never stored as the package.
+        EXPECT_EQ(QFile::exists(obj.Arquivo()), caso.resultado == DownloadConcluido);
+        if (caso.resultado == DownloadConcluido) {
+            EXPECT_TRUE(suporte::LeArquivo(obj.Arquivo()) == pacote);
+        }
     }
 }
 
-TEST(Download, AnswersOfAnyStatusAreObtainedAsSent) {
+TEST(Download, SuccessfulAnswersAreObtainedAsSent) {
     const QByteArray lixo = BytesAleatorios(700, 4);
     const struct {
         const char* nome;
         QByteArray resposta;
         QByteArray gravado;
     } casos[] = {
-        {"página 404", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nsem pacot", "sem pacot"},
         {"catálogo de lixo", "HTTP/1.1 200 OK\r\nContent-Length: 700\r\n\r\n" + lixo, lixo},
-        {"erro 500 com lixo", "HTTP/1.1 500 Erro\r\nConnection: close\r\n\r\n" + lixo, lixo},
         {"corpo maior que o anunciado", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789" + lixo,
          "0123456789"},
+        {"sem conteúdo", "HTTP/1.1 204 No Content\r\n\r\n", ""},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -221,6 +225,58 @@ TEST(Download, AnswersOfAnyStatusAreObtainedAsSent) {
         // Only what lies in the destination's folder was written.
         EXPECT_EQ(QDir(QFileInfo(obj.Arquivo()).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{QFileInfo(obj.Arquivo()).fileName()});
+    }
+}
+
+TEST(Download, ErrorAnswerFailsNamingItsStatusAndKeepsNoErrorPage) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/sumiu", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 404;
+        resposta.set_content("página de erro", "text/html");
+    });
+    servidor.Rotas().Get("/quebrado", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 500;
+        resposta.set_content(std::string(100000, 'x'), "text/html");
+    });
+    servidor.Rotas().Get("/antigo", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_redirect("/proibido");
+    });
+    servidor.Rotas().Get("/proibido", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 403;
+        resposta.set_content("sem token", "text/plain");
+    });
+    const struct {
+        const char* caminho;
+        bool soCabecalhos;
+        int status;
+        const char* erro;
+    } casos[] = {
+        {"/sumiu", false, 404, "O servidor respondeu com o status HTTP 404 (Not Found)."},
+        {"/quebrado", false, 500, "O servidor respondeu com o status HTTP 500 (Internal Server Error)."},
+        {"/antigo", false, 403, "O servidor respondeu com o status HTTP 403 (Forbidden)."},
+        {"/antigo", true, 403, "O servidor respondeu com o status HTTP 403 (Forbidden)."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.caminho << (caso.soCabecalhos ? " HEAD" : " GET"));
+        const QString destino = Destino();
+        // What stood under the name before is gone too, as with any transfer.
+        suporte::GravaArquivo(destino, "anterior");
+        TInternetObj obj;
+        obj.SetURL(servidor.Url(QString::fromLatin1(caso.caminho)));
+        obj.SetArquivo(destino);
+        obj.SetTimeout(10000);
+        obj.SetOnlyMeta(caso.soCabecalhos);
+        int chamadas = 0;
+        obj.SetCallback([&] { ++chamadas; });
+        EXPECT_EQ(obj.Download(), DownloadFalhou);
+        EXPECT_EQ(obj.Error(), QString::fromUtf8(caso.erro));
+        EXPECT_EQ(obj.StatusHTTP(), caso.status);
+        EXPECT_EQ(chamadas, 0);
+        if (caso.soCabecalhos) {
+            EXPECT_EQ(suporte::LeArquivo(destino), "anterior");
+        } else {
+            EXPECT_TRUE(QDir(QFileInfo(destino).path()).isEmpty());
+        }
     }
 }
 
@@ -241,15 +297,16 @@ TEST(Download, ErrorAnswerLeavesTheCountersOfTheLastTransfer) {
     obj.SetCallback([&] { ++chamadas; });
     ASSERT_EQ(obj.Download(), DownloadConcluido);
     ASSERT_GT(chamadas, 0);
+    EXPECT_EQ(obj.StatusHTTP(), 200);
 
     chamadas = 0;
     obj.SetURL(servidor.Url(QStringLiteral("/sumiu")));
-    EXPECT_EQ(obj.Download(), DownloadConcluido);
+    EXPECT_EQ(obj.Download(), DownloadFalhou);
     EXPECT_EQ(chamadas, 0);
     EXPECT_EQ(obj.Atual(), 4);
     EXPECT_EQ(obj.Tamanho(), 4);
     EXPECT_EQ(obj.Progresso(), 100);
-    EXPECT_EQ(suporte::LeArquivo(obj.Arquivo()), "página de erro");
+    EXPECT_FALSE(QFile::exists(obj.Arquivo()));
 }
 
 TEST(Download, ServerThatStopsSendingEndsWithTheTimeOut) {
@@ -439,6 +496,204 @@ TEST(Download, ServerThatIsNotThereFailsWithTheClientMessage) {
     EXPECT_EQ(obj.Download(), DownloadFalhou);
     EXPECT_TRUE(obj.Error().startsWith(QStringLiteral("Error sending data: (7) ")))
         << obj.Error().toStdString();
+    EXPECT_EQ(obj.StatusHTTP(), 0);
+}
+
+// --- Continuing a transfer that broke off -------------------------------------------
+
+namespace {
+
+constexpr qint64 GiB = 1024LL * 1024 * 1024;
+
+QByteArray Cabeca(const QByteArray& Status, const QByteArray& Cabecalhos) {
+    return "HTTP/1.1 " + Status + "\r\nConnection: close\r\n" + Cabecalhos + "\r\n";
+}
+
+QByteArray Cabecalho(const QByteArray& Pedido, const QByteArray& Nome) {
+    for (const QByteArray& linha : Pedido.split('\n')) {
+        if (linha.toLower().startsWith(Nome.toLower() + ':'))
+            return linha.mid(Nome.size() + 1).trimmed();
+    }
+    return {};
+}
+
+// One attempt of the wizard: a new record for the same destination.
+int Tentativa(const QString& URL, const QString& Destino, std::vector<Andamento>* Andamentos = nullptr,
+              TInternetObj* Obj = nullptr) {
+    TInternetObj proprio;
+    TInternetObj& obj = Obj ? *Obj : proprio;
+    obj.SetURL(URL);
+    obj.SetArquivo(Destino);
+    obj.SetTimeout(10000);
+    if (Andamentos)
+        RegistraAndamento(obj, *Andamentos);
+    return obj.Download();
+}
+
+} // namespace
+
+TEST(Download, RetryContinuesFromTheBytesOnDiskOnlyWhenTheServerAllowsIt) {
+    const QByteArray corpo = BytesAleatorios(2000, 7);
+    const QByteArray novo = BytesAleatorios(3000, 8);
+    const QByteArray data = "Sun, 13 Dec 2026 10:00:00 GMT";
+    const QByteArray faixas = "Accept-Ranges: bytes\r\n";
+    const QByteArray etiqueta = "ETag: \"v1\"\r\n";
+    const auto cortada = [&](const QByteArray& Validador) {
+        return Cabeca("200 OK", "Content-Length: 2000\r\n" + faixas + Validador) + corpo.left(1000);
+    };
+    const auto resto = [&](const QByteArray& Faixa, const QByteArray& Validador) {
+        return Cabeca("206 Partial Content",
+                      "Content-Range: bytes " + Faixa + "\r\nContent-Length: 1000\r\n" + faixas + Validador) +
+               corpo.mid(1000);
+    };
+    const QByteArray inteiro = Cabeca("200 OK", "Content-Length: 2000\r\n" + faixas + etiqueta) + corpo;
+    const QByteArray versaoNova =
+        Cabeca("200 OK", "Content-Length: 3000\r\n" + faixas + "ETag: \"v2\"\r\n") + novo;
+    const struct {
+        const char* nome;
+        QList<QByteArray> respostas;
+        QByteArray pedeFaixa;
+        QByteArray condicao;
+        QByteArray final;
+        int pedidos;
+    } casos[] = {
+        {"mesma etiqueta",
+         {cortada(etiqueta), resto("1000-1999/2000", etiqueta)},
+         "bytes=1000-",
+         "\"v1\"",
+         corpo,
+         2},
+        {"mesma data",
+         {cortada("Last-Modified: " + data + "\r\n"),
+          resto("1000-1999/2000", "Last-Modified: " + data + "\r\n")},
+         "bytes=1000-",
+         data,
+         corpo,
+         2},
+        {"servidor sem faixas",
+         {Cabeca("200 OK", "Content-Length: 2000\r\n" + etiqueta) + corpo.left(1000), inteiro},
+         "",
+         "",
+         corpo,
+         2},
+        {"etiqueta fraca", {cortada("ETag: W/\"v1\"\r\n"), inteiro}, "", "", corpo, 2},
+        // A server that honours If-Range sends the new version whole.
+        {"versão nova inteira", {cortada(etiqueta), versaoNova}, "bytes=1000-", "\"v1\"", novo, 2},
+        // One that ignores it sends a range of another version: refused.
+        {"faixa de outra versão",
+         {cortada(etiqueta), resto("1000-1999/2000", "ETag: \"v2\"\r\n"), versaoNova},
+         "bytes=1000-",
+         "\"v1\"",
+         novo,
+         3},
+        {"faixa que não foi pedida",
+         {cortada(etiqueta), resto("0-999/2000", etiqueta), inteiro},
+         "bytes=1000-",
+         "\"v1\"",
+         corpo,
+         3},
+        {"faixa recusada",
+         {cortada(etiqueta), Cabeca("416 Range Not Satisfiable", "Content-Range: bytes */900\r\n"), inteiro},
+         "bytes=1000-",
+         "\"v1\"",
+         corpo,
+         3},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ServidorBruto servidor(caso.respostas);
+        const QString url = servidor.Url(QStringLiteral("/download.asp?sistema=KTR"));
+        const QString destino = Destino(QStringLiteral("AT-KTR.EXE"));
+
+        EXPECT_EQ(Tentativa(url, destino), DownloadFalhou);
+        EXPECT_TRUE(suporte::LeArquivo(destino) == corpo.left(1000));
+        EXPECT_EQ(QFile::exists(destino + QStringLiteral(".retomada")), !caso.pedeFaixa.isEmpty());
+
+        std::vector<Andamento> andamento;
+        EXPECT_EQ(Tentativa(url, destino, &andamento), DownloadConcluido);
+        EXPECT_TRUE(suporte::LeArquivo(destino) == caso.final);
+        // The note goes with the finished file.
+        EXPECT_EQ(QDir(QFileInfo(destino).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList{QFileInfo(destino).fileName()});
+        ASSERT_FALSE(andamento.empty());
+        EXPECT_EQ(andamento.back().Atual, caso.final.size());
+        EXPECT_EQ(andamento.back().Tamanho, caso.final.size());
+        EXPECT_EQ(andamento.back().Progresso, 100);
+
+        const QList<QByteArray> pedidos = servidor.Pedidos();
+        ASSERT_EQ(pedidos.size(), caso.pedidos);
+        EXPECT_EQ(Cabecalho(pedidos[0], "Range"), "");
+        EXPECT_EQ(Cabecalho(pedidos[1], "Range"), caso.pedeFaixa);
+        EXPECT_EQ(Cabecalho(pedidos[1], "If-Range"), caso.condicao);
+        // Starting anew after a refused range asks for the whole file.
+        if (caso.pedidos == 3) {
+            EXPECT_EQ(Cabecalho(pedidos[2], "Range"), "");
+        }
+    }
+}
+
+TEST(Download, ContinuedTransferCountsTheWholeFileSoTheGaugesGoOn) {
+    const QByteArray corpo = BytesAleatorios(2000, 9);
+    ServidorBruto servidor(QList<QByteArray>{
+        Cabeca("200 OK", "Content-Length: 2000\r\nAccept-Ranges: bytes\r\nETag: \"v1\"\r\n") +
+            corpo.left(1000),
+        Cabeca("206 Partial Content", "Content-Range: bytes 1000-1999/2000\r\nContent-Length: 1000\r\n") +
+            corpo.mid(1000)});
+    const QString url = servidor.Url(QStringLiteral("/pacote"));
+    const QString destino = Destino();
+    TInternetObj primeira;
+    ASSERT_EQ(Tentativa(url, destino, nullptr, &primeira), DownloadFalhou);
+    EXPECT_EQ(primeira.Atual(), 1000);
+    EXPECT_EQ(primeira.Tamanho(), 2000);
+    EXPECT_EQ(primeira.Progresso(), 50);
+    EXPECT_EQ(primeira.StatusHTTP(), 200);
+
+    std::vector<Andamento> andamento;
+    TInternetObj segunda;
+    ASSERT_EQ(Tentativa(url, destino, &andamento, &segunda), DownloadConcluido)
+        << segunda.Error().toStdString();
+    EXPECT_EQ(segunda.StatusHTTP(), 206);
+    for (const Andamento& passo : andamento) {
+        EXPECT_GE(passo.Atual, 1000);
+        EXPECT_EQ(passo.Tamanho, 2000);
+        EXPECT_EQ(passo.Progresso, passo.Atual * 100 / 2000);
+    }
+    EXPECT_TRUE(suporte::LeArquivo(destino) == corpo);
+}
+
+TEST(Download, CountsPastFourGigabytesFromTheHeadersToTheGauges) {
+    // Nothing near that size travels: the first answer announces 6 GiB and
+    // breaks off, the partial file grows (sparse) to 5 GiB as if they had
+    // arrived, and the continued answer breaks off again.
+    const qint64 total = 6 * GiB;
+    const qint64 inicio = 5 * GiB;
+    ServidorBruto servidor(
+        QList<QByteArray>{Cabeca("200 OK", "Content-Length: " + QByteArray::number(total) +
+                                               "\r\nAccept-Ranges: bytes\r\n" + "ETag: \"grande\"\r\n") +
+                              "0123456789",
+                          Cabeca("206 Partial Content",
+                                 "Content-Range: bytes " + QByteArray::number(inicio) + "-" +
+                                     QByteArray::number(total - 1) + "/" + QByteArray::number(total) +
+                                     "\r\nContent-Length: " + QByteArray::number(total - inicio) + "\r\n") +
+                              "abcdefghij"});
+    const QString url = servidor.Url(QStringLiteral("/pacote"));
+    const QString destino = Destino();
+
+    TInternetObj primeira;
+    ASSERT_EQ(Tentativa(url, destino, nullptr, &primeira), DownloadFalhou);
+    EXPECT_EQ(primeira.Atual(), 10);
+    EXPECT_EQ(primeira.Tamanho(), total);
+    EXPECT_EQ(primeira.Progresso(), 0);
+
+    QFile parcial(destino);
+    ASSERT_TRUE(parcial.resize(inicio));
+    TInternetObj segunda;
+    EXPECT_EQ(Tentativa(url, destino, nullptr, &segunda), DownloadFalhou);
+    EXPECT_EQ(Cabecalho(servidor.Pedidos().value(1), "Range"), "bytes=" + QByteArray::number(inicio) + "-");
+    EXPECT_EQ(segunda.Atual(), inicio + 10);
+    EXPECT_EQ(segunda.Tamanho(), total);
+    EXPECT_EQ(segunda.Progresso(), 83);
+    EXPECT_EQ(QFileInfo(destino).size(), inicio + 10);
 }
 
 TEST(TDownloadObj, RefusesAMissingRecord) {
@@ -489,66 +744,93 @@ const QString MetadeBaixada = QStringLiteral("1024,00 kb de 2,00 mb  (50%)");
 class JanelaDeDownload : public ::testing::Test {
 protected:
     void SetUp() override { plataforma::AplicaLocaleBr(); }
-    ServidorComPortao FServidor{BytesAleatorios(2 * 1024 * 1024, 6), 1024 * 1024};
 };
 
 } // namespace
 
-TEST_F(JanelaDeDownload, ShowsTheTransferAndCancelKeepsThePartialFile) {
-    const QString destino = Destino();
-    bool visto = false;
-    QuandoAbrir(QStringLiteral("FormDownload"), [&](QWidget* janela) {
-        QuandoMostrar(
-            janela, [](QWidget* j) { return Texto(j, "LabelProgress") == MetadeBaixada; },
-            [&](QWidget* j) {
-                visto = true;
-                EXPECT_EQ(j->windowTitle(), QStringLiteral("Efetuando download..."));
-                EXPECT_EQ(Texto(j, "LabelMsg"), QStringLiteral("Baixando arquivo..."));
-                EXPECT_EQ(Texto(j, "LabelArquivo"), FServidor.Url());
-                EXPECT_EQ(j->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 50);
-                j->grab().save(Sandbox::PastaTelas() + QStringLiteral("/TFormDownload.png"));
-                // The server stays silent: the cancel must not wait for it.
-                suporte::Clica(j, QStringLiteral("Cancelar"));
-                EXPECT_FALSE(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled());
-            });
-    });
+TEST_F(JanelaDeDownload, ShowsTheTransferUntilItIsCancelledOrEnds) {
+    // Half the body arrives at once, the rest once the gate opens.
+    constexpr qsizetype Metade = 1024 * 1024;
+    const struct {
+        const char* nome;
+        bool podeCancelar;
+        // What a person does once half is shown.
+        std::function<void(QWidget* Janela, ServidorComPortao& Servidor)> acao;
+        int resultado;
+        qsizetype gravados;
+    } casos[] = {
+        {"cancelada", true,
+         [](QWidget* j, ServidorComPortao&) {
+             j->grab().save(Sandbox::PastaTelas() + QStringLiteral("/TFormDownload.png"));
+             // The server stays silent: the cancel must not wait for it.
+             suporte::Clica(j, QStringLiteral("Cancelar"));
+             EXPECT_FALSE(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled());
+         },
+         DownloadCancelado, Metade},
+        {"sem poder cancelar", false,
+         [](QWidget* j, ServidorComPortao& servidor) {
+             suporte::Tecla(j, Qt::Key_Escape);
+             EXPECT_FALSE(j->close());
+             EXPECT_TRUE(j->isVisible());
+             servidor.Abre();
+         },
+         DownloadConcluido, 2 * Metade},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ServidorComPortao servidor(BytesAleatorios(2 * Metade, 6), Metade);
+        const QString destino = Destino();
+        bool visto = false;
+        QuandoAbrir(QStringLiteral("FormDownload"), [&](QWidget* janela) {
+            QuandoMostrar(
+                janela, [](QWidget* j) { return Texto(j, "LabelProgress") == MetadeBaixada; },
+                [&](QWidget* j) {
+                    visto = true;
+                    EXPECT_EQ(j->windowTitle(), QStringLiteral("Efetuando download..."));
+                    EXPECT_EQ(Texto(j, "LabelMsg"), QStringLiteral("Baixando arquivo..."));
+                    EXPECT_EQ(Texto(j, "LabelArquivo"), servidor.Url());
+                    EXPECT_EQ(j->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 50);
+                    EXPECT_EQ(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled(), caso.podeCancelar);
+                    caso.acao(j, servidor);
+                });
+        });
 
-    EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, true, 600000), DownloadCancelado);
-    EXPECT_TRUE(visto);
-    EXPECT_TRUE(suporte::LeArquivo(destino) == FServidor.Corpo().left(1024 * 1024));
-}
-
-TEST_F(JanelaDeDownload, WithoutCancelTheTransferRunsToItsEnd) {
-    const QString destino = Destino();
-    bool visto = false;
-    QuandoAbrir(QStringLiteral("FormDownload"), [&](QWidget* janela) {
-        QuandoMostrar(
-            janela, [](QWidget* j) { return Texto(j, "LabelProgress") == MetadeBaixada; },
-            [&](QWidget* j) {
-                visto = true;
-                EXPECT_FALSE(suporte::Botao(j, QStringLiteral("Cancelar"))->isEnabled());
-                suporte::Tecla(j, Qt::Key_Escape);
-                EXPECT_FALSE(j->close());
-                EXPECT_TRUE(j->isVisible());
-                FServidor.Abre();
-            });
-    });
-
-    EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, false, 600000), DownloadConcluido);
-    EXPECT_TRUE(visto);
-    EXPECT_TRUE(suporte::LeArquivo(destino) == FServidor.Corpo());
+        EXPECT_EQ(BaixaArquivo(servidor.Url(), destino, caso.podeCancelar, 600000), caso.resultado);
+        EXPECT_TRUE(visto);
+        EXPECT_TRUE(suporte::LeArquivo(destino) == servidor.Corpo().left(caso.gravados));
+    }
 }
 
 TEST_F(JanelaDeDownload, FailureIsShownWithTheAddressAndTheReason) {
-    const QString destino = Sandbox::NovaPasta(QStringLiteral("d")) + QStringLiteral("/nenhuma/AT-KTR.EXE");
-    QString mensagem;
-    QuandoAbrir(QStringLiteral("MessageForm"), [&](QWidget* dialogo) {
-        mensagem = Texto(dialogo, "Message");
-        EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Erro"));
-        suporte::Clica(dialogo, QStringLiteral("OK"));
+    ServidorHttp proibido;
+    proibido.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 403;
+        resposta.set_content("sem token", "text/plain");
     });
+    const QString pasta = Sandbox::NovaPasta(QStringLiteral("d"));
+    const struct {
+        const char* nome;
+        QString url;
+        QString destino;
+        QString erro;
+    } casos[] = {
+        {"pasta que não existe", proibido.Url(QStringLiteral("/pacote")),
+         pasta + QStringLiteral("/nenhuma/AT-KTR.EXE"), ErroSistemaCodigo(ENOENT)},
+        {"resposta de erro", proibido.Url(QStringLiteral("/pacote")), pasta + QStringLiteral("/AT-KTR.EXE"),
+         QStringLiteral("O servidor respondeu com o status HTTP 403 (Forbidden).")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QString mensagem;
+        QuandoAbrir(QStringLiteral("MessageForm"), [&](QWidget* dialogo) {
+            mensagem = Texto(dialogo, "Message");
+            EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Erro"));
+            suporte::Clica(dialogo, QStringLiteral("OK"));
+        });
 
-    EXPECT_EQ(BaixaArquivo(FServidor.Url(), destino, true, 10000), DownloadFalhou);
-    EXPECT_EQ(mensagem, QStringLiteral("Erro ao efetuar download do arquivo %1.\n\n%2")
-                            .arg(FServidor.Url(), ErroSistemaCodigo(ENOENT)));
+        EXPECT_EQ(BaixaArquivo(caso.url, caso.destino, true, 10000), DownloadFalhou);
+        EXPECT_EQ(mensagem,
+                  QStringLiteral("Erro ao efetuar download do arquivo %1.\n\n%2").arg(caso.url, caso.erro));
+        EXPECT_FALSE(QFile::exists(caso.destino));
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/PeImage.h"
 
 #include "platform/OrvExcecoes.h"
+#include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -15,18 +16,11 @@ using namespace plataforma;
 
 namespace {
 
-QString GravaArquivo(const QString& nome, const QByteArray& bytes) {
+// Writes a fixture file into the test's sandbox and answers its path.
+QString GravaNaSandbox(const QString& nome, const QByteArray& bytes) {
     const QString caminho = suporte::Sandbox::Raiz() + u'/' + nome;
-    QFile arquivo(caminho);
-    EXPECT_TRUE(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write(bytes);
+    suporte::GravaArquivo(caminho, bytes);
     return caminho;
-}
-
-QByteArray LeArquivo(const QString& caminho) {
-    QFile arquivo(caminho);
-    EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
-    return arquivo.readAll();
 }
 
 quint16 Le16(const QByteArray& b, qint64 pos) {
@@ -93,7 +87,7 @@ QByteArray ComoPe32Mais(QByteArray modulo) {
 TEST(PeImage, LeDeVoltaAVersaoEOsRecursosGravados) {
     QByteArray grande(2 * 1024 * 1024 + 12345, '\0'); // crosses the writer's copy blocks
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(grande.data()), grande.size() / 4);
-    const QString origem = GravaArquivo(QStringLiteral("relatorios.zip"), grande);
+    const QString origem = GravaNaSandbox(QStringLiteral("relatorios.zip"), grande);
 
     PeWriter escritor;
     escritor.DefineVersao({{4, 62, 65535, 1}});
@@ -102,7 +96,7 @@ TEST(PeImage, LeDeVoltaAVersaoEOsRecursosGravados) {
     escritor.AdicionaRcData(QStringLiteral("vazio"), {});
     const QString arquivo = suporte::Sandbox::Raiz() + QStringLiteral("/AT-KTR.EXE");
     escritor.Grava(arquivo);
-    const QByteArray gravado = LeArquivo(arquivo);
+    const QByteArray gravado = suporte::LeArquivo(arquivo);
     EXPECT_EQ(gravado, escritor.Bytes());
 
     const PeImage pe = PeImage::Abre(arquivo);
@@ -185,7 +179,7 @@ TEST(PeImage, RecusaArquivoQueNaoEhModuloPe) {
     Poe32(alemDoFim, 0x3C, 0xFFFFFFF0);
     QByteArray magicDesconhecido = ModuloPequeno();
     Poe16(magicDesconhecido, PartesDe(magicDesconhecido).opcional, 0x30B);
-    const QByteArray elf = LeArquivo(QCoreApplication::applicationFilePath()).first(4096);
+    const QByteArray elf = suporte::LeArquivo(QCoreApplication::applicationFilePath()).first(4096);
 
     const struct {
         const char* nome;
@@ -200,7 +194,7 @@ TEST(PeImage, RecusaArquivoQueNaoEhModuloPe) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        const QString arquivo = GravaArquivo(QString::fromLatin1(caso.nome), caso.bytes);
+        const QString arquivo = GravaNaSandbox(QString::fromLatin1(caso.nome), caso.bytes);
         try {
             PeImage::Abre(arquivo);
             ADD_FAILURE() << "aceito como módulo PE";
@@ -249,7 +243,7 @@ TEST(PeImage, ModuloDanificadoDaErroClaro) {
         SCOPED_TRACE(caso.nome);
         QByteArray modulo = intacto;
         caso.dano(modulo);
-        const QString arquivo = GravaArquivo(QString::fromLatin1(caso.nome), modulo);
+        const QString arquivo = GravaNaSandbox(QString::fromLatin1(caso.nome), modulo);
         try {
             const PeImage pe = PeImage::Abre(arquivo);
             pe.Recurso(RT_RCDATA, QStringLiteral("ZIPDATA"));
@@ -271,13 +265,13 @@ TEST(PeWriter, NomeRepetidoFicaComOsUltimosDadosENomeVazioEhRecusado) {
 }
 
 TEST(PeWriter, FalhaNaGravacaoNaoEstragaOModuloExistente) {
-    const QString destino = GravaArquivo(QStringLiteral("AT-KTR.EXE"), ModuloPequeno());
+    const QString destino = GravaNaSandbox(QStringLiteral("AT-KTR.EXE"), ModuloPequeno());
     PeWriter escritor;
     escritor.AdicionaRcData(QStringLiteral("LEIAME"), "texto");
     escritor.AdicionaRcDataDeArquivo(QStringLiteral("ZIPDATA"),
                                      suporte::Sandbox::Raiz() + QStringLiteral("/falta.zip"));
     EXPECT_THROW(escritor.Grava(destino), EInOutError);
-    EXPECT_EQ(LeArquivo(destino), ModuloPequeno());
+    EXPECT_EQ(suporte::LeArquivo(destino), ModuloPequeno());
     EXPECT_THROW(escritor.Grava(suporte::Sandbox::Raiz() + QStringLiteral("/nao/existe/AT.EXE")),
                  EInOutError);
 }
@@ -391,7 +385,7 @@ TEST(VersaoNotaPacoteElf, NotasBoasEDanificadas) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        const auto versao = VersaoNotaPacoteElf(GravaArquivo(QString::fromLatin1(caso.nome), caso.arquivo));
+        const auto versao = VersaoNotaPacoteElf(GravaNaSandbox(QString::fromLatin1(caso.nome), caso.arquivo));
         ASSERT_EQ(versao.has_value(), caso.esperado.has_value());
         if (versao) {
             EXPECT_EQ(versao->Texto(), *caso.esperado);

@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/OrvExcecoes.h"
+#include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -13,23 +14,10 @@ using namespace plataforma;
 
 namespace {
 
-const QString kRaiz = QStringLiteral("HKEY_CURRENT_USER");
+const QString RaizUsuario = QStringLiteral("HKEY_CURRENT_USER");
 
 QByteArray ArquivoReg(const QString& corpo) {
     return (QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n") + corpo).toUtf8();
-}
-
-QByteArray LeBytes(const QString& caminho) {
-    QFile arquivo(caminho);
-    EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly)) << caminho.toStdString();
-    return arquivo.readAll();
-}
-
-void GravaBytes(const QString& caminho, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile arquivo(caminho);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write(bytes);
 }
 
 mode_t Modo(const QString& caminho) {
@@ -73,7 +61,7 @@ TEST(ArvoreRegistro, ReadsEveryFormOfValueLine) {
         SCOPED_TRACE(caso.linha);
         const ArvoreRegistro arvore = ArvoreRegistro::Interpreta(
             ArquivoReg(QStringLiteral("[HKEY_CURRENT_USER\\K]\r\n") + QString::fromUtf8(caso.linha) + "\r\n"),
-            kRaiz);
+            RaizUsuario);
         ASSERT_NE(arvore.Chave("K"), nullptr);
         const ValorRegistro* valor = arvore.Chave("K")->Valor(caso.nome);
         ASSERT_NE(valor, nullptr);
@@ -97,8 +85,8 @@ TEST(ArvoreRegistro, WritesATextThatReadsBackTheSameTree) {
     arvore.CriaChave("Software\\Orvanta\\KTR").Grava("", ValorRegistro::Texto("/opt/orvanta/KTR"));
     arvore.CriaChave("");
 
-    const QByteArray texto = arvore.Serializa(kRaiz);
-    EXPECT_EQ(ArvoreRegistro::Interpreta(texto, kRaiz), arvore);
+    const QByteArray texto = arvore.Serializa(RaizUsuario);
+    EXPECT_EQ(ArvoreRegistro::Interpreta(texto, RaizUsuario), arvore);
     EXPECT_TRUE(texto.startsWith("Windows Registry Editor Version 5.00\r\n"));
     EXPECT_TRUE(
         texto.contains("[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n\"Auto\"=dword:0000000a\r\n"));
@@ -132,7 +120,7 @@ TEST(ArvoreRegistro, RefusesMalformedTextNamingTheLine) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.conteudo.toStdString());
         try {
-            ArvoreRegistro::Interpreta(caso.conteudo, kRaiz);
+            ArvoreRegistro::Interpreta(caso.conteudo, RaizUsuario);
             ADD_FAILURE() << "accepted";
         } catch (const EFormatoInvalido& erro) {
             EXPECT_TRUE(erro.Mensagem().contains(QString::fromUtf8(caso.trecho))) << erro.what();
@@ -156,7 +144,7 @@ TEST(ArvoreRegistro, ImportDeletesAndMergesNamesWithoutRegardToCase) {
 "X"=-
 "Y"="3"
 )"),
-                                                             kRaiz);
+                                                             RaizUsuario);
     const ChaveRegistro* chave = arvore.Chave("\\software\\A");
     ASSERT_NE(chave, nullptr);
     EXPECT_EQ(chave->caminho, "Software\\A");
@@ -172,10 +160,10 @@ TEST(ArvoreRegistro, ReadsUtf8WithBomAndUtf16LittleEndian) {
     const QString texto = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
                                          "[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n"
                                          "\"Base\"=\"/srv/orvanta/sistemas ção\"\r\n");
-    const ArvoreRegistro esperada = ArvoreRegistro::Interpreta(texto.toUtf8(), kRaiz);
+    const ArvoreRegistro esperada = ArvoreRegistro::Interpreta(texto.toUtf8(), RaizUsuario);
     ASSERT_NE(esperada.Chave("Software\\Orvanta\\Renovex"), nullptr);
-    EXPECT_EQ(ArvoreRegistro::Interpreta("\xEF\xBB\xBF" + texto.toUtf8(), kRaiz), esperada);
-    EXPECT_EQ(ArvoreRegistro::Interpreta("\xFF\xFE" + Utf16(texto), kRaiz), esperada);
+    EXPECT_EQ(ArvoreRegistro::Interpreta("\xEF\xBB\xBF" + texto.toUtf8(), RaizUsuario), esperada);
+    EXPECT_EQ(ArvoreRegistro::Interpreta("\xFF\xFE" + Utf16(texto), RaizUsuario), esperada);
 }
 
 TEST(RegistryStore, PlacesEachRootWhereTheEnvironmentSays) {
@@ -210,7 +198,7 @@ TEST(RegistryStore, ADamagedFileReadsEmptyAndIsNeverOverwritten) {
     const QString arquivo = RegistryStore::ArquivoDaRaiz(RaizRegistro::CurrentUser);
     const QByteArray danificado =
         ArquivoReg("[HKEY_CURRENT_USER\\Software\\Orvanta\\Renovex]\r\n\"BD\"=\"Matriz\r\n");
-    GravaBytes(arquivo, danificado);
+    suporte::GravaArquivo(arquivo, danificado);
     RegistryStore store(RaizRegistro::CurrentUser);
 
     EXPECT_EQ(store.LeValor("Software\\Orvanta\\Renovex", "BD"), std::nullopt);
@@ -224,7 +212,7 @@ TEST(RegistryStore, ADamagedFileReadsEmptyAndIsNeverOverwritten) {
         EXPECT_TRUE(erro.Mensagem().contains("linha 4")) << erro.what();
     }
     EXPECT_THROW(store.ApagaChave("Software"), ERegistryException);
-    EXPECT_EQ(LeBytes(arquivo), danificado);
+    EXPECT_EQ(suporte::LeArquivo(arquivo), danificado);
 }
 
 TEST(RegistryStore, KeepsTheFirstSpellingOfKeysAndValues) {

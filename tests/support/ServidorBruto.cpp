@@ -1,5 +1,6 @@
 #include "support/ServidorBruto.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,7 +12,12 @@
 namespace suporte {
 
 ServidorBruto::ServidorBruto(QByteArray Resposta, bool MantemAberta)
-    : FResposta(std::move(Resposta)), FMantemAberta(MantemAberta),
+    : ServidorBruto(QList<QByteArray>{std::move(Resposta)}, MantemAberta) {}
+
+ServidorBruto::ServidorBruto(QList<QByteArray> Respostas) : ServidorBruto(std::move(Respostas), false) {}
+
+ServidorBruto::ServidorBruto(QList<QByteArray> Respostas, bool MantemAberta)
+    : FRespostas(std::move(Respostas)), FMantemAberta(MantemAberta),
       FEscuta(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), FParada(::eventfd(0, EFD_CLOEXEC)) {
     sockaddr_in endereco = {};
     endereco.sin_family = AF_INET;
@@ -31,6 +37,11 @@ ServidorBruto::~ServidorBruto() {
     FLinha.join();
 }
 
+QList<QByteArray> ServidorBruto::Pedidos() const {
+    const std::lock_guard trava(FTrava);
+    return FPedidos;
+}
+
 QString ServidorBruto::Url(const QString& Caminho) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(FPorta).arg(Caminho);
 }
@@ -45,14 +56,12 @@ bool ServidorBruto::Espera(int Fd) const {
 void ServidorBruto::Atende() {
     while (Espera(FEscuta.Fd())) {
         const plataforma::Descritor conexao(::accept4(FEscuta.Fd(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (conexao) {
-            ++FConexoes;
-            AtendeConexao(conexao);
-        }
+        if (conexao)
+            AtendeConexao(conexao, FRespostas.at(std::min<qsizetype>(FConexoes++, FRespostas.size() - 1)));
     }
 }
 
-void ServidorBruto::AtendeConexao(const plataforma::Descritor& Conexao) {
+void ServidorBruto::AtendeConexao(const plataforma::Descritor& Conexao, const QByteArray& Resposta) {
     // The request head is read (and forgotten) before the answer goes out.
     QByteArray pedido;
     while (!pedido.contains("\r\n\r\n") && pedido.size() < 65536) {
@@ -64,10 +73,14 @@ void ServidorBruto::AtendeConexao(const plataforma::Descritor& Conexao) {
             return;
         pedido.append(bloco, lidos);
     }
+    {
+        const std::lock_guard trava(FTrava);
+        FPedidos.append(pedido.left(pedido.indexOf("\r\n\r\n") + 4));
+    }
     qsizetype enviados = 0;
-    while (enviados < FResposta.size()) {
-        const ssize_t n = ::send(Conexao.Fd(), FResposta.constData() + enviados,
-                                 static_cast<size_t>(FResposta.size() - enviados), MSG_NOSIGNAL);
+    while (enviados < Resposta.size()) {
+        const ssize_t n = ::send(Conexao.Fd(), Resposta.constData() + enviados,
+                                 static_cast<size_t>(Resposta.size() - enviados), MSG_NOSIGNAL);
         if (n <= 0)
             return;
         enviados += n;
