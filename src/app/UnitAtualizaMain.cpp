@@ -287,6 +287,9 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
     PageControl->setCurrentIndex(Pagina);
     // Entering "Downloads/Versão" or "Atualização" starts that page's phase
     // here, inside the click that led to it.
+    if (Pagina == PaginaAtualizacao) {
+        InstalaAtualizacoes();
+    }
 }
 
 void TFormRenovexMain::CancelaAtualizacao() {
@@ -302,6 +305,13 @@ void TFormRenovexMain::CancelaAtualizacao() {
 }
 
 void TFormRenovexMain::PedeFim() {
+    // Ending the event loop now would end the waits of the installation as
+    // well (the extraction, the conversion program): the row being installed
+    // finishes first.
+    if (Instalando) {
+        FFimPedido = true;
+        return;
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
@@ -354,6 +364,10 @@ void TFormRenovexMain::IniciaInstalacao() {
 void TFormRenovexMain::TerminaInstalacao() {
     MostraBotaoFechar(true);
     Instalando = false;
+    if (FFimPedido) {
+        FFimPedido = false;
+        PedeFim();
+    }
 }
 
 // Changing the title-bar buttons recreates the native window, which hides it.
