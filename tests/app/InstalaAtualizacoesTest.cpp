@@ -104,12 +104,17 @@ protected:
         QDir().mkpath(janela->PastaTemp);
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+        // The first page's check opens the chosen company database.
+        janela->VerificaUsuarios();
         QObject::connect(Lista(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int coluna) {
             if (coluna == 4) {
                 passos[item->text(6)].append(item->text(4));
             }
         });
     }
+
+    // "&Instalar" leads to page 3, whose phase runs as it is entered.
+    void Instala() { janela->MostraPagina(TFormRenovexMain::PaginaAtualizacao); }
 
     QTreeWidget* Lista() const { return janela->findChild<QTreeWidget*>(QStringLiteral("ListInstala")); }
 
@@ -155,9 +160,17 @@ TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
     Linha(QStringLiteral("KTR"));
     Linha(QStringLiteral("BQ"));
 
+    // Page 3 while the second row's program runs, and at the end.
+    const QString telas = Sandbox::PastaTelas();
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(6) == QLatin1String("BQ") && item->text(4) == QLatin1String("Executando")) {
+            EXPECT_TRUE(janela->grab().save(telas + QStringLiteral("/TFormRenovexMain-3-instalando.png")));
+        }
+    });
     QString titulo, mensagem;
     suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
-    janela->InstalaAtualizacoes();
+    Instala();
+    EXPECT_TRUE(janela->grab().save(telas + QStringLiteral("/TFormRenovexMain-3-concluido.png")));
 
     EXPECT_EQ(mensagem, QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
     EXPECT_EQ(passos["KTR"], (QStringList{"Verificando", "Descompactando", "Instalando", "Relatórios",
@@ -165,7 +178,6 @@ TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
     EXPECT_EQ(passos["BQ"],
               (QStringList{"Verificando", "Descompactando", "Instalando", "Executando", "Concluido"}));
     EXPECT_EQ(LeArquivo(ktr), Programa(QStringLiteral("KTR"), 101));
-    EXPECT_EQ(QFileInfo(ktr).permissions() & 0x0FFF, QFileInfo(ktr).permissions() & 0x0FFF);
     EXPECT_EQ(QFile::permissions(ktr), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                            QFileDevice::WriteUser | QFileDevice::ExeUser |
@@ -182,7 +194,7 @@ TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
               QStringLiteral("Instalada(s) 2 sistema(s) com sucesso!"));
     EXPECT_FALSE(janela->Instalando);
     EXPECT_EQ(QDir(base + QStringLiteral("/KTR")).entryList(QDir::Hidden | QDir::Files),
-              (QStringList{"KTR.EXE", "conversoes.log"}))
+              (QStringList{"conversoes.log", "KTR.EXE"}))
         << "nothing of the replacement is left beside the program";
 }
 
@@ -198,7 +210,7 @@ TEST_F(InstalacaoTest, ManualModeAsksForAMissingProgramAndSkipsTheRowOnNo) {
 
     QString titulo, mensagem;
     suporte::LeEClicaNoModal(QStringLiteral("No"), titulo, mensagem);
-    janela->InstalaAtualizacoes();
+    Instala();
 
     EXPECT_EQ(mensagem, QStringLiteral("Aviso: O arquivo instalado (para atualização) ") + base +
                             QStringLiteral("/KTR/KTR.EXE não foi encontrado! Deseja INSTALAR mesmo assim?"));
@@ -229,7 +241,7 @@ TEST_F(InstalacaoTest, AProgramInUseIsWaitedForWhenTheQuestionTimesOut) {
         // final information is answered next.
         suporte::ClicaNoModal(QStringLiteral("OK"));
     });
-    janela->InstalaAtualizacoes();
+    Instala();
 
     EXPECT_EQ(pergunta,
               QStringLiteral("Aviso: O arquivo executável ") + ktr +
@@ -256,7 +268,7 @@ TEST_F(InstalacaoTest, AFileSizeLimitWhileReplacingLeavesTheOldProgramWhole) {
     });
     QString titulo, erro;
     suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, erro);
-    janela->InstalaAtualizacoes();
+    Instala();
     ::setrlimit(RLIMIT_FSIZE, &semLimite);
 
     EXPECT_EQ(erro, QStringLiteral("Erro ao substituir o programa instalado: ") + ktr);
@@ -277,7 +289,7 @@ TEST_F(InstalacaoTest, AReportsArchiveThatFailsPutsThePreviousProgramBack) {
     Linha(QStringLiteral("KTR"));
     QString titulo, erro;
     suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, erro);
-    janela->InstalaAtualizacoes();
+    Instala();
 
     EXPECT_EQ(erro, QStringLiteral("Erro ao descompactar relatórios do sistema: ") + ktr);
     EXPECT_EQ(LeArquivo(ktr), antigo);
@@ -294,7 +306,7 @@ TEST_F(InstalacaoTest, APackageWithoutZipdataIsNamed) {
     sem.Grava(janela->PastaTemp + QStringLiteral("AT-KTR.EXE"));
     Linha(QStringLiteral("KTR"));
     try {
-        janela->InstalaAtualizacoes();
+        Instala();
         ADD_FAILURE() << "no error";
     } catch (const EFormatoInvalido& erro) {
         EXPECT_TRUE(erro.Mensagem().contains(janela->PastaTemp + QStringLiteral("AT-KTR.EXE")))
@@ -317,7 +329,7 @@ TEST_F(InstalacaoTest, EscapeDuringAnExtractionFinishesThatRowOnly) {
             QTest::keyClick(Lista(), Qt::Key_Escape);
         }
     });
-    janela->InstalaAtualizacoes();
+    Instala();
 
     EXPECT_TRUE(janela->Cancelado);
     EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
