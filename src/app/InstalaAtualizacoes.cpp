@@ -137,13 +137,7 @@ void TFormRenovexMain::StatusInstalacao(int Row, const QString& Text) {
 
 void TFormRenovexMain::EncerraInstalacao(const QString& Mensagem) {
     LogErro(Mensagem);
-    Cancelado = true;
-    try {
-        GravaStatus(0);
-    } catch (const EOrvErro& erro) {
-        Log(erro.Mensagem());
-    }
-    PedeFim();
+    CancelaAtualizacao();
 }
 
 void TFormRenovexMain::InstalaAtualizacoes() {

@@ -273,7 +273,7 @@ TEST_F(InstalacaoTest, AFileSizeLimitWhileReplacingLeavesTheOldProgramWhole) {
 
     EXPECT_EQ(erro, QStringLiteral("Erro ao substituir o programa instalado: ") + ktr);
     EXPECT_EQ(LeArquivo(ktr), antigo);
-    EXPECT_TRUE(janela->Cancelado);
+    EXPECT_TRUE(janela->Cancelou());
     EXPECT_EQ(Status(0), QStringLiteral("Instalando"));
     EXPECT_TRUE(Execucoes(QStringLiteral("KTR")).isEmpty());
     EXPECT_EQ(QDir(base + QStringLiteral("/KTR")).entryList(QDir::Hidden | QDir::Files),
@@ -331,7 +331,7 @@ TEST_F(InstalacaoTest, EscapeDuringAnExtractionFinishesThatRowOnly) {
     });
     Instala();
 
-    EXPECT_TRUE(janela->Cancelado);
+    EXPECT_TRUE(janela->Cancelou());
     EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
     EXPECT_EQ(Execucoes(QStringLiteral("KTR")).size(), 1);
     EXPECT_EQ(Revisao(QStringLiteral("KTR")), 101);
