@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,9 +37,13 @@ QString Conversor() {
 }
 
 // A copy of the conversion program standing for one version of a system.
-QByteArray Programa(const QString& sigla, int revisao, int saida = 0) {
-    return LeArquivo(Conversor()) +
-           QStringLiteral("\n#renovex-conversor:%1:%2:%3\n").arg(sigla).arg(revisao).arg(saida).toLatin1();
+QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera = 0) {
+    return LeArquivo(Conversor()) + QStringLiteral("\n#renovex-conversor:%1:%2:%3:%4\n")
+                                        .arg(sigla)
+                                        .arg(revisao)
+                                        .arg(saida)
+                                        .arg(espera)
+                                        .toLatin1();
 }
 
 qint32 Inteiro(const QString& banco, const QString& consulta) {
@@ -337,6 +342,34 @@ TEST_F(InstalacaoTest, EscapeDuringAnExtractionFinishesThatRowOnly) {
     EXPECT_EQ(Revisao(QStringLiteral("KTR")), 101);
     EXPECT_EQ(Status(1), QStringLiteral("Pendente"));
     EXPECT_EQ(LeArquivo(bq), Programa(QStringLiteral("BQ"), 7));
+}
+
+// While the installed program converts the database the window paints but
+// takes no input: Escape then does not end the run.
+TEST_F(InstalacaoTest, TheWindowTakesNoInputWhileTheConversionRuns) {
+    Instalado(QStringLiteral("KTR"), 100);
+    Instalado(QStringLiteral("BQ"), 7);
+    CriaJanela(true);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101, 0, 1500));
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8));
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+    QString statusNoMeio;
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(4) == QLatin1String("Executando") && item->text(6) == QLatin1String("KTR")) {
+            QTimer::singleShot(500, [&] {
+                // The event loop runs while the program converts.
+                statusNoMeio = Status(0);
+                QTest::keyClick(Lista(), Qt::Key_Escape);
+            });
+        }
+    });
+    suporte::ClicaNoModal(QStringLiteral("OK"));
+    Instala();
+
+    EXPECT_EQ(statusNoMeio, QStringLiteral("Executando"));
+    EXPECT_FALSE(janela->Cancelou());
+    EXPECT_EQ(Status(1), QStringLiteral("Concluido"));
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // the program, so that the tests see how it was started.
 //
 // One build serves every system and version: what a copy stands for is in a
-// line at the end of its file, "#renovex-conversor:SIGLA:REVISAO[:SAIDA]",
+// line at the end of its file, "#renovex-conversor:SIGLA:REVISAO[:SAIDA[:MS]]"
+// (exit code, and how long the conversion takes),
 // as the demo and the tests write it after the program's own bytes.
 // Started with "--ocupa MS" it only keeps its file busy for that long.
 #include "db/ConexaoBanco.h"
@@ -27,6 +28,7 @@ struct Identidade {
     QString sigla;
     qint64 revisao = 0;
     int saida = 0;
+    unsigned long espera = 0; // ms the conversion takes
 };
 
 Identidade LeIdentidade(const QString& programa) {
@@ -44,6 +46,7 @@ Identidade LeIdentidade(const QString& programa) {
     identidade.sigla = campos.value(1);
     identidade.revisao = campos.value(2).toLongLong();
     identidade.saida = campos.value(3).toInt();
+    identidade.espera = campos.value(4).toULong();
     return identidade;
 }
 
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     const Identidade identidade = LeIdentidade(programa);
     const QString prefixo = QStringLiteral("/ATAUTO=");
     if (argumentos.value(0).startsWith(prefixo) && !identidade.sigla.isEmpty()) {
+        QThread::msleep(identidade.espera);
         try {
             Converte(argumentos[0].mid(prefixo.size()), identidade);
         } catch (const EOrvErro& erro) {
