@@ -260,15 +260,20 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
             return false;
         }
     }
+    StatusInstalacao(Linha, QStringLiteral("Executando"));
+    LogSistema(Sistema, QStringLiteral("Executando para atualização ") + c.exe);
+    try {
+        GravaStatus(0, Sigla);
+    } catch (...) {
+        substituicao->Desfaz();
+        throw;
+    }
+    // From here on the database may be converted: the new program stays.
     substituicao.reset();
-    return ExecutaConversao(Linha, Sistema, Sigla, c.exe);
+    return ExecutaConversao(Linha, Sistema, c.exe);
 }
 
-bool TFormRenovexMain::ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Sigla,
-                                        const QString& Exe) {
-    StatusInstalacao(Linha, QStringLiteral("Executando"));
-    LogSistema(Sistema, QStringLiteral("Executando para atualização ") + Exe);
-    GravaStatus(0, Sigla);
+bool TFormRenovexMain::ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe) {
     // The program opens the company database itself; the embedded engine
     // lets one process at a time have the file, so ours lets go first.
     FDConnection.Close();

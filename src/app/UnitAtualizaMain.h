@@ -151,7 +151,7 @@ private:
     bool InstalaLinha(int Linha);
     bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
     bool InstalaPacote(int Linha, TOrvSistema Sistema, const QString& Sigla, const CaminhosLinha& Caminhos);
-    bool ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Sigla, const QString& Exe);
+    bool ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe);
 
     void CarregaDefinicoesConexao();
     void FDManagerAfterLoadConnectionDefFile();
