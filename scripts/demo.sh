@@ -72,6 +72,7 @@ chave=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
 coproc SERVIDOR { exec "$bin/renovex-servidor" --pasta "$pacotes" --porta 0 --chave-acesso "$chave" 2>"$demo/servidor.log"; }
 servidor_pid=$SERVIDOR_PID
 trap 'kill "$servidor_pid" 2>/dev/null; wait "$servidor_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
 read -r -u "${SERVIDOR[0]}" linha
 endereco=${linha#Servindo em }
 "$bin/renovex-reg" add 'HKCU\Software\Orvanta\Renovex' /v Servidor /d "$endereco" /f >/dev/null
