@@ -271,10 +271,15 @@ TEST_F(InstalacaoTest, AFileSizeLimitWhileReplacingLeavesTheOldProgramWhole) {
             ::setrlimit(RLIMIT_FSIZE, &limite);
         }
     });
-    QString titulo, erro;
-    suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, erro);
+    // The limit goes as soon as the error shows: the status write that
+    // follows must reach the database.
+    QString erro;
+    suporte::RespondeModal([&](QWidget* dialogo) {
+        ::setrlimit(RLIMIT_FSIZE, &semLimite);
+        erro = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
+        suporte::Clica(dialogo, QStringLiteral("OK"));
+    });
     Instala();
-    ::setrlimit(RLIMIT_FSIZE, &semLimite);
 
     EXPECT_EQ(erro, QStringLiteral("Erro ao substituir o programa instalado: ") + ktr);
     EXPECT_EQ(LeArquivo(ktr), antigo);
