@@ -46,15 +46,6 @@ QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera
                                         .toLatin1();
 }
 
-qint32 Inteiro(const QString& banco, const QString& consulta) {
-    TConexaoBanco conexao;
-    conexao.Params().Define(QStringLiteral("Database"), banco);
-    TConsultaBanco sql(conexao);
-    sql.SetSQL({consulta});
-    sql.Open();
-    return sql.Eof() ? -1 : sql.FieldByName(QStringLiteral("VALOR")).AsInteger();
-}
-
 class InstalacaoTest : public testing::Test {
 protected:
     QString banco;
@@ -138,12 +129,12 @@ protected:
 
     QString Status(int linha) const { return Lista()->topLevelItem(linha)->text(4); }
     qint32 Revisao(const QString& sigla) const {
-        return Inteiro(
+        return suporte::ValorNoBanco(
             banco,
             QStringLiteral("SELECT VERSAO AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(NumeroSistema(sigla)));
     }
     qint32 StatusBanco(const QString& sigla) const {
-        return Inteiro(
+        return suporte::ValorNoBanco(
             banco,
             QStringLiteral("SELECT STATUS AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(NumeroSistema(sigla)));
     }
