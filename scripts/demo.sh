@@ -29,7 +29,57 @@ if [ ! -f "$conexoes" ]; then
     "$raiz/build/bin/renovex-reg" add 'HKCU\Software\Orvanta\Renovex' /v BD /d Matriz /f >/dev/null
 fi
 
+# Three installed systems, set back to their old versions on every run so
+# that each run shows a whole update: small programs of ours that, started
+# with "/ATAUTO=", convert the demo database (their row of VERSOES gets the
+# new revision and status 1). What each copy stands for is a line at its end.
+bin="$raiz/build/bin"
+base="$demo/Sistemas"
+pacotes="$demo/pacotes"
+rm -rf "$base" "$pacotes"
+mkdir -p "$base" "$pacotes" "$demo/novos/Relatorios"
+programa() { # SIGLA REVISAO DESTINO
+    { cat "$bin/renovex-conversor-teste"; printf '\n#renovex-conversor:%s:%s:0\n' "$1" "$2"; } > "$3"
+    chmod 755 "$3"
+}
+sql="DELETE FROM VERSOES;"
+numero=0
+for sistema in "KTR 120 121 5.3.0.1" "BQ 30 31 2.1.0.7" "DW 12 13 1.4.2.0"; do
+    read -r sigla antiga nova versao <<<"$sistema"
+    numero=$((numero + 1))
+    mkdir -p "$base/$sigla"
+    programa "$sigla" "$antiga" "$base/$sigla/$sigla.EXE"
+    "$bin/renovex-reg" add "HKCU\\Software\\Orvanta\\$sigla" /ve /d "$base/$sigla" /f >/dev/null
+    sql="$sql INSERT INTO VERSOES VALUES ($numero, $antiga, '1.0.0.0', 0);"
+    programa "$sigla" "$nova" "$demo/novos/$sigla"
+    relatorios=()
+    if [ "$sigla" = KTR ]; then
+        printf 'Relatório de vendas\r\n' > "$demo/novos/Relatorios/VENDAS.RPT"
+        relatorios=(--relatorios "$demo/novos/Relatorios")
+    fi
+    "$bin/renovex-pacote" --sigla "$sigla" --executavel "$demo/novos/$sigla" "${relatorios[@]}" \
+        --versao "$versao" --db "$nova" --saida "$pacotes" >/dev/null
+done
+FIREBIRD_LOCK="$demo/trava" isql-fb -q "$banco" -user SYSDBA <<SQL
+$sql
+COMMIT;
+SQL
+"$bin/renovex-reg" add 'HKCU\Software\Orvanta\Renovex' /v Base /d "$base" /f >/dev/null
+
+# The maker's web server on a free loopback port, with an access key of this
+# demo; it ends with the wizard.
+chave=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
+coproc SERVIDOR { exec "$bin/renovex-servidor" --pasta "$pacotes" --porta 0 --chave-acesso "$chave" 2>"$demo/servidor.log"; }
+servidor_pid=$SERVIDOR_PID
+trap 'kill "$servidor_pid" 2>/dev/null; wait "$servidor_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
+read -r -u "${SERVIDOR[0]}" linha
+endereco=${linha#Servindo em }
+"$bin/renovex-reg" add 'HKCU\Software\Orvanta\Renovex' /v Servidor /d "$endereco" /f >/dev/null
+"$bin/renovex-reg" add 'HKCU\Software\Orvanta\Renovex' /v ChaveAcesso /d "$chave" /f >/dev/null
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
-    exec xvfb-run -a "$raiz/build/bin/renovex" "$@"
+    xvfb-run -a "$bin/renovex" "$@"
+else
+    "$bin/renovex" "$@"
 fi
-exec "$raiz/build/bin/renovex" "$@"

@@ -286,12 +286,13 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
         PageControl->setTabVisible(i, i == Pagina);
     }
     PageControl->setCurrentIndex(Pagina);
-    // The page's phase runs here, inside the click that led to it.
+    // Entering "Downloads/Versão" or "Atualização" starts that page's phase
+    // here, inside the click that led to it.
     if (Pagina == PaginaDownloads) {
         BaixaAtualizacoes();
+    } else if (Pagina == PaginaAtualizacao) {
+        InstalaAtualizacoes();
     }
-    // "Atualização" has no phase of its own yet: the packages stay in the
-    // work folder and the page waits for "&Abortar..." ("&Fechar!").
 }
 
 void TFormRenovexMain::CancelaAtualizacao() {
@@ -307,6 +308,13 @@ void TFormRenovexMain::CancelaAtualizacao() {
 }
 
 void TFormRenovexMain::PedeFim() {
+    // Ending the event loop now would end the waits of the installation as
+    // well (the extraction, the conversion program): the row being installed
+    // finishes first.
+    if (Instalando) {
+        FFimPedido = true;
+        return;
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
@@ -359,6 +367,10 @@ void TFormRenovexMain::IniciaInstalacao() {
 void TFormRenovexMain::TerminaInstalacao() {
     MostraBotaoFechar(true);
     Instalando = false;
+    if (FFimPedido) {
+        FFimPedido = false;
+        PedeFim();
+    }
 }
 
 // Changing the title-bar buttons recreates the native window, which hides it.

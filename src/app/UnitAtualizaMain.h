@@ -21,6 +21,7 @@ class TListComboBox;
 class TInternetObj;
 class TListaRelatorio;
 class TOrvDBConnection;
+struct CaminhosLinha;
 
 // Path of the debug log: the program's path with the extension ".INF". Set at
 // start, before the window exists.
@@ -80,6 +81,16 @@ public:
 
     void IniciaInstalacao();
     void TerminaInstalacao();
+
+    // The installation phase (page "Atualização"): each row of ListInstala
+    // in turn is checked, taken out of its package, put in place, its reports
+    // extracted and its program run once to convert the database.
+    void InstalaAtualizacoes();
+    // Shows the text in the row's "Status" cell at once.
+    void StatusInstalacao(int Row, const QString& Text);
+    // "/ATAUTO=" and the chosen connection in quotes, then " /ATCONFIRMA"
+    // unless the run is automatic.
+    QString ArgumentosConversao() const;
 
     bool LeAuto() const;
     void GravaAuto(bool Valor);
@@ -176,6 +187,15 @@ private:
     void MostraBotaoFechar(bool Mostra);
     void PedeFim();
 
+    // A step of the installation failed: the message, status 0 for every
+    // listed system, and the end of the run.
+    void EncerraInstalacao(const QString& Mensagem);
+    // False when the run was ended; true when the row was done or skipped.
+    bool InstalaLinha(int Linha);
+    bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
+    bool InstalaPacote(int Linha, TOrvSistema Sistema, const QString& Sigla, const CaminhosLinha& Caminhos);
+    bool ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe);
+
     void CarregaDefinicoesConexao();
     void FDManagerAfterLoadConnectionDefFile();
     void ComboConexaoChange();
@@ -224,6 +244,9 @@ private:
     QPushButton* ButtonAbortar;
 
     QTimer* Timer;
+    // The end was asked for while the installation ran: it waits for the
+    // phase to leave, so that its waits are not cut short.
+    bool FFimPedido = false;
 
     std::atomic<bool> Cancelado{false};
     // The transfer in progress; exists only while one runs.

@@ -312,7 +312,14 @@ TEST_F(JanelaPrincipal, EscapeEndsTheProgram) {
         }
         QWidget* controle = Parte(*janela, nome);
         controle->setFocus();
-        EXPECT_EQ(suporte::RodaNoLaco([controle] { QTest::keyClick(controle, Qt::Key_Escape); }), 0)
+        // During the installation the end waits for the phase to leave.
+        EXPECT_EQ(suporte::RodaNoLaco([this, controle] {
+                      QTest::keyClick(controle, Qt::Key_Escape);
+                      if (janela->Instalando) {
+                          janela->TerminaInstalacao();
+                      }
+                  }),
+                  0)
             << nome.toStdString();
         EXPECT_TRUE(janela->Cancelou());
     }
@@ -344,13 +351,20 @@ TEST_F(JanelaPrincipal, AbortarAsksWhileInstalling) {
         janela->MostraPagina(TFormRenovexMain::PaginaAtualizacao);
         janela->IniciaInstalacao();
         const auto pergunta = Responde(resposta);
-        EXPECT_EQ(suporte::RodaNoLaco([this] { Botao(*janela, QStringLiteral("ButtonAbortar"))->click(); }),
+        // The click does not end the installation; the end it asks for comes
+        // when the phase leaves.
+        bool instalando = false;
+        EXPECT_EQ(suporte::RodaNoLaco([this, &instalando] {
+                      Botao(*janela, QStringLiteral("ButtonAbortar"))->click();
+                      instalando = janela->Instalando;
+                      janela->TerminaInstalacao();
+                  }),
                   codigo);
         EXPECT_EQ(pergunta->texto,
                   QStringLiteral("Aviso: As instalações não foram concluídas. Tem certeza que deseja "
                                  "abortar as instalações?"));
         EXPECT_EQ(janela->Cancelou(), codigo == 0) << resposta.toStdString();
-        EXPECT_TRUE(janela->Instalando);
+        EXPECT_TRUE(instalando);
     }
 }
 

@@ -53,19 +53,9 @@ QString BDNoRegistro() {
     return valor ? valor->ComoTexto().value_or(QStringLiteral("<não texto>")) : QStringLiteral("<ausente>");
 }
 
-// A value read from a database through a connection of the test's own.
-qint32 Inteiro(const QString& banco, const QString& consulta) {
-    TConexaoBanco conexao;
-    conexao.Params().Define(QStringLiteral("Database"), banco);
-    TConsultaBanco sql(conexao);
-    sql.SetSQL({consulta});
-    sql.Open();
-    return sql.Eof() ? -1 : sql.FieldByName(QStringLiteral("VALOR")).AsInteger();
-}
-
 qint32 StatusDe(const QString& banco, int sistema) {
-    return Inteiro(banco,
-                   QStringLiteral("SELECT STATUS AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(sistema));
+    return suporte::ValorNoBanco(
+        banco, QStringLiteral("SELECT STATUS AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(sistema));
 }
 
 QString Login(const QString& usuario, const QString& maquina, const QString& programa, const QString& filial,
@@ -364,9 +354,10 @@ TEST_F(StatusNoBanco, CancelWithAnEmptyDownloadListTouchesNothing) {
     EXPECT_TRUE(janela->Cancelou());
     EXPECT_EQ(modais.Titulos(), QStringList());
     EXPECT_EQ(Status(), (std::vector<qint32>{5, 5, 5}));
-    EXPECT_EQ(Inteiro(banco, QStringLiteral(
-                                 "SELECT COUNT(*) AS VALOR FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0")),
-              1);
+    EXPECT_EQ(
+        suporte::ValorNoBanco(
+            banco, QStringLiteral("SELECT COUNT(*) AS VALOR FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0")),
+        1);
 }
 
 TEST_F(StatusNoBanco, CancelWritesStatusZeroForTheListedSystems) {

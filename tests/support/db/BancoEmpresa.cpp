@@ -35,6 +35,15 @@ void ExecutaNoBanco(const QString& caminho, const QStringList& comandos) {
     }
 }
 
+qint32 ValorNoBanco(const QString& caminho, const QString& consulta) {
+    TConexaoBanco conexao;
+    conexao.Params().Define(QStringLiteral("Database"), caminho);
+    TConsultaBanco sql(conexao);
+    sql.SetSQL({consulta});
+    sql.Open();
+    return sql.Eof() ? -1 : sql.FieldByName(QStringLiteral("VALOR")).AsInteger();
+}
+
 void CriaBancoEmpresa(const QString& caminho) {
     CriaBanco(caminho);
     ExecutaNoBanco(caminho, {QStringLiteral("CREATE TABLE ACESSOS (USUARIO VARCHAR(30), MAQUINA VARCHAR(60), "

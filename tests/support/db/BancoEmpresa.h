@@ -20,6 +20,10 @@ void CriaBancoEmpresa(const QString& caminho);
 // Runs statements, one after the other, on a database opened embedded.
 void ExecutaNoBanco(const QString& caminho, const QStringList& comandos);
 
+// The column VALOR of the first row a query answers, read through a
+// connection of the test's own; -1 when there is no row.
+qint32 ValorNoBanco(const QString& caminho, const QString& consulta);
+
 // Adds a connection definition to the program's connection-definition file,
 // found as the program finds it, so that a window created afterwards lists
 // it. Parameters with an empty value are left out.

@@ -1,0 +1,371 @@
+// The installation phase against real packages of renovex-pacote, installed
+// systems that are small conversion programs of ours, and an embedded company
+// database, with the download list filled as the download phase leaves it.
+#include "app/UnitAtualizaMain.h"
+#include "db/ConexaoBanco.h"
+#include "platform/OrvExcecoes.h"
+#include "platform/PeImage.h"
+#include "platform/RegistryStore.h"
+#include "support/Arquivos.h"
+#include "support/Dialogos.h"
+#include "support/Sandbox.h"
+#include "support/db/BancoEmpresa.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/resource.h>
+
+using suporte::LeArquivo;
+using suporte::Sandbox;
+
+namespace {
+
+const QString Conexao = QStringLiteral("Matriz Sul");
+
+QString Conversor() {
+    return Sandbox::PastaBinarios() + QStringLiteral("/renovex-conversor-teste");
+}
+
+// A copy of the conversion program standing for one version of a system.
+QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera = 0) {
+    return LeArquivo(Conversor()) + QStringLiteral("\n#renovex-conversor:%1:%2:%3:%4\n")
+                                        .arg(sigla)
+                                        .arg(revisao)
+                                        .arg(saida)
+                                        .arg(espera)
+                                        .toLatin1();
+}
+
+class InstalacaoTest : public testing::Test {
+protected:
+    QString banco;
+    QString base = Sandbox::NovaPasta(QStringLiteral("Sistemas"));
+    QString novos = Sandbox::NovaPasta(QStringLiteral("novos"));
+    std::unique_ptr<TFormRenovexMain> janela;
+    // Every status each row went through, in order.
+    std::map<QString, QStringList> passos;
+
+    void SetUp() override {
+        banco = suporte::CriaConexaoEmpresa(Conexao, 1);
+        plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
+            .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("BD"),
+                        plataforma::ValorRegistro::Texto(Conexao));
+    }
+
+    void TearDown() override { ::setrlimit(RLIMIT_FSIZE, &semLimite); }
+
+    // The installed system: its folder and its program (mode 0750).
+    QString Instalado(const QString& sigla, int revisao) {
+        const QString exe =
+            base + QLatin1Char('/') + sigla + QLatin1Char('/') + ExecutavelSistema(SistemaDaSigla(sigla));
+        suporte::GravaArquivo(exe, Programa(sigla, revisao));
+        QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        suporte::ExecutaNoBanco(banco,
+                                {QStringLiteral("INSERT INTO VERSOES (SISTEMA, VERSAO, SISVER, STATUS) "
+                                                "VALUES (%1, %2, '1.0.0.0', 0)")
+                                     .arg(NumeroSistema(sigla))
+                                     .arg(revisao)});
+        return exe;
+    }
+
+    // The package of a new version, built by renovex-pacote into the work folder.
+    void Pacote(const QString& sigla, const QByteArray& programa, const QStringList& extras = {}) {
+        const QString exe = novos + QLatin1Char('/') + sigla + QStringLiteral(".novo");
+        suporte::GravaArquivo(exe, programa);
+        QProcess pacote;
+        pacote.start(Sandbox::PastaBinarios() + QStringLiteral("/renovex-pacote"),
+                     QStringList{"--sigla", sigla, "--executavel", exe, "--saida", novos} + extras);
+        ASSERT_TRUE(pacote.waitForFinished(60000));
+        ASSERT_EQ(pacote.exitCode(), 0) << pacote.readAllStandardError().toStdString();
+        const QString nome = PacoteSistema(SistemaDaSigla(sigla));
+        QFile::remove(janela->PastaTemp + nome);
+        ASSERT_TRUE(QFile::copy(novos + QLatin1Char('/') + nome, janela->PastaTemp + nome));
+    }
+
+    void CriaJanela(bool automatico) {
+        janela = std::make_unique<TFormRenovexMain>();
+        janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(automatico);
+        janela->PastaBase = base;
+        QDir().mkpath(janela->PastaTemp);
+        janela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+        // The first page's check opens the chosen company database.
+        janela->VerificaUsuarios();
+        QObject::connect(Lista(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int coluna) {
+            if (coluna == 4) {
+                passos[item->text(6)].append(item->text(4));
+            }
+        });
+    }
+
+    // "&Instalar" leads to page 3, whose phase runs as it is entered.
+    void Instala() { janela->MostraPagina(TFormRenovexMain::PaginaAtualizacao); }
+
+    QTreeWidget* Lista() const { return janela->findChild<QTreeWidget*>(QStringLiteral("ListInstala")); }
+
+    // A row as the download phase leaves it, in both lists.
+    void Linha(const QString& sigla) {
+        const QString pacote = PacoteSistema(SistemaDaSigla(sigla));
+        auto* downloads = janela->findChild<QTreeWidget*>(QStringLiteral("ListDownloads"));
+        downloads->addTopLevelItem(new QTreeWidgetItem({QString::number(downloads->topLevelItemCount() + 1),
+                                                        Descricao(SistemaDaSigla(sigla)), pacote, QString(),
+                                                        QString(), QStringLiteral("2.0.0.0"), sigla}));
+        Lista()->addTopLevelItem(new QTreeWidgetItem(
+            {QString::number(Lista()->topLevelItemCount() + 1), Descricao(SistemaDaSigla(sigla)),
+             QStringLiteral("2.0.0.0"), base + QLatin1Char('/') + sigla, QStringLiteral("Pendente"), pacote,
+             sigla}));
+    }
+
+    QString Status(int linha) const { return Lista()->topLevelItem(linha)->text(4); }
+    qint32 Revisao(const QString& sigla) const {
+        return suporte::ValorNoBanco(
+            banco,
+            QStringLiteral("SELECT VERSAO AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(NumeroSistema(sigla)));
+    }
+    qint32 StatusBanco(const QString& sigla) const {
+        return suporte::ValorNoBanco(
+            banco,
+            QStringLiteral("SELECT STATUS AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(NumeroSistema(sigla)));
+    }
+    QStringList Execucoes(const QString& sigla) const {
+        const QByteArray log = LeArquivo(base + QLatin1Char('/') + sigla + QStringLiteral("/conversoes.log"));
+        return QString::fromUtf8(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    struct rlimit semLimite = {RLIM_INFINITY, RLIM_INFINITY};
+};
+
+TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    Instalado(QStringLiteral("BQ"), 7);
+    CriaJanela(true);
+    suporte::GravaArquivo(novos + QStringLiteral("/rel/vendas.rpt"), "vendas");
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101), {"--relatorios", novos + "/rel"});
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8));
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+
+    // Page 3 while the second row's program runs, and at the end.
+    const QString telas = Sandbox::PastaTelas();
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(6) == QLatin1String("BQ") && item->text(4) == QLatin1String("Executando")) {
+            EXPECT_TRUE(janela->grab().save(telas + QStringLiteral("/TFormRenovexMain-3-instalando.png")));
+        }
+    });
+    QString titulo, mensagem;
+    suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
+    Instala();
+    EXPECT_TRUE(janela->grab().save(telas + QStringLiteral("/TFormRenovexMain-3-concluido.png")));
+
+    EXPECT_EQ(mensagem, QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
+    EXPECT_EQ(passos["KTR"], (QStringList{"Verificando", "Descompactando", "Instalando", "Relatórios",
+                                          "Executando", "Concluido"}));
+    EXPECT_EQ(passos["BQ"],
+              (QStringList{"Verificando", "Descompactando", "Instalando", "Executando", "Concluido"}));
+    EXPECT_EQ(LeArquivo(ktr), Programa(QStringLiteral("KTR"), 101));
+    EXPECT_EQ(QFile::permissions(ktr), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ExeUser |
+                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    EXPECT_EQ(LeArquivo(base + QStringLiteral("/KTR/Relatórios/vendas.rpt")), QByteArray("vendas"));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/BQ/Relatórios")));
+    // The connection name with its blank arrives as one argument.
+    EXPECT_EQ(Execucoes(QStringLiteral("KTR")), QStringList{"/ATAUTO=" + Conexao});
+    EXPECT_EQ(Execucoes(QStringLiteral("BQ")), QStringList{"/ATAUTO=" + Conexao});
+    EXPECT_EQ(Revisao(QStringLiteral("KTR")), 101);
+    EXPECT_EQ(Revisao(QStringLiteral("BQ")), 8);
+    EXPECT_EQ(StatusBanco(QStringLiteral("KTR")), 1);
+    EXPECT_EQ(janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"))->text(),
+              QStringLiteral("Instalada(s) 2 sistema(s) com sucesso!"));
+    EXPECT_FALSE(janela->Instalando);
+    EXPECT_EQ(QDir(base + QStringLiteral("/KTR")).entryList(QDir::Hidden | QDir::Files),
+              (QStringList{"conversoes.log", "KTR.EXE"}))
+        << "nothing of the replacement is left beside the program";
+}
+
+TEST_F(InstalacaoTest, ManualModeAsksForAMissingProgramAndSkipsTheRowOnNo) {
+    Instalado(QStringLiteral("BQ"), 7);
+    QDir().mkpath(base + QStringLiteral("/KTR"));
+    suporte::ExecutaNoBanco(banco, {QStringLiteral("INSERT INTO VERSOES VALUES (1, 100, '1.0.0.0', 0)")});
+    CriaJanela(false);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8, 3)); // ends with exit code 3
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+
+    QString titulo, mensagem;
+    suporte::LeEClicaNoModal(QStringLiteral("No"), titulo, mensagem);
+    Instala();
+
+    EXPECT_EQ(mensagem, QStringLiteral("Aviso: O arquivo instalado (para atualização) ") + base +
+                            QStringLiteral("/KTR/KTR.EXE não foi encontrado! Deseja INSTALAR mesmo assim?"));
+    EXPECT_EQ(Status(0), QStringLiteral("Verificando"));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/KTR/KTR.EXE")));
+    EXPECT_EQ(Status(1), QStringLiteral("Concluido")) << "a non-zero exit code is not examined";
+    EXPECT_EQ(Execucoes(QStringLiteral("BQ")), (QStringList{"/ATAUTO=" + Conexao + "\t/ATCONFIRMA"}));
+    EXPECT_EQ(janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"))->text(),
+              QStringLiteral("Instalada(s) 2 sistema(s) com sucesso!"));
+    EXPECT_EQ(janela->findChild<QPushButton*>(QStringLiteral("ButtonAbortar"))->text(),
+              QStringLiteral("&Fechar!"));
+}
+
+TEST_F(InstalacaoTest, AProgramInUseIsWaitedForWhenTheQuestionTimesOut) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    CriaJanela(true);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
+    Linha(QStringLiteral("KTR"));
+    QProcess emUso;
+    emUso.start(ktr, {"--ocupa", "2500"});
+    ASSERT_TRUE(emUso.waitForStarted());
+
+    QString titulo, pergunta;
+    suporte::RespondeModal([&](QWidget* dialogo) {
+        titulo = dialogo->windowTitle();
+        pergunta = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
+        // Nobody answers: the question presses Yes by itself after 5 s. The
+        // final information is answered next.
+        suporte::ClicaNoModal(QStringLiteral("OK"));
+    });
+    Instala();
+
+    EXPECT_EQ(pergunta,
+              QStringLiteral("Aviso: O arquivo executável ") + ktr +
+                  QStringLiteral(" está em uso e não pode ser atualizado! Deseja tentar novamente?"));
+    EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
+    EXPECT_EQ(LeArquivo(ktr), Programa(QStringLiteral("KTR"), 101));
+    emUso.waitForFinished();
+}
+
+// Failures that end the run: the error is shown, every listed system gets
+// status 0, the end of the program is asked for, and the installed program
+// is the previous one.
+TEST_F(InstalacaoTest, AFileSizeLimitWhileReplacingLeavesTheOldProgramWhole) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    const QByteArray antigo = LeArquivo(ktr);
+    CriaJanela(true);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101) + QByteArray(4 * 1024 * 1024, 'x'));
+    Linha(QStringLiteral("KTR"));
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(4) == QLatin1String("Instalando")) {
+            const struct rlimit limite = {1024 * 1024, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limite);
+        }
+    });
+    // The limit goes as soon as the error shows: the status write that
+    // follows must reach the database.
+    QString erro;
+    suporte::RespondeModal([&](QWidget* dialogo) {
+        ::setrlimit(RLIMIT_FSIZE, &semLimite);
+        erro = dialogo->findChild<QLabel*>(QStringLiteral("Message"))->text();
+        suporte::Clica(dialogo, QStringLiteral("OK"));
+    });
+    Instala();
+
+    EXPECT_EQ(erro, QStringLiteral("Erro ao substituir o programa instalado: ") + ktr);
+    EXPECT_EQ(LeArquivo(ktr), antigo);
+    EXPECT_TRUE(janela->Cancelou());
+    EXPECT_EQ(Status(0), QStringLiteral("Instalando"));
+    EXPECT_TRUE(Execucoes(QStringLiteral("KTR")).isEmpty());
+    EXPECT_EQ(QDir(base + QStringLiteral("/KTR")).entryList(QDir::Hidden | QDir::Files),
+              QStringList{"KTR.EXE"});
+}
+
+TEST_F(InstalacaoTest, AReportsArchiveThatFailsPutsThePreviousProgramBack) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    const QByteArray antigo = LeArquivo(ktr);
+    CriaJanela(true);
+    suporte::GravaArquivo(novos + QStringLiteral("/KTR.ZIP"), "isto não é um arquivo compactado");
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101), {"--relatorios", novos + "/KTR.ZIP"});
+    Linha(QStringLiteral("KTR"));
+    QString titulo, erro;
+    suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, erro);
+    Instala();
+
+    EXPECT_EQ(erro, QStringLiteral("Erro ao descompactar relatórios do sistema: ") + ktr);
+    EXPECT_EQ(LeArquivo(ktr), antigo);
+    EXPECT_EQ(Status(0), QStringLiteral("Relatórios"));
+    EXPECT_TRUE(Execucoes(QStringLiteral("KTR")).isEmpty());
+    EXPECT_EQ(StatusBanco(QStringLiteral("KTR")), 0);
+}
+
+TEST_F(InstalacaoTest, APackageWithoutZipdataIsNamed) {
+    Instalado(QStringLiteral("KTR"), 100);
+    CriaJanela(true);
+    plataforma::PeWriter sem;
+    sem.AdicionaRcData(QStringLiteral("OUTRO"), "x");
+    sem.Grava(janela->PastaTemp + QStringLiteral("AT-KTR.EXE"));
+    Linha(QStringLiteral("KTR"));
+    try {
+        Instala();
+        ADD_FAILURE() << "no error";
+    } catch (const EFormatoInvalido& erro) {
+        EXPECT_TRUE(erro.Mensagem().contains(janela->PastaTemp + QStringLiteral("AT-KTR.EXE")))
+            << erro.Mensagem().toStdString();
+    }
+    EXPECT_FALSE(janela->Instalando);
+    EXPECT_EQ(Status(0), QStringLiteral("Descompactando"));
+}
+
+TEST_F(InstalacaoTest, EscapeDuringAnExtractionFinishesThatRowOnly) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    const QString bq = Instalado(QStringLiteral("BQ"), 7);
+    CriaJanela(true);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8));
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(4) == QLatin1String("Descompactando")) {
+            QTest::keyClick(Lista(), Qt::Key_Escape);
+        }
+    });
+    Instala();
+
+    EXPECT_TRUE(janela->Cancelou());
+    EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
+    EXPECT_EQ(Execucoes(QStringLiteral("KTR")).size(), 1);
+    EXPECT_EQ(Revisao(QStringLiteral("KTR")), 101);
+    EXPECT_EQ(Status(1), QStringLiteral("Pendente"));
+    EXPECT_EQ(LeArquivo(bq), Programa(QStringLiteral("BQ"), 7));
+}
+
+// While the installed program converts the database the window paints but
+// takes no input: Escape then does not end the run.
+TEST_F(InstalacaoTest, TheWindowTakesNoInputWhileTheConversionRuns) {
+    Instalado(QStringLiteral("KTR"), 100);
+    Instalado(QStringLiteral("BQ"), 7);
+    CriaJanela(true);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101, 0, 1500));
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8));
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+    QString statusNoMeio;
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(4) == QLatin1String("Executando") && item->text(6) == QLatin1String("KTR")) {
+            QTimer::singleShot(500, [&] {
+                // The event loop runs while the program converts.
+                statusNoMeio = Status(0);
+                QTest::keyClick(Lista(), Qt::Key_Escape);
+            });
+        }
+    });
+    suporte::ClicaNoModal(QStringLiteral("OK"));
+    Instala();
+
+    EXPECT_EQ(statusNoMeio, QStringLiteral("Executando"));
+    EXPECT_FALSE(janela->Cancelou());
+    EXPECT_EQ(Status(1), QStringLiteral("Concluido"));
+}
+
+} // namespace
