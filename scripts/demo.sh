@@ -69,7 +69,7 @@ SQL
 # The maker's web server on a free loopback port, with an access key of this
 # demo; it ends with the wizard.
 chave=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
-coproc SERVIDOR { exec "$bin/renovex-servidor" --pasta "$pacotes" --porta 0 --chave-acesso "$chave" 2>"$demo/servidor.log"; }
+coproc SERVIDOR { RENOVEX_CHAVE_ACESSO="$chave" exec "$bin/renovex-servidor" --pasta "$pacotes" --porta 0 2>"$demo/servidor.log"; }
 servidor_pid=$SERVIDOR_PID
 trap 'kill "$servidor_pid" 2>/dev/null; wait "$servidor_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
