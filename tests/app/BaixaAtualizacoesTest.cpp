@@ -110,9 +110,15 @@ TEST_F(Downloads, AutomaticModePressesInstalarItself) {
     Instala({TOrvSistema::KTR});
     SitePublicado site({{TOrvSistema::KTR, Bytes(1000, 1)}});
     Cria(true);
-    const suporte::ObservaModais modais;
+    // The bytes published here are no update package: the installation that
+    // "&Instalar" started on its own says so, naming the package, and that is
+    // the only window the run shows.
+    QString titulo;
+    QString mensagem;
+    suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
     EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
-    EXPECT_EQ(modais.Titulos(), QStringList());
+    EXPECT_EQ(titulo, QStringLiteral("Erro"));
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("AT-KTR.EXE"))) << mensagem.toStdString();
     EXPECT_EQ(Linhas(QStringLiteral("ListInstala")).size(), 1);
     EXPECT_EQ(Pagina(), QStringLiteral("Atualização"));
 }
@@ -345,6 +351,7 @@ TEST_F(Downloads, CutTransferResumes) {
         .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("Servidor"),
                     plataforma::ValorRegistro::Texto(servidor.Url(QString())));
     Cria(true);
+    suporte::ClicaNoModal(QStringLiteral("OK")); // the installation's word on bytes that are no package
     EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
 
     EXPECT_EQ(faixas, (std::vector<std::string>{"", "bytes=" + std::to_string(metade) + "-"}));

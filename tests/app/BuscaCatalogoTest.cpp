@@ -179,7 +179,10 @@ TEST_P(Revisao, QuestionAndItsAnswer) {
         EXPECT_EQ(revisoes, (QStringList{QStringLiteral("Aviso Importante"), QStringLiteral("310"),
                                          QStringLiteral("311")}));
     } else {
-        EXPECT_EQ(modais->Titulos(), QStringList());
+        // No revision question. In automatic mode the installation starts on
+        // its own, and its word on the bytes published here (no update
+        // package) is the one window.
+        EXPECT_EQ(modais->Titulos(), caso.automatico ? QStringList{QStringLiteral("Erro")} : QStringList());
     }
     EXPECT_EQ(janela->Cancelou(), !caso.continua);
     // Refused: the run ends without a message and nothing is listed; the

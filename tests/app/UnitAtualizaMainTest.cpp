@@ -177,6 +177,8 @@ TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
     Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
     EXPECT_EQ(AbasVisiveis(*janela), QStringList{QStringLiteral("Downloads/Versão")});
     EXPECT_EQ(AbaAtual(*janela), QStringLiteral("Downloads/Versão"));
+    // The site publishes bytes that are no package: the installation says so.
+    suporte::ClicaNoModal(QStringLiteral("OK"));
     Botao(*janela, QStringLiteral("ButtonAvancar2"))->click();
     EXPECT_EQ(AbasVisiveis(*janela), QStringList{QStringLiteral("Atualização")});
     EXPECT_EQ(AbaAtual(*janela), QStringLiteral("Atualização"));
@@ -188,6 +190,10 @@ TEST_F(JanelaPrincipal, AvancarStoresTheAutomaticMode) {
     for (const bool marcado : {true, false}) {
         Cria();
         Parte<QCheckBox>(*janela, QStringLiteral("CheckBoxAutoUpdate"))->setChecked(marcado);
+        if (marcado) {
+            // The installation starts on its own and finds the published bytes are no package.
+            suporte::ClicaNoModal(QStringLiteral("OK"));
+        }
         Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
         const auto valor =
             RegistryStore(RaizRegistro::CurrentUser).LeValor(ChaveRenovex, QStringLiteral("Auto"));
