@@ -1,6 +1,7 @@
 #include "certs/BancoCertificados.h"
 #include "certs/Xmlsec.h"
 #include "support/Sandbox.h"
+#include "tools/ExecutaFerramenta.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,21 +14,10 @@ using certs_teste::OidCNPJ;
 
 namespace {
 
-struct Resultado {
-    int codigo = -1;
-    QString saida;
-    QString erros;
-};
-
 Resultado Executa(const QStringList& argumentos, const QByteArray& entrada = {}) {
     QProcess processo;
-    processo.start(suporte::Sandbox::PastaBinarios() + QStringLiteral("/renovex-assina"), argumentos);
-    processo.write(entrada);
-    processo.closeWriteChannel();
-    EXPECT_TRUE(processo.waitForFinished(60000)) << argumentos.join(' ').toStdString();
-    return {processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
-            QString::fromUtf8(processo.readAllStandardOutput()),
-            QString::fromUtf8(processo.readAllStandardError())};
+    return ExecutaFerramenta(processo, suporte::Sandbox::PastaBinarios() + QStringLiteral("/renovex-assina"),
+                             argumentos, entrada);
 }
 
 QByteArray Nota(int Numero) {

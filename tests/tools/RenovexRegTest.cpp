@@ -2,6 +2,7 @@
 #include "support/Aberturas.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
+#include "tools/ExecutaFerramenta.h"
 #include "util/OrvRegistry.h"
 
 #include <QFile>
@@ -23,12 +24,6 @@ QString Programa() {
     return suporte::Sandbox::PastaBinarios() + QStringLiteral("/renovex-reg");
 }
 
-struct Resultado {
-    int codigo = -1;
-    QString saida;
-    QString erros;
-};
-
 // Runs renovex-reg; pastaRegistro moves the store elsewhere than the sandbox's.
 Resultado Executa(const QStringList& argumentos, const QByteArray& entrada = {},
                   const QString& pastaRegistro = {}) {
@@ -38,13 +33,7 @@ Resultado Executa(const QStringList& argumentos, const QByteArray& entrada = {},
         ambiente.insert("ORVANTA_REGISTRY_DIR", pastaRegistro);
         processo.setProcessEnvironment(ambiente);
     }
-    processo.start(Programa(), argumentos);
-    processo.write(entrada);
-    processo.closeWriteChannel();
-    EXPECT_TRUE(processo.waitForFinished(60000)) << argumentos.join(' ').toStdString();
-    return {processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
-            QString::fromUtf8(processo.readAllStandardOutput()),
-            QString::fromUtf8(processo.readAllStandardError())};
+    return ExecutaFerramenta(processo, Programa(), argumentos, entrada);
 }
 
 QByteArray BytesDaStore() {
