@@ -3,7 +3,6 @@
 // of renovex-pacote, and the company database that every installed system
 // converts once its new program is in place.
 #include "app/Assistente.h"
-#include "db/SenhaConexao.h"
 #include "platform/RegistryStore.h"
 #include "support/Arquivos.h"
 #include "support/SistemaConversor.h"
@@ -183,14 +182,7 @@ TEST_F(AtualizacaoCompleta, AutomaticRunAgainstAFirebirdServer) {
     const QString remoto = servidor.PastaDados() + QStringLiteral("/EMPRESA.FDB");
     ASSERT_TRUE(QFile::copy(modelo, remoto));
     const QString conexao = QStringLiteral("Matriz Remota");
-    suporte::DefineConexao(conexao,
-                           {{QStringLiteral("DriverID"), QStringLiteral("FB")},
-                            {QStringLiteral("Server"), servidor.Servidor()},
-                            {QStringLiteral("Database"), remoto},
-                            {QStringLiteral("Protocol"), QStringLiteral("TCPIP")},
-                            {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")},
-                            {QStringLiteral("xPassword"), CodificaSenha(suporte::ServidorFirebird::Senha())},
-                            {QStringLiteral("Empresa"), QStringLiteral("1")}});
+    servidor.DefineConexao(conexao, remoto, 1);
     UsaConexao(conexao);
 
     Atualiza();
