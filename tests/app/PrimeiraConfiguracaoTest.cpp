@@ -130,7 +130,7 @@ TEST_F(PrimeiroInicio, DaPerguntaAConexaoNovaNaPrimeiraPagina) {
     EXPECT_EQ(Itens(), QStringList({QStringLiteral("001. Nova")}));
     EXPECT_EQ(BaseNoRegistro(), FBase);
     EXPECT_EQ(janela->PastaBase, FBase);
-    EXPECT_FALSE(janela->Cancelado);
+    EXPECT_FALSE(janela->Cancelou());
     const QStringList linhas = janela->DebugStr.split(u'\r');
     for (const QString& esperada :
          {QStringLiteral("Incluindo uma conexão (NOVA)"), QStringLiteral("Agora existe(m) 1 conexão(ões)!"),
@@ -146,7 +146,7 @@ TEST_F(PrimeiroInicio, DaPerguntaAConexaoNovaNaPrimeiraPagina) {
 TEST_F(PrimeiroInicio, SemPastaBaseAExecucaoTermina) {
     RespondeTudo(false);
     janela = std::make_unique<TFormRenovexMain>();
-    EXPECT_TRUE(janela->Cancelado);
+    EXPECT_TRUE(janela->Cancelou());
     ASSERT_TRUE(FErro);
     ASSERT_EQ(FErro->size(), 1);
     EXPECT_EQ(FErro->at(0).Texto,
@@ -163,7 +163,7 @@ TEST_F(PrimeiroInicio, RespostaNaoDeixaAListaVazia) {
     janela = std::make_unique<TFormRenovexMain>();
     EXPECT_EQ(pergunta->size(), 1);
     EXPECT_TRUE(Itens().isEmpty());
-    EXPECT_FALSE(janela->Cancelado);
+    EXPECT_FALSE(janela->Cancelou());
 }
 
 } // namespace
