@@ -179,7 +179,9 @@ TEST_P(Revisao, QuestionAndItsAnswer) {
         EXPECT_EQ(revisoes, (QStringList{QStringLiteral("Aviso Importante"), QStringLiteral("310"),
                                          QStringLiteral("311")}));
     } else {
-        EXPECT_EQ(modais->Titulos(), QStringList());
+        // Automatic mode goes on to the installation, whose only message says
+        // the served bytes are no package.
+        EXPECT_EQ(modais->Titulos(), caso.automatico ? QStringList{QStringLiteral("Erro")} : QStringList());
     }
     EXPECT_EQ(janela->Cancelou(), !caso.continua);
     // Refused: the run ends without a message and nothing is listed; the

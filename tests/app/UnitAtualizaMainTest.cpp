@@ -172,6 +172,9 @@ TEST_F(JanelaPrincipal, ListRowsAlternateColours) {
 TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
     RegistraSistemaInstalado();
     const suporte::SitePublicado site(suporte::TodosPublicados());
+    // The published bytes are no packages: what the installation then
+    // says is closed at once, the pages are what counts here.
+    const suporte::ObservaModais modais;
     Cria();
     EXPECT_EQ(AbasVisiveis(*janela), QStringList{QStringLiteral("Verificação Inicial")});
     Botao(*janela, QStringLiteral("ButtonAvancar1"))->click();
@@ -185,6 +188,9 @@ TEST_F(JanelaPrincipal, OnlyTheActivePageHasATab) {
 TEST_F(JanelaPrincipal, AvancarStoresTheAutomaticMode) {
     RegistraSistemaInstalado();
     const suporte::SitePublicado site(suporte::TodosPublicados());
+    // The published bytes are no packages: what the installation then
+    // says is closed at once, the pages are what counts here.
+    const suporte::ObservaModais modais;
     for (const bool marcado : {true, false}) {
         Cria();
         Parte<QCheckBox>(*janela, QStringLiteral("CheckBoxAutoUpdate"))->setChecked(marcado);
