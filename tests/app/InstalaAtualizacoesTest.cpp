@@ -9,6 +9,7 @@
 #include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
+#include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
 
 #include <QCheckBox>
@@ -26,25 +27,12 @@
 #include <sys/resource.h>
 
 using suporte::LeArquivo;
+using suporte::Programa;
 using suporte::Sandbox;
 
 namespace {
 
 const QString Conexao = QStringLiteral("Matriz Sul");
-
-QString Conversor() {
-    return Sandbox::PastaBinarios() + QStringLiteral("/renovex-conversor-teste");
-}
-
-// A copy of the conversion program standing for one version of a system.
-QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera = 0) {
-    return LeArquivo(Conversor()) + QStringLiteral("\n#renovex-conversor:%1:%2:%3:%4\n")
-                                        .arg(sigla)
-                                        .arg(revisao)
-                                        .arg(saida)
-                                        .arg(espera)
-                                        .toLatin1();
-}
 
 class InstalacaoTest : public testing::Test {
 protected:
@@ -83,14 +71,10 @@ protected:
     void Pacote(const QString& sigla, const QByteArray& programa, const QStringList& extras = {}) {
         const QString exe = novos + QLatin1Char('/') + sigla + QStringLiteral(".novo");
         suporte::GravaArquivo(exe, programa);
-        QProcess pacote;
-        pacote.start(Sandbox::PastaBinarios() + QStringLiteral("/renovex-pacote"),
-                     QStringList{"--sigla", sigla, "--executavel", exe, "--saida", novos} + extras);
-        ASSERT_TRUE(pacote.waitForFinished(60000));
-        ASSERT_EQ(pacote.exitCode(), 0) << pacote.readAllStandardError().toStdString();
+        const QString pacote = suporte::ConstroiPacote(sigla, exe, novos, extras);
         const QString nome = PacoteSistema(SistemaDaSigla(sigla));
         QFile::remove(janela->PastaTemp + nome);
-        ASSERT_TRUE(QFile::copy(novos + QLatin1Char('/') + nome, janela->PastaTemp + nome));
+        ASSERT_TRUE(QFile::copy(pacote, janela->PastaTemp + nome));
     }
 
     void CriaJanela(bool automatico) {
@@ -139,8 +123,7 @@ protected:
             QStringLiteral("SELECT STATUS AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(NumeroSistema(sigla)));
     }
     QStringList Execucoes(const QString& sigla) const {
-        const QByteArray log = LeArquivo(base + QLatin1Char('/') + sigla + QStringLiteral("/conversoes.log"));
-        return QString::fromUtf8(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return suporte::Execucoes(base + QLatin1Char('/') + sigla);
     }
 
     struct rlimit semLimite = {RLIM_INFINITY, RLIM_INFINITY};

@@ -438,15 +438,7 @@ protected:
                     QStringLiteral("INSERT INTO VERSOES VALUES (1, 310, '3.10', 5)")});
         banco = servidor.PastaDados() + QStringLiteral("/EMPRESA.FDB");
         ASSERT_TRUE(QFile::copy(local, banco));
-        suporte::DefineConexao(
-            QStringLiteral("Remota"),
-            {{QStringLiteral("DriverID"), QStringLiteral("FB")},
-             {QStringLiteral("Server"), servidor.Servidor()},
-             {QStringLiteral("Database"), banco},
-             {QStringLiteral("Protocol"), QStringLiteral("TCPIP")},
-             {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")},
-             {QStringLiteral("xPassword"), CodificaSenha(suporte::ServidorFirebird::Senha())},
-             {QStringLiteral("Empresa"), QStringLiteral("3")}});
+        servidor.DefineConexao(QStringLiteral("Remota"), banco, 3);
         Cria();
         EXPECT_EQ(Parte<QLineEdit>(QStringLiteral("EditBancoDados"))->text(),
                   servidor.Servidor() + u':' + banco);

@@ -1,6 +1,8 @@
 #include "support/db/ServidorFirebird.h"
 
+#include "db/SenhaConexao.h"
 #include "support/Sandbox.h"
+#include "support/db/BancoEmpresa.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -125,6 +127,16 @@ ServidorFirebird::~ServidorFirebird() {
 
 QString ServidorFirebird::Servidor() const {
     return QStringLiteral("127.0.0.1/%1").arg(FPorta);
+}
+
+void ServidorFirebird::DefineConexao(const QString& Nome, const QString& Banco, int Empresa) const {
+    suporte::DefineConexao(Nome, {{QStringLiteral("DriverID"), QStringLiteral("FB")},
+                                  {QStringLiteral("Server"), Servidor()},
+                                  {QStringLiteral("Database"), Banco},
+                                  {QStringLiteral("Protocol"), QStringLiteral("TCPIP")},
+                                  {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")},
+                                  {QStringLiteral("xPassword"), CodificaSenha(Senha())},
+                                  {QStringLiteral("Empresa"), QString::number(Empresa)}});
 }
 
 void ServidorFirebird::Encerra() {

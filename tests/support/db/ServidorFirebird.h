@@ -20,6 +20,9 @@ public:
     QString Servidor() const;
     int Porta() const { return FPorta; }
     static QString Senha() { return QStringLiteral("s3nh@Teste"); }
+    // Adds the connection definition `Nome` that opens `Banco` (a file in
+    // PastaDados()) on this server as SYSDBA, for company `Empresa`.
+    void DefineConexao(const QString& Nome, const QString& Banco, int Empresa) const;
     // A folder for databases that the server opens.
     QString PastaDados() const { return FPasta + QStringLiteral("/dados"); }
 

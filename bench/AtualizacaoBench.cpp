@@ -1,0 +1,204 @@
+// A whole update of fifteen systems with 20 MiB packages, by the wizard in
+// automatic mode (downloads from the real renovex-servidor on 127.0.0.1,
+// extraction, replacement of every program, each conversion program run
+// once and ending at once) against the same steps scripted with curl, 7z and
+// cp. Several rounds in alternating order; prints the time ratio.
+#include "Medidas.h"
+#include "app/UnitAtualizaMain.h"
+#include "net/OrvServidor.h"
+#include "support/Arquivos.h"
+#include "support/Dialogos.h"
+#include "support/LacoEventos.h"
+#include "support/Sandbox.h"
+#include "support/ServidorRenovex.h"
+#include "support/SistemaConversor.h"
+#include "support/db/BancoEmpresa.h"
+#include "util/OrvRegistry.h"
+#include "zip/PacoteAtualizacao.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace medidas;
+
+constexpr qint64 TamanhoPacote = 20LL * 1024 * 1024;
+constexpr int Rodadas = 5;
+const QByteArray Chave = "chave-do-bench";
+const QString Conexao = QStringLiteral("Matriz");
+
+// The conversion program with random bytes after it up to the package's
+// size: it carries no system of its own, so it ends as soon as it has noted
+// its arguments.
+QByteArray ProgramaDoPacote(QRandomGenerator& Gerador) {
+    QByteArray programa = suporte::LeArquivo(suporte::Conversor());
+    const qsizetype inicio = programa.size();
+    programa.resize(TamanhoPacote);
+    Gerador.fillRange(reinterpret_cast<quint32*>(programa.data() + inicio), (TamanhoPacote - inicio) / 4);
+    return programa;
+}
+
+// The site's packages, built by renovex-pacote, and its catalogue.
+void CriaSite(const QString& Site) {
+    const QString novos = suporte::Sandbox::NovaPasta(QStringLiteral("novos"));
+    QRandomGenerator gerador(7);
+    QByteArray ini;
+    for (const TOrvSistema sistema : TodosSistemas) {
+        const QString exe = novos + QLatin1Char('/') + ExecutavelSistema(sistema);
+        suporte::GravaArquivo(exe, ProgramaDoPacote(gerador));
+        QFile::rename(suporte::ConstroiPacote(Sigla(sistema), exe, novos),
+                      Site + '/' + PacoteSistema(sistema));
+        QFile::remove(exe);
+        ini += "[" + Sigla(sistema).toLatin1() + "]\r\nVersao=2.0\r\nDB=0\r\nData=2024-05-17 10:30:05\r\n";
+    }
+    suporte::GravaArquivo(Site + QStringLiteral("/versoes.ini"), ini);
+}
+
+// Installed programs of every system below Base, to be replaced.
+void Instala(const QString& Base) {
+    const QByteArray antigo = suporte::LeArquivo(suporte::Conversor());
+    for (const TOrvSistema sistema : TodosSistemas) {
+        const QString exe =
+            Base + QLatin1Char('/') + Sigla(sistema) + QLatin1Char('/') + ExecutavelSistema(sistema);
+        suporte::GravaArquivo(exe, antigo);
+        QFile::setPermissions(exe, QFile::permissions(suporte::Conversor()));
+    }
+}
+
+// The site's address and key and the company database in the wizard's settings.
+void Configura(const QString& Servidor) {
+    ConfiguraSemProxy(qEnvironmentVariable("ORVANTA_REGISTRY_DIR"));
+    TOrvRegistry renovex;
+    renovex.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true);
+    renovex.WriteString(QStringLiteral("Servidor"), Servidor);
+    renovex.WriteString(QStringLiteral("ChaveAcesso"), QString::fromLatin1(Chave));
+    renovex.WriteString(QStringLiteral("BD"), Conexao);
+}
+
+// One run of the wizard from the downloads page to its end; the fifteen
+// systems listed and the catalogue read before the clock starts.
+double PeloAssistente(const QString& Base) {
+    Instala(Base);
+    auto janela = std::make_unique<TFormRenovexMain>();
+    janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(true);
+    janela->PastaBase = Base;
+    janela->VerificaUsuarios();
+    for (const TOrvSistema sistema : TodosSistemas) {
+        auto registro = std::make_unique<TOrvAppReg>();
+        registro->Sistema = sistema;
+        janela->AdicionaSistema(std::move(registro));
+    }
+    janela->BuscaCatalogo();
+    suporte::ClicaNoModal(QStringLiteral("OK")); // the final information
+    const Relogio::time_point inicio = Relogio::now();
+    // Automatic mode presses "&Instalar" and ends the program by itself.
+    suporte::RodaNoLaco([&janela] { janela->MostraPagina(TFormRenovexMain::PaginaDownloads); });
+    const QString trabalho = janela->PastaTemp;
+    const bool cancelou = janela->Cancelou();
+    janela.reset(); // the work folder goes with the window
+    const double segundos = Segundos(Relogio::now() - inicio);
+    for (const TOrvSistema sistema : TodosSistemas) {
+        const QString pasta = Base + QLatin1Char('/') + Sigla(sistema);
+        if (cancelou ||
+            QFileInfo(pasta + QLatin1Char('/') + ExecutavelSistema(sistema)).size() != TamanhoPacote ||
+            suporte::Execucoes(pasta).size() != 1) {
+            std::fprintf(stderr, "O assistente não atualizou %s\n", qPrintable(Sigla(sistema)));
+        }
+        QFile::remove(pasta + QStringLiteral("/conversoes.log"));
+    }
+    if (QFileInfo::exists(trabalho)) {
+        std::fprintf(stderr, "A pasta de trabalho ficou: %s\n", qPrintable(trabalho));
+    }
+    return segundos;
+}
+
+// The same steps for each system, one after the other: fetch, extract, copy
+// over the installed program, run it; the work folder removed at the end.
+const char* const Roteiro = R"(set -e
+trabalho=$1; base=$2; senha=$3; conexao=$4; shift 4
+mkdir -p "$trabalho"
+while [ $# -gt 0 ]; do
+    sigla=$1; exe=$2; url=$3; shift 3
+    curl -q -s -f --noproxy '*' -o "$trabalho/$sigla.pacote" "$url"
+    7z x -p"$senha" -y -bd -o"$trabalho/$sigla" "$trabalho/$sigla.pacote" > /dev/null
+    cp "$trabalho/$sigla/$exe" "$base/$sigla/$exe"
+    "$base/$sigla/$exe" "/ATAUTO=$conexao"
+done
+rm -rf "$trabalho"
+)";
+
+double PorScript(const QString& Base) {
+    Instala(Base);
+    QStringList argumentos{QStringLiteral("-c"),
+                           QString::fromLatin1(Roteiro),
+                           QStringLiteral("roteiro"),
+                           suporte::Sandbox::NovaPasta(QStringLiteral("roteiro")) +
+                               QStringLiteral("/trabalho"),
+                           Base,
+                           compactacao::SenhaPacote(),
+                           Conexao};
+    for (const TOrvSistema sistema : TodosSistemas) {
+        argumentos << Sigla(sistema) << ExecutavelSistema(sistema)
+                   << OrvServidor::URLDownload(Sigla(sistema), 0);
+    }
+    const Relogio::time_point inicio = Relogio::now();
+    QProcess roteiro;
+    roteiro.setProcessChannelMode(QProcess::ForwardedChannels);
+    roteiro.start(QStringLiteral("bash"), argumentos);
+    roteiro.waitForFinished(-1);
+    const double segundos = Segundos(Relogio::now() - inicio);
+    if (roteiro.exitCode() != 0) {
+        std::fprintf(stderr, "O roteiro falhou (%d)\n", roteiro.exitCode());
+    }
+    for (const TOrvSistema sistema : TodosSistemas) {
+        QFile::remove(Base + QLatin1Char('/') + Sigla(sistema) + QStringLiteral("/conversoes.log"));
+    }
+    return segundos;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("RENOVEX_BIN_DIR", RENOVEX_BIN_DIR);
+    // Settings, database and folders of a sandbox of its own, removed at the end.
+    suporte::Sandbox::Prepara();
+    QApplication app(argc, argv);
+    const int rodadas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : Rodadas;
+    const QString site = suporte::Sandbox::NovaPasta(QStringLiteral("site"));
+    CriaSite(site);
+    const QString banco = suporte::CriaConexaoEmpresa(Conexao, 1);
+    QStringList versoes;
+    for (const TOrvSistema sistema : TodosSistemas) {
+        versoes << QStringLiteral("INSERT INTO VERSOES VALUES (%1, 0, '1.0', 0)").arg(Ordinal(sistema) + 1);
+    }
+    suporte::ExecutaNoBanco(banco, versoes);
+    suporte::ServidorRenovex servidor({"--pasta", site, "--chave-acesso", QString::fromLatin1(Chave)},
+                                      QStringLiteral(RENOVEX_BIN_DIR "/renovex-servidor"));
+    Configura(servidor.Url());
+    const QString base = suporte::Sandbox::NovaPasta(QStringLiteral("Sistemas"));
+
+    std::vector<double> assistente, roteiro;
+    std::printf("rodada  assistente(s)  curl+7z+cp(s)  razão\n");
+    for (int rodada = 1; rodada <= rodadas; ++rodada) {
+        if (rodada % 2) {
+            assistente.push_back(PeloAssistente(base));
+            roteiro.push_back(PorScript(base));
+        } else {
+            roteiro.push_back(PorScript(base));
+            assistente.push_back(PeloAssistente(base));
+        }
+        std::printf("%6d  %13.3f  %13.3f  %5.3f\n", rodada, assistente.back(), roteiro.back(),
+                    assistente.back() / roteiro.back());
+    }
+    std::printf("mediana %12.3f  %13.3f  %5.3f  (alvo: razão <= 1,1)\n", Mediana(assistente),
+                Mediana(roteiro), Mediana(assistente) / Mediana(roteiro));
+    return 0;
+}
