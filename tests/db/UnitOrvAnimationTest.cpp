@@ -132,7 +132,9 @@ TEST(ConectaComAnimacao, ServidorDoTesteEPortaSemNinguem) {
     conexao.Params().Define(QStringLiteral("Database"), banco);
     conexao.Params().Define(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
     conexao.Params().Define(QStringLiteral("Password"), suporte::ServidorFirebird::Senha());
-    EXPECT_TRUE(Conecta(conexao).Aberta);
+    // Opened straight, without a responder: one left waiting for an error box
+    // that never came would take the next attempt's box.
+    ASSERT_TRUE(ConectaComAnimacao(conexao));
     conexao.Close();
 
     const QString semNinguem = QStringLiteral("127.0.0.1/%1").arg(suporte::PortaLivre());
