@@ -5,7 +5,9 @@
 #include "Medidas.h"
 #include "app/UnitAtualizaMain.h"
 #include "net/OrvServidor.h"
+#include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
+#include "support/db/BancoEmpresa.h"
 #include "util/OrvRegistry.h"
 
 #include <QApplication>
@@ -50,6 +52,8 @@ bool CriaSite(const QString& pasta) {
 // The site's address and key in the wizard's settings.
 void Configura(const QString& pasta, const QString& servidor) {
     ConfiguraSemProxy(pasta);
+    // The company database the window opens at every start.
+    suporte::CriaConexaoEmpresa(QStringLiteral("Matriz"), 1);
     TOrvRegistry renovex;
     renovex.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true);
     renovex.WriteString(QStringLiteral("Servidor"), servidor);
@@ -96,18 +100,15 @@ Medida PorCurl(const QString& destino) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A home, settings, connection files and a private temporary folder of
+    // the run's own, as the tests have them.
+    suporte::Sandbox::Prepara();
     QTemporaryDir pasta;
     if (!pasta.isValid() || !QDir().mkpath(pasta.filePath(QStringLiteral("site"))) ||
         !CriaSite(pasta.filePath(QStringLiteral("site")))) {
         std::fprintf(stderr, "Sem espaço para os pacotes de teste em %s\n", qPrintable(pasta.path()));
         return 1;
     }
-    // The work folder of each run lies in a private temporary folder of its own.
-    const QString temporaria = pasta.filePath(QStringLiteral("tmp"));
-    QDir().mkpath(temporaria);
-    QFile::setPermissions(temporaria,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("TMPDIR", QFile::encodeName(temporaria));
     QApplication app(argc, argv);
     suporte::ServidorRenovex servidor(
         {"--pasta", pasta.filePath(QStringLiteral("site")), "--chave-acesso", QString::fromLatin1(Chave)},
