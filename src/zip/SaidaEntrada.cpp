@@ -6,8 +6,8 @@
 
 namespace compactacao {
 
-void FalhaEntrada(const EntradaZip& Entrada, const QString& Motivo) {
-    throw EOrvErro(QStringLiteral("%1: \"%2\"").arg(Motivo, Entrada.nome));
+void FalhaEntrada(const EntradaZip& Entrada, MotivoFalha Motivo, const QString& Texto) {
+    throw EFalhaExtracao(Motivo, QStringLiteral("%1: \"%2\"").arg(Texto, Entrada.nome));
 }
 
 SaidaEntrada::SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum)
@@ -27,7 +27,8 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
         throw EOperacaoInterrompida();
     }
     if (Tamanho > FEntrada.tamanho - FEscrito) {
-        FalhaEntrada(FEntrada, QStringLiteral("Os dados passam do tamanho declarado da entrada"));
+        FalhaEntrada(FEntrada, MotivoFalha::ArquivoDanificado,
+                     QStringLiteral("Os dados passam do tamanho declarado da entrada"));
     }
     plataforma::EscreveTudo(FArquivo, Dados, qint64(Tamanho),
                             FComum.destino.Caminho() + QLatin1Char('/') +
@@ -42,7 +43,8 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
 
 void SaidaEntrada::Conclui(bool VerificaCrc) {
     if (FEscrito != FEntrada.tamanho || (VerificaCrc && FCrc != FEntrada.crc)) {
-        FalhaEntrada(FEntrada, QStringLiteral("Dados danificados na entrada"));
+        FalhaEntrada(FEntrada, MotivoFalha::ArquivoDanificado,
+                     QStringLiteral("Dados danificados na entrada"));
     }
     FConcluida = true;
 }

@@ -3,6 +3,7 @@
 #include "platform/Descritor.h"
 #include "platform/PastaSegura.h"
 #include "zip/ArquivoZip.h"
+#include "zip/FalhaExtracao.h"
 
 #include <atomic>
 
@@ -50,7 +51,7 @@ private:
     bool FConcluida = false;
 };
 
-// The errors of an entry, in the words the user reads.
-[[noreturn]] void FalhaEntrada(const EntradaZip& Entrada, const QString& Motivo);
+// The errors of an entry, in the words the user reads, with their kind.
+[[noreturn]] void FalhaEntrada(const EntradaZip& Entrada, MotivoFalha Motivo, const QString& Texto);
 
 } // namespace compactacao
