@@ -63,14 +63,21 @@ Descritor PastaSegura::AbrePastaDoUltimo(const QStringList& componentes, bool cr
 Descritor PastaSegura::CriaArquivo(const QStringList& Componentes, bool CriaPastas, unsigned Modo) const {
     const Descritor pasta = AbrePastaDoUltimo(Componentes, CriaPastas, false);
     const QByteArray nome = QFile::encodeName(Componentes.last());
-    if (::unlinkat(pasta.Fd(), nome.constData(), 0) != 0 && errno != ENOENT) {
-        Falha(FCaminho + QLatin1Char('/') + Componentes.join(QLatin1Char('/')), errno);
+    const QString caminho = FCaminho + QLatin1Char('/') + Componentes.join(QLatin1Char('/'));
+    struct stat existente {};
+    if (::fstatat(pasta.Fd(), nome.constData(), &existente, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(existente.st_mode) || S_ISDIR(existente.st_mode)) {
+            Falha(caminho, S_ISLNK(existente.st_mode) ? ELOOP : EISDIR);
+        }
+        if (::unlinkat(pasta.Fd(), nome.constData(), 0) != 0 && errno != ENOENT) {
+            Falha(caminho, errno);
+        }
     }
     Descritor arquivo(::openat(pasta.Fd(), nome.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                static_cast<mode_t>(Modo)));
     if (!arquivo) {
-        Falha(FCaminho + QLatin1Char('/') + Componentes.join(QLatin1Char('/')), errno);
+        Falha(caminho, errno);
     }
     return arquivo;
 }

@@ -21,12 +21,12 @@ public:
     const QString& Caminho() const { return FCaminho; }
 
     // Creates the file at Componentes and opens it for writing with Modo
-    // (less the umask). Whatever stands at that name is unlinked first and the
-    // file created exclusively: an existing FIFO, device or link is never
-    // opened, nor a file shared with another name through a hard link. Missing
-    // folders on the way are created when CriaPastas is set and refused
-    // otherwise. A component that is empty, "." or "..", holds "/", or is a
-    // link raises EInOutError naming the path; so does a folder at the name.
+    // (less the umask). A file already at that name is unlinked first and the
+    // new one created exclusively: an existing FIFO or device is never opened,
+    // nor a file shared with another name through a hard link. Missing folders
+    // on the way are created when CriaPastas is set and refused otherwise. A
+    // component that is empty, "." or "..", holds "/", or is a link raises
+    // EInOutError naming the path; so does a folder at the name.
     Descritor CriaArquivo(const QStringList& Componentes, bool CriaPastas, unsigned Modo) const;
     // Creates the folder at Componentes and the ones on the way (existing
     // folders are fine), under the same rules.
