@@ -1,5 +1,6 @@
 #include "zip/CifraAes.h"
 
+#include <QtEndian>
 #include <cstring>
 #include <new>
 #include <openssl/core_names.h>
@@ -81,22 +82,15 @@ std::optional<CifraAes> CifraAes::Abre(const QByteArray& Senha, uint8_t Forca, c
 }
 
 // The key stream of the next `blocos` counter blocks: the counter, little
-// endian in the block's first eight bytes, starts at 1.
+// endian in the block's first eight bytes (the other eight stay zero), starts at 1.
 void CifraAes::GeraFluxo(size_t blocos) {
-    std::memset(FContadores.data(), 0, blocos * Bloco);
     for (size_t b = 0; b < blocos; ++b) {
-        uint64_t contador = ++FContador;
-        for (size_t i = 0; i < 8; ++i, contador >>= 8) {
-            FContadores[b * Bloco + i] = uint8_t(contador);
-        }
+        qToLittleEndian(++FContador, FContadores.data() + b * Bloco);
     }
     int gerados = 0;
-    Exige(EVP_EncryptUpdate(FAes.get(), FFluxo.data(), &gerados, FContadores.data(), int(blocos * Bloco)) ==
-          1);
     FUsadoFluxo = FFluxo.size() - blocos * Bloco;
-    if (FUsadoFluxo != 0) {
-        std::memmove(FFluxo.data() + FUsadoFluxo, FFluxo.data(), blocos * Bloco);
-    }
+    Exige(EVP_EncryptUpdate(FAes.get(), FFluxo.data() + FUsadoFluxo, &gerados, FContadores.data(),
+                            int(blocos * Bloco)) == 1);
 }
 
 void CifraAes::Decifra(uint8_t* Dados, size_t Tamanho) {
@@ -107,7 +101,17 @@ void CifraAes::Decifra(uint8_t* Dados, size_t Tamanho) {
         }
         const size_t parte = std::min(Tamanho, FFluxo.size() - FUsadoFluxo);
         const uint8_t* fluxo = FFluxo.data() + FUsadoFluxo;
-        for (size_t i = 0; i < parte; ++i) {
+        // Eight bytes at a time: the compiler turns this into vector XORs.
+        size_t i = 0;
+        for (; i + 8 <= parte; i += 8) {
+            uint64_t dado = 0;
+            uint64_t chave = 0;
+            std::memcpy(&dado, Dados + i, 8);
+            std::memcpy(&chave, fluxo + i, 8);
+            dado ^= chave;
+            std::memcpy(Dados + i, &dado, 8);
+        }
+        for (; i < parte; ++i) {
             Dados[i] ^= fluxo[i];
         }
         Dados += parte;

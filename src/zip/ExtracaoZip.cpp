@@ -85,7 +85,8 @@ void ExigeEspaco(const plataforma::PastaSegura& destino, quint64 necessario) {
 // An entry of the fast path on its way: its file and its data.
 struct EmCurso {
     EmCurso(const QString& arquivo, const Planejada& item, const QByteArray& senha, ExtracaoComum& comum)
-        : saida(*item.entrada, item.componentes, comum), fluxo(arquivo, *item.entrada, senha, saida) {}
+        : saida(*item.entrada, item.componentes, comum, CrcGuardado(*item.entrada)),
+          fluxo(arquivo, *item.entrada, senha, saida) {}
     SaidaEntrada saida;
     FluxoEntrada fluxo;
 };
@@ -157,7 +158,8 @@ private:
                 vaga = std::make_unique<EmCurso>(FArquivo, item, FSenha, FComum);
                 return;
             }
-            SaidaEntrada saida(*item.entrada, item.componentes, FComum);
+            // libzip checks the CRC itself.
+            SaidaEntrada saida(*item.entrada, item.componentes, FComum, false);
             libzip.Extrai(*item.entrada, saida);
         }
     }

@@ -26,6 +26,11 @@ uint8_t ForcaAes(const EntradaZip& entrada) {
 
 } // namespace
 
+bool CrcGuardado(const EntradaZip& Entrada) {
+    // AE-2 stores no CRC: the authentication code stands for it.
+    return !(Aes(Entrada) && Entrada.versaoAes == 2);
+}
+
 bool LeituraPropria(const EntradaZip& Entrada) {
     return (Entrada.cifra == ZIP_EM_NONE || Entrada.cifra == ZIP_EM_TRAD_PKWARE || Aes(Entrada)) &&
            MetodoConhecido(Entrada.metodo) && !Entrada.pasta;
@@ -129,8 +134,7 @@ void FluxoEntrada::Conclui() {
                          QStringLiteral("Dados alterados ou senha incorreta na entrada"));
         }
     }
-    // AE-2 stores no CRC: the authentication code stands for it.
-    FSaida.Conclui(!(FAes && FEntradaZip.versaoAes == 2));
+    FSaida.Conclui();
 }
 
 void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
@@ -168,7 +172,7 @@ void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
         }
         Saida.Escreve(FBloco.data(), size_t(lidos));
     }
-    Saida.Conclui(false);
+    Saida.Conclui();
 }
 
 } // namespace compactacao

@@ -19,6 +19,9 @@ class Descompressor;
 // or WinZip AES, and a method of Descompressor.h. libzip reads the rest.
 bool LeituraPropria(const EntradaZip& Entrada);
 
+// True when the entry's data are to be checked against its stored CRC.
+bool CrcGuardado(const EntradaZip& Entrada);
+
 // An entry read straight from the archive file, block by block: the caller
 // reads a block, decrypts it in place when it is under the PKWARE cipher (so
 // that two entries can be decrypted in one interleaved loop) and hands it back

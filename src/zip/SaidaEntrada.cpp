@@ -10,10 +10,11 @@ void FalhaEntrada(const EntradaZip& Entrada, MotivoFalha Motivo, const QString& 
     throw EFalhaExtracao(Motivo, QStringLiteral("%1: \"%2\"").arg(Texto, Entrada.nome));
 }
 
-SaidaEntrada::SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum)
+SaidaEntrada::SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum,
+                           bool VerificaCrc)
     : FEntrada(Entrada), FComponentes(Componentes), FComum(Comum),
       FArquivo(Comum.destino.CriaArquivo(Componentes, Comum.criaPastas, Entrada.modo)),
-      FCrc(quint32(crc32_z(0, nullptr, 0))) {}
+      FVerificaCrc(VerificaCrc), FCrc(quint32(crc32_z(0, nullptr, 0))) {}
 
 SaidaEntrada::~SaidaEntrada() {
     if (!FConcluida) {
@@ -33,7 +34,9 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
     plataforma::EscreveTudo(FArquivo, Dados, qint64(Tamanho),
                             FComum.destino.Caminho() + QLatin1Char('/') +
                                 FComponentes.join(QLatin1Char('/')));
-    FCrc = quint32(crc32_z(FCrc, reinterpret_cast<const Bytef*>(Dados), Tamanho));
+    if (FVerificaCrc) {
+        FCrc = quint32(crc32_z(FCrc, reinterpret_cast<const Bytef*>(Dados), Tamanho));
+    }
     FEscrito += Tamanho;
     const quint64 feito = FComum.feito.fetch_add(Tamanho) + Tamanho;
     if (FComum.aoProgredir) {
@@ -41,8 +44,8 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
     }
 }
 
-void SaidaEntrada::Conclui(bool VerificaCrc) {
-    if (FEscrito != FEntrada.tamanho || (VerificaCrc && FCrc != FEntrada.crc)) {
+void SaidaEntrada::Conclui() {
+    if (FEscrito != FEntrada.tamanho || (FVerificaCrc && FCrc != FEntrada.crc)) {
         FalhaEntrada(FEntrada, MotivoFalha::ArquivoDanificado,
                      QStringLiteral("Dados danificados na entrada"));
     }
