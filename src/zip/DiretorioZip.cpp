@@ -2,6 +2,7 @@
 
 #include "platform/FonteBinaria.h"
 #include "platform/OrvExcecoes.h"
+#include "zip/FalhaExtracao.h"
 
 #include <QString>
 #include <algorithm>
@@ -155,9 +156,10 @@ DiretorioCentral LeDiretorioCentral(const FonteBinaria& Arquivo, quint64 MaximoE
         Invalido(QStringLiteral("diretório central fora do arquivo"));
     }
     if (diretorio.entradas > MaximoEntradas) {
-        Invalido(QStringLiteral("%1 entradas, mais que as %2 aceitas")
-                     .arg(diretorio.entradas)
-                     .arg(MaximoEntradas));
+        throw EFalhaExtracao(MotivoFalha::LimiteExcedido,
+                             QStringLiteral("O arquivo compactado tem %1 entradas, mais que as %2 aceitas")
+                                 .arg(diretorio.entradas)
+                                 .arg(MaximoEntradas));
     }
     const QByteArray bytes =
         Arquivo.Le(qint64(diretorio.inicio), qint64(diretorio.tamanho), QStringLiteral("diretório central"));

@@ -37,8 +37,9 @@ struct DiretorioCentral {
 };
 
 // The central directory, in its own order (the order of libzip's indices).
-// Raises EFormatoInvalido when it does not fit in the file or holds more than
-// MaximoEntradas entries (checked before anything is allocated for them).
+// Raises EFormatoInvalido when it does not fit in the file, EFalhaExtracao
+// (LimiteExcedido) when it holds more than MaximoEntradas entries (checked
+// before anything is allocated for them).
 DiretorioCentral LeDiretorioCentral(const plataforma::FonteBinaria& Arquivo, quint64 MaximoEntradas);
 
 // What the local header of an entry tells.
