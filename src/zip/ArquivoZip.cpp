@@ -128,7 +128,11 @@ ArquivoZip ArquivoZip::Abre(const QString& Arquivo, const LimitesExtracao& Limit
     } catch (const EInOutError& erro) {
         throw EFalhaExtracao(MotivoFalha::Leitura, erro.Mensagem());
     } catch (const EFormatoInvalido& erro) {
-        throw EFalhaExtracao(MotivoFalha::ArquivoDanificado, erro.Mensagem());
+        // The texts of the layout's checks say what is wrong, not where.
+        const QString texto = erro.Mensagem().contains(Arquivo)
+                                  ? erro.Mensagem()
+                                  : QStringLiteral("%1: \"%2\"").arg(erro.Mensagem(), Arquivo);
+        throw EFalhaExtracao(MotivoFalha::ArquivoDanificado, texto);
     }
 }
 
