@@ -1,0 +1,11 @@
+#pragma once
+
+#include "sistemas/VerificacaoPacote.h"
+
+// The maker's public keys pinned on this machine: the value "ChavesPublicas"
+// (REG_MULTI_SZ, one key per text; two during a rotation) of
+// HKEY_LOCAL_MACHINE\Software\Orvanta\Renovex, which only the machine's
+// administrator may change. A REG_SZ is read as one key; a value of any other
+// type pins one entry that accepts nothing, so a mistake there never turns
+// the checks off.
+ChavesPublicas ChavesPublicasFixadas();
