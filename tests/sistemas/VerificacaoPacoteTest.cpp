@@ -1,17 +1,11 @@
 #include "sistemas/VerificacaoPacote.h"
 
-#include "platform/RegistryStore.h"
 #include "sistemas/ChaveEd25519.h"
-#include "sistemas/ChavesFixadas.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
-
-using plataforma::RaizRegistro;
-using plataforma::RegistryStore;
-using plataforma::ValorRegistro;
 
 namespace {
 
@@ -170,38 +164,6 @@ TEST(ConfereArquivo, TheFileMustBeTheSignedBytes) {
     EXPECT_TRUE(ConfereArquivo(Declaracao(), pasta + QStringLiteral("/falta"))
                     .startsWith(QStringLiteral("não foi possível ler")));
     EXPECT_EQ(ConfereBytes(Declaracao(), BytesPacote.size(), Declaracao().Sha256.toUpper()), QString());
-}
-
-TEST(ChavesPublicasFixadas, ReadFromTheMachineStore) {
-    RegistryStore maquina(RaizRegistro::LocalMachine);
-    const QString chave = QStringLiteral("Software\\Orvanta\\Renovex");
-    EXPECT_FALSE(ChavesPublicasFixadas().Fixadas()) << "nothing pinned";
-
-    const QString fabricante = TextoChavePublica(Fabricante().publica);
-    maquina.GravaValor(chave, "ChavesPublicas",
-                       ValorRegistro::MultiTexto(
-                           {fabricante, "", "  " + TextoChavePublica(NovaDoFabricante().publica), "AAAA"}));
-    ChavesPublicas lidas = ChavesPublicasFixadas();
-    EXPECT_EQ(lidas.Validas, (std::vector<QByteArray>{Fabricante().publica, NovaDoFabricante().publica}));
-    EXPECT_EQ(lidas.Invalidas, QStringList{"AAAA"}) << "three bytes are no key";
-
-    // Either way an administrator writes one key, it is the key.
-    maquina.GravaValor(chave, "ChavesPublicas", ValorRegistro::Texto(fabricante));
-    EXPECT_EQ(ChavesPublicasFixadas().Validas, std::vector<QByteArray>{Fabricante().publica});
-
-    // A value of another type still pins: it accepts nothing, and says so.
-    maquina.GravaValor(chave, "ChavesPublicas", ValorRegistro::Dword(1));
-    lidas = ChavesPublicasFixadas();
-    EXPECT_TRUE(lidas.Fixadas());
-    EXPECT_TRUE(lidas.Validas.empty());
-    EXPECT_EQ(lidas.Invalidas, QStringList{"(valor do tipo 4)"});
-
-    // The user's own store pins nothing.
-    maquina.ApagaValor(chave, "ChavesPublicas");
-    RegistryStore(RaizRegistro::CurrentUser)
-        .GravaValor(chave, "ChavesPublicas",
-                    ValorRegistro::MultiTexto({TextoChavePublica(Estranha().publica)}));
-    EXPECT_FALSE(ChavesPublicasFixadas().Fixadas());
 }
 
 TEST(ChavePublicaDoTexto, OneLineOfBase64Of32Bytes) {

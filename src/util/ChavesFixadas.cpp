@@ -1,4 +1,4 @@
-#include "sistemas/ChavesFixadas.h"
+#include "util/ChavesFixadas.h"
 
 #include "platform/RegistryStore.h"
 
