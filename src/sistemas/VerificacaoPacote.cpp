@@ -12,10 +12,10 @@ QString TextoChavePublica(const QByteArray& Publica) {
 std::optional<QByteArray> ChavePublicaDoTexto(const QString& Texto) {
     const QByteArray::FromBase64Result chave =
         QByteArray::fromBase64Encoding(Texto.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!chave || chave->size() != TamanhoChavePublica) {
+    if (!chave || chave.decoded.size() != TamanhoChavePublica) {
         return std::nullopt;
     }
-    return *chave;
+    return chave.decoded;
 }
 
 ChavesPublicas InterpretaChavesPublicas(const QStringList& Entradas) {

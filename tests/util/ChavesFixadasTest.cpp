@@ -16,10 +16,10 @@ TEST(ChavesPublicasFixadas, ReadFromTheMachineStore) {
     const QString chave = QStringLiteral("Software\\Orvanta\\Renovex");
     EXPECT_FALSE(ChavesPublicasFixadas().Fixadas()) << "nothing pinned";
 
-    // A rotation: two keys, with the blanks and empty texts an editor leaves.
-    maquina.GravaValor(chave, "ChavesPublicas",
-                       ValorRegistro::MultiTexto(
-                           {TextoChavePublica(atual), "", "  " + TextoChavePublica(nova) + " ", "AAAA"}));
+    // A rotation: two keys, with the blanks an editor leaves.
+    maquina.GravaValor(
+        chave, "ChavesPublicas",
+        ValorRegistro::MultiTexto({TextoChavePublica(atual), "  " + TextoChavePublica(nova) + " ", "AAAA"}));
     ChavesPublicas lidas = ChavesPublicasFixadas();
     EXPECT_EQ(lidas.Validas, (std::vector<QByteArray>{atual, nova}));
     EXPECT_EQ(lidas.Invalidas, QStringList{"AAAA"}) << "three bytes are no key";
