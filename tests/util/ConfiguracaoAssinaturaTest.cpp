@@ -1,4 +1,4 @@
-#include "util/ChavesFixadas.h"
+#include "util/ConfiguracaoAssinatura.h"
 
 #include "platform/RegistryStore.h"
 #include "sistemas/ChaveEd25519.h"
@@ -40,4 +40,19 @@ TEST(ChavesPublicasFixadas, ReadFromTheMachineStore) {
     RegistryStore(RaizRegistro::CurrentUser)
         .GravaValor(chave, "ChavesPublicas", ValorRegistro::MultiTexto({TextoChavePublica(nova)}));
     EXPECT_FALSE(ChavesPublicasFixadas().Fixadas());
+}
+
+TEST(DataAssinadaInstalada, KeptPerSystemInTheUsersStore) {
+    EXPECT_EQ(DataAssinadaInstalada("KTR"), QString());
+    GravaDataAssinadaInstalada("KTR", "2024-05-17 10:30:05");
+    GravaDataAssinadaInstalada("BQ", "2023-01-01 00:00:00");
+    GravaDataAssinadaInstalada("KTR", "2024-06-01 08:00:00");
+    EXPECT_EQ(DataAssinadaInstalada("KTR"), QStringLiteral("2024-06-01 08:00:00"));
+    EXPECT_EQ(DataAssinadaInstalada("BQ"), QStringLiteral("2023-01-01 00:00:00"));
+    EXPECT_FALSE(RegistryStore(RaizRegistro::LocalMachine)
+                     .ExisteChave("Software\\Orvanta\\Renovex\\PacotesAssinados"));
+    // Another type than text is no record.
+    RegistryStore(RaizRegistro::CurrentUser)
+        .GravaValor("Software\\Orvanta\\Renovex\\PacotesAssinados", "DW", ValorRegistro::Dword(7));
+    EXPECT_EQ(DataAssinadaInstalada("DW"), QString());
 }
