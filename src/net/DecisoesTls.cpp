@@ -96,14 +96,17 @@ CURLcode PreparaTls(CURL*, void* Ctx, void* Dados) {
 
 void TOrvHTTPClient::ValidaCertificado(TPedido& p) {
     if (!OnValidateServerCertificate)
-        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate Invalid or not present"));
+        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate Invalid or not present"),
+                                           p.FalhaDoCertificado());
     if (!p.CertificadoAtual)
-        throw ENetHTTPCertificateException(QStringLiteral("Error getting Server Certificate"));
+        throw ENetHTTPCertificateException(QStringLiteral("Error getting Server Certificate"),
+                                           p.FalhaDoCertificado());
     p.ServerCertificateValidated = true;
     bool aceito = false;
     OnValidateServerCertificate(p.ReadServerCertificate(), aceito);
     if (!aceito)
-        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"));
+        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"),
+                                           p.FalhaDoCertificado(true));
     p.ServerCertificateAccepted = true;
     p.CertificadoAceito = Referencia(p.CertificadoAtual.get());
 }

@@ -108,6 +108,15 @@ TCertificate TPedido::ReadServerCertificate() const {
     return ResumoDoCertificado(CertificadoAtual.get(), VersaoSsl, CifraNid);
 }
 
+TFalhaTransferencia TPedido::FalhaDoCertificado(bool Recusado) const {
+    THTTPSecureFailureReasons razoes = Cliente.FSecureFailureReasons;
+    if (Recusado)
+        razoes.Inclui(THTTPSecureFailureReason::CertNotAccepted);
+    TFalhaTransferencia falha = FalhaDoServidor(TCausaFalha::CertificadoNaoConfiavel, Url.toString());
+    falha.Detalhe = TextoDasRazoes(razoes, ReadServerCertificate().CertName);
+    return falha;
+}
+
 void TPedido::LeConexao(const SSL* Ssl) {
     VersaoSsl = SSL_version(Ssl);
     const SSL_CIPHER* cifra = SSL_get_current_cipher(Ssl);

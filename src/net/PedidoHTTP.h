@@ -132,6 +132,9 @@ struct TOrvHTTPClient::TPedido {
     bool AvisaRecebimento(qint64 Lidos);
 
     TCertificate ReadServerCertificate() const;
+    // The cause of a server certificate that nobody trusted (or that the
+    // caller's event Recusado), for the name the request asked for.
+    TFalhaTransferencia FalhaDoCertificado(bool Recusado = false) const;
     // Notes the protocol, the cipher and the server's certificate of a
     // connection, for the certificate summary.
     void LeConexao(const SSL* Ssl);

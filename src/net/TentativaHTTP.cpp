@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -193,6 +194,50 @@ TListaCurl ConfiguraTentativa(CURL* h, TPedido& p) {
 
 // --- Outcome of one attempt ----------------------------------------------------
 
+// Where the attempt connects to: the proxy when one is used, else the
+// server of the address.
+TFalhaTransferencia DestinoDaConexao(const TPedido& p, TCausaFalha Causa) {
+    TFalhaTransferencia falha = FalhaDoServidor(Causa, p.Url.toString(QUrl::RemoveUserInfo));
+    if (p.Proxy && !p.Proxy->isEmpty()) {
+        const QString texto = *p.Proxy;
+        const QUrl proxy(texto.contains(QLatin1String("://")) ? texto : QStringLiteral("http://") + texto);
+        falha.Nome = proxy.host();
+        falha.Porta = proxy.port(p.ProxyExplicito ? static_cast<int>(PortaProxyPadrao) : 0);
+    }
+    return falha;
+}
+
+// The cause of an attempt that went wrong, for the log.
+TFalhaTransferencia CausaDaFalha(const TPedido& p, CURLcode Motivo, const QString& Mensagem) {
+    switch (Motivo) {
+    case CURLE_COULDNT_RESOLVE_HOST: {
+        TFalhaTransferencia falha = FalhaDoServidor(TCausaFalha::NomeNaoEncontrado, p.Url.toString());
+        falha.Porta = 0;
+        return falha;
+    }
+    case CURLE_COULDNT_RESOLVE_PROXY: {
+        TFalhaTransferencia falha = DestinoDaConexao(p, TCausaFalha::NomeNaoEncontrado);
+        falha.Porta = 0;
+        return falha;
+    }
+    case CURLE_COULDNT_CONNECT: {
+        long erroDoSistema = 0;
+        curl_easy_getinfo(p.Curl(), CURLINFO_OS_ERRNO, &erroDoSistema);
+        if (erroDoSistema == ECONNREFUSED)
+            return DestinoDaConexao(p, TCausaFalha::ConexaoRecusada);
+        break;
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+        // Silence before the connection stood is the connection's; after it,
+        // the server's, whatever lies between.
+        return p.Conectado ? FalhaDoServidor(TCausaFalha::TempoEsgotado, p.Url.toString())
+                           : DestinoDaConexao(p, TCausaFalha::TempoEsgotado);
+    default:
+        break;
+    }
+    return {TCausaFalha::Outra, QString(), 0, 0, Mensagem};
+}
+
 // Raises the failure of an attempt that went wrong. The step that failed
 // names the message: nothing sent yet, the answer's head not complete, or
 // its body.
@@ -205,11 +250,16 @@ TListaCurl ConfiguraTentativa(CURL* h, TPedido& p) {
                               : QString::fromUtf8(curl_easy_strerror(motivo));
     curl_off_t tamanhoPedido = 0;
     curl_easy_getinfo(p.Curl(), CURLINFO_REQUEST_SIZE, &tamanhoPedido);
-    if (p.Bloco.Completo() && p.Resposta.StatusCode >= 200)
-        throw ENetHTTPResponseException(Formata("Error reading data: (%1) %2", motivo, texto));
-    if (tamanhoPedido > 0 || p.CabecalhoExcedido)
-        throw ENetHTTPResponseException(Formata("Error receiving data: (%1) %2", motivo, texto));
-    throw ENetHTTPRequestException(Formata("Error sending data: (%1) %2", motivo, texto));
+    if (p.Bloco.Completo() && p.Resposta.StatusCode >= 200) {
+        const QString mensagem = Formata("Error reading data: (%1) %2", motivo, texto);
+        throw ENetHTTPResponseException(mensagem, CausaDaFalha(p, motivo, mensagem));
+    }
+    if (tamanhoPedido > 0 || p.CabecalhoExcedido) {
+        const QString mensagem = Formata("Error receiving data: (%1) %2", motivo, texto);
+        throw ENetHTTPResponseException(mensagem, CausaDaFalha(p, motivo, mensagem));
+    }
+    const QString mensagem = Formata("Error sending data: (%1) %2", motivo, texto);
+    throw ENetHTTPRequestException(mensagem, CausaDaFalha(p, motivo, mensagem));
 }
 
 } // namespace
@@ -244,7 +294,8 @@ TOrvHTTPClient::TResultadoTentativa TOrvHTTPClient::ResultadoDaTentativa(TPedido
         return TResultadoTentativa::Concluida;
     const THTTPSecureFailureReasons recusado = {THTTPSecureFailureReason::CertNotAccepted};
     if (FSecureFailureReasons == recusado)
-        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"));
+        throw ENetHTTPCertificateException(QStringLiteral("Server Certificate not accepted"),
+                                           p.FalhaDoCertificado());
     if (FCancelado)
         return TResultadoTentativa::Concluida;
     const THTTPSecureFailureReasons canal = {THTTPSecureFailureReason::SecurityChannelError};

@@ -499,6 +499,107 @@ TEST(Download, ServerThatIsNotThereFailsWithTheClientMessage) {
     EXPECT_EQ(obj.StatusHTTP(), 0);
 }
 
+namespace {
+
+// The address of Caminho on a server of the test, as the wizard asks for a
+// package: the day's token in its query and, for good measure, a user and a
+// password in its user part. Neither may reach the cause of a failure.
+const QString TokenSecreto = QStringLiteral("TOKEN-SECRETO");
+const QString SenhaSecreta = QStringLiteral("SENHA-SECRETA");
+
+QString ComSegredos(const QString& Base, const QString& Caminho) {
+    QUrl url(Base);
+    url.setUserName(QStringLiteral("renovex"));
+    url.setPassword(SenhaSecreta);
+    url.setPath(Caminho);
+    url.setQuery(QStringLiteral("tipo=windows&sistema=KTR&app=") + TokenSecreto);
+    return url.toString();
+}
+
+} // namespace
+
+// Each cause a person can act on is named, with the server it is about, and
+// the box of the download window keeps the client's message.
+TEST(Download, FailureNamesItsCauseAndNeverTheTokenOrThePassword) {
+    ServidorHttp autoassinado(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    ServidorHttp outroNome(suporte::GeraCertificado(QStringLiteral("outro.exemplo")));
+    ServidorHttp vencido(suporte::GeraCertificado(QStringLiteral("127.0.0.1"), -30, -1));
+    ServidorHttp comErros;
+    comErros.Rotas().Get("/sumiu", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 404;
+        resposta.set_content("página de erro", "text/html");
+    });
+    comErros.Rotas().Get("/quebrado", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 500;
+        resposta.set_content("erro", "text/html");
+    });
+    comErros.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("pacote", "application/octet-stream");
+    });
+    ServidorBruto calado("", true);
+    // A port that was free a moment ago: nothing listens there.
+    const QString enderecoFechado = ServidorBruto("").Url(QString());
+    const int portaFechada = QUrl(enderecoFechado).port();
+
+    const QString certificado =
+        QStringLiteral("Certificado do servidor não confiável para o nome \"%1\" (%2).");
+    const struct {
+        const char* nome;
+        QString url;
+        qint64 timeout;
+        bool cancela;
+        TCausaFalha causa;
+        QString texto;
+    } casos[] = {
+        {"certificado autoassinado", ComSegredos(autoassinado.Url(QString()), "/pacote"), 10000, false,
+         TCausaFalha::CertificadoNaoConfiavel,
+         certificado.arg(QStringLiteral("127.0.0.1"), QStringLiteral("emissor não reconhecido"))},
+        {"certificado de outro nome", ComSegredos(outroNome.Url(QString()), "/pacote"), 10000, false,
+         TCausaFalha::CertificadoNaoConfiavel,
+         certificado.arg(
+             QStringLiteral("127.0.0.1"),
+             QStringLiteral("emissor não reconhecido, emitido para outro nome \"outro.exemplo\""))},
+        {"certificado vencido", ComSegredos(vencido.Url(QString()), "/pacote"), 10000, false,
+         TCausaFalha::CertificadoNaoConfiavel,
+         certificado.arg(QStringLiteral("127.0.0.1"),
+                         QStringLiteral("emissor não reconhecido, fora do prazo de validade"))},
+        {"nome que não existe", ComSegredos(QStringLiteral("https://renovex.invalid"), "/pacote"), 10000,
+         false, TCausaFalha::NomeNaoEncontrado,
+         QStringLiteral("Nome do servidor \"renovex.invalid\" não encontrado.")},
+        {"porta fechada", ComSegredos(enderecoFechado, "/pacote"), 10000, false, TCausaFalha::ConexaoRecusada,
+         QStringLiteral("Conexão recusada por 127.0.0.1, porta %1.").arg(portaFechada)},
+        {"servidor calado", ComSegredos(calado.Url(QString()), "/pacote"), 1500, false,
+         TCausaFalha::TempoEsgotado,
+         QStringLiteral("Tempo esgotado esperando resposta de 127.0.0.1, porta %1.").arg(calado.Porta())},
+        {"404", ComSegredos(comErros.Url(QString()), "/sumiu"), 10000, false, TCausaFalha::StatusHTTP,
+         QStringLiteral("O servidor respondeu com o status HTTP 404 (Not Found).")},
+        {"500", ComSegredos(comErros.Url(QString()), "/quebrado"), 10000, false, TCausaFalha::StatusHTTP,
+         QStringLiteral("O servidor respondeu com o status HTTP 500 (Internal Server Error).")},
+        {"cancelado", ComSegredos(comErros.Url(QString()), "/pacote"), 10000, true, TCausaFalha::Cancelada,
+         QStringLiteral("Operação cancelada pelo usuário.")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TInternetObj obj;
+        obj.SetURL(caso.url);
+        obj.SetArquivo(Destino());
+        obj.SetTimeout(caso.timeout);
+        if (caso.cancela)
+            obj.SetCancelado([] { return true; });
+        EXPECT_EQ(obj.Download(), caso.cancela ? DownloadCancelado : DownloadFalhou);
+        EXPECT_EQ(obj.Falha().Causa, caso.causa);
+        EXPECT_EQ(obj.Falha().Texto(), caso.texto);
+        for (const QString& segredo : {TokenSecreto, SenhaSecreta}) {
+            EXPECT_FALSE(obj.Falha().Texto().contains(segredo));
+            EXPECT_FALSE(obj.Error().contains(segredo)) << obj.Error().toStdString();
+        }
+    }
+    // Nothing was asked of a server whose certificate nobody trusted.
+    EXPECT_TRUE(autoassinado.Pedidos().empty());
+    EXPECT_TRUE(outroNome.Pedidos().empty());
+    EXPECT_TRUE(vencido.Pedidos().empty());
+}
+
 // --- Continuing a transfer that broke off -------------------------------------------
 
 namespace {
