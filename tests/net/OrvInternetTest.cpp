@@ -270,6 +270,8 @@ TEST(Download, ErrorAnswerFailsNamingItsStatusAndKeepsNoErrorPage) {
         obj.SetCallback([&] { ++chamadas; });
         EXPECT_EQ(obj.Download(), DownloadFalhou);
         EXPECT_EQ(obj.Error(), QString::fromUtf8(caso.erro));
+        EXPECT_EQ(obj.Falha().Causa, TCausaFalha::StatusHTTP);
+        EXPECT_EQ(obj.Falha().Texto(), QString::fromUtf8(caso.erro));
         EXPECT_EQ(obj.StatusHTTP(), caso.status);
         EXPECT_EQ(chamadas, 0);
         if (caso.soCabecalhos) {
@@ -525,13 +527,9 @@ TEST(Download, FailureNamesItsCauseAndNeverTheTokenOrThePassword) {
     ServidorHttp outroNome(suporte::GeraCertificado(QStringLiteral("outro.exemplo")));
     ServidorHttp vencido(suporte::GeraCertificado(QStringLiteral("127.0.0.1"), -30, -1));
     ServidorHttp comErros;
-    comErros.Rotas().Get("/sumiu", [](const httplib::Request&, httplib::Response& resposta) {
-        resposta.status = 404;
-        resposta.set_content("página de erro", "text/html");
-    });
-    comErros.Rotas().Get("/quebrado", [](const httplib::Request&, httplib::Response& resposta) {
-        resposta.status = 500;
-        resposta.set_content("erro", "text/html");
+    comErros.Rotas().Get("/proibido", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 403;
+        resposta.set_content("sem token", "text/plain");
     });
     comErros.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
         resposta.set_content("pacote", "application/octet-stream");
@@ -571,10 +569,8 @@ TEST(Download, FailureNamesItsCauseAndNeverTheTokenOrThePassword) {
         {"servidor calado", ComSegredos(calado.Url(QString()), "/pacote"), 1500, false,
          TCausaFalha::TempoEsgotado,
          QStringLiteral("Tempo esgotado esperando resposta de 127.0.0.1, porta %1.").arg(calado.Porta())},
-        {"404", ComSegredos(comErros.Url(QString()), "/sumiu"), 10000, false, TCausaFalha::StatusHTTP,
-         QStringLiteral("O servidor respondeu com o status HTTP 404 (Not Found).")},
-        {"500", ComSegredos(comErros.Url(QString()), "/quebrado"), 10000, false, TCausaFalha::StatusHTTP,
-         QStringLiteral("O servidor respondeu com o status HTTP 500 (Internal Server Error).")},
+        {"status HTTP", ComSegredos(comErros.Url(QString()), "/proibido"), 10000, false,
+         TCausaFalha::StatusHTTP, QStringLiteral("O servidor respondeu com o status HTTP 403 (Forbidden).")},
         {"cancelado", ComSegredos(comErros.Url(QString()), "/pacote"), 10000, true, TCausaFalha::Cancelada,
          QStringLiteral("Operação cancelada pelo usuário.")},
     };
