@@ -19,11 +19,17 @@ QString TFalhaTransferencia::Texto() const {
         return QStringLiteral("Certificado do servidor não confiável para o nome \"%1\" (%2).")
             .arg(Nome, Detalhe);
     case TCausaFalha::NomeNaoEncontrado:
-        return QStringLiteral("Nome do servidor \"%1\" não encontrado.").arg(Nome);
+        return (Proxy ? QStringLiteral("Nome do proxy \"%1\" não encontrado.")
+                      : QStringLiteral("Nome do servidor \"%1\" não encontrado."))
+            .arg(Nome);
     case TCausaFalha::ConexaoRecusada:
-        return QStringLiteral("Conexão recusada por %1.").arg(Onde(*this));
+        return (Proxy ? QStringLiteral("Conexão recusada pelo proxy %1.")
+                      : QStringLiteral("Conexão recusada por %1."))
+            .arg(Onde(*this));
     case TCausaFalha::TempoEsgotado:
-        return QStringLiteral("Tempo esgotado esperando resposta de %1.").arg(Onde(*this));
+        return (Proxy ? QStringLiteral("Tempo esgotado esperando resposta do proxy %1.")
+                      : QStringLiteral("Tempo esgotado esperando resposta de %1."))
+            .arg(Onde(*this));
     case TCausaFalha::StatusHTTP:
         // The reason is the server's text: kept to one short line.
         return Detalhe.isEmpty() ? QStringLiteral("O servidor respondeu com o status HTTP %1.").arg(Status)
@@ -41,5 +47,16 @@ QString TFalhaTransferencia::Texto() const {
 TFalhaTransferencia FalhaDoServidor(TCausaFalha Causa, const QString& URL) {
     const QUrl url(URL);
     const int portaPadrao = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    return {Causa, url.host(), url.port(portaPadrao), 0, QString()};
+    TFalhaTransferencia falha;
+    falha.Causa = Causa;
+    falha.Nome = url.host();
+    falha.Porta = url.port(portaPadrao);
+    return falha;
+}
+
+TFalhaTransferencia FalhaSemCausa(const QString& Mensagem) {
+    TFalhaTransferencia falha;
+    falha.Causa = TCausaFalha::Outra;
+    falha.Detalhe = Mensagem;
+    return falha;
 }

@@ -30,6 +30,9 @@ struct TFalhaTransferencia {
     // CertificadoNaoConfiavel: why the certificate failed; StatusHTTP: the
     // server's reason text; Outra: the client's message.
     QString Detalhe;
+    // Nome is the proxy the transfer goes through: its settings are where
+    // to look.
+    bool Proxy = false;
 
     // One Portuguese sentence for the log; empty for Nenhuma.
     QString Texto() const;
@@ -37,3 +40,6 @@ struct TFalhaTransferencia {
 
 // A failure about the server of URL (its host, and its port or the scheme's).
 TFalhaTransferencia FalhaDoServidor(TCausaFalha Causa, const QString& URL);
+// A failure of no cause a person could act on: the client's Mensagem says
+// all there is.
+TFalhaTransferencia FalhaSemCausa(const QString& Mensagem);

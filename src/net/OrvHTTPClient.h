@@ -27,7 +27,7 @@ class ENetHTTPClientException : public EOrvErro {
 public:
     // A failure of no particular cause: the message is all there is to say.
     explicit ENetHTTPClientException(const QString& Mensagem)
-        : EOrvErro(Mensagem), FFalha{TCausaFalha::Outra, QString(), 0, 0, Mensagem} {}
+        : EOrvErro(Mensagem), FFalha(FalhaSemCausa(Mensagem)) {}
     ENetHTTPClientException(const QString& Mensagem, TFalhaTransferencia Falha)
         : EOrvErro(Mensagem), FFalha(std::move(Falha)) {}
     const TFalhaTransferencia& Falha() const noexcept { return FFalha; }

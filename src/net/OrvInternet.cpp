@@ -54,10 +54,6 @@ bool StatusDeErro(int Status) {
     throw ENetHTTPResponseException(falha.Texto(), falha);
 }
 
-TFalhaTransferencia FalhaSemCausa(const QString& Mensagem) {
-    return {TCausaFalha::Outra, QString(), 0, 0, Mensagem};
-}
-
 } // namespace
 
 // --- TInternetObj ------------------------------------------------------------------
@@ -117,7 +113,7 @@ int TInternetObj::Download() {
 
         if (PediuCancelamento(FCancelado)) {
             FError = TextoCancelado;
-            FFalha = {TCausaFalha::Cancelada, QString(), 0, 0, QString()};
+            FFalha = FalhaDoServidor(TCausaFalha::Cancelada, FURL);
             resultado = DownloadCancelado;
         } else if (job.ReturnValue() == 1) {
             resultado = DownloadConcluido;

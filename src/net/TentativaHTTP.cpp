@@ -197,12 +197,13 @@ TListaCurl ConfiguraTentativa(CURL* h, TPedido& p) {
 // Where the attempt connects to: the proxy when one is used, else the
 // server of the address.
 TFalhaTransferencia DestinoDaConexao(const TPedido& p, TCausaFalha Causa) {
-    TFalhaTransferencia falha = FalhaDoServidor(Causa, p.Url.toString(QUrl::RemoveUserInfo));
+    TFalhaTransferencia falha = FalhaDoServidor(Causa, p.Url.toString());
     if (p.Proxy && !p.Proxy->isEmpty()) {
         const QString texto = *p.Proxy;
         const QUrl proxy(texto.contains(QLatin1String("://")) ? texto : QStringLiteral("http://") + texto);
         falha.Nome = proxy.host();
         falha.Porta = proxy.port(p.ProxyExplicito ? static_cast<int>(PortaProxyPadrao) : 0);
+        falha.Proxy = true;
     }
     return falha;
 }
@@ -210,13 +211,12 @@ TFalhaTransferencia DestinoDaConexao(const TPedido& p, TCausaFalha Causa) {
 // The cause of an attempt that went wrong, for the log.
 TFalhaTransferencia CausaDaFalha(const TPedido& p, CURLcode Motivo, const QString& Mensagem) {
     switch (Motivo) {
-    case CURLE_COULDNT_RESOLVE_HOST: {
-        TFalhaTransferencia falha = FalhaDoServidor(TCausaFalha::NomeNaoEncontrado, p.Url.toString());
-        falha.Porta = 0;
-        return falha;
-    }
+    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: {
-        TFalhaTransferencia falha = DestinoDaConexao(p, TCausaFalha::NomeNaoEncontrado);
+        TFalhaTransferencia falha = Motivo == CURLE_COULDNT_RESOLVE_HOST
+                                        ? FalhaDoServidor(TCausaFalha::NomeNaoEncontrado, p.Url.toString())
+                                        : DestinoDaConexao(p, TCausaFalha::NomeNaoEncontrado);
+        // A name that is not found is not found at any port.
         falha.Porta = 0;
         return falha;
     }
@@ -235,7 +235,7 @@ TFalhaTransferencia CausaDaFalha(const TPedido& p, CURLcode Motivo, const QStrin
     default:
         break;
     }
-    return {TCausaFalha::Outra, QString(), 0, 0, Mensagem};
+    return FalhaSemCausa(Mensagem);
 }
 
 // Raises the failure of an attempt that went wrong. The step that failed

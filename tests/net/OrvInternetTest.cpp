@@ -544,38 +544,54 @@ TEST(Download, FailureNamesItsCauseAndNeverTheTokenOrThePassword) {
     const struct {
         const char* nome;
         QString url;
+        // The proxy the user enabled, "host:port"; none when empty.
+        QString proxy;
         qint64 timeout;
         bool cancela;
         TCausaFalha causa;
         QString texto;
     } casos[] = {
-        {"certificado autoassinado", ComSegredos(autoassinado.Url(QString()), "/pacote"), 10000, false,
-         TCausaFalha::CertificadoNaoConfiavel,
+        {"certificado autoassinado", ComSegredos(autoassinado.Url(QString()), "/pacote"), QString(), 10000,
+         false, TCausaFalha::CertificadoNaoConfiavel,
          certificado.arg(QStringLiteral("127.0.0.1"), QStringLiteral("emissor não reconhecido"))},
-        {"certificado de outro nome", ComSegredos(outroNome.Url(QString()), "/pacote"), 10000, false,
-         TCausaFalha::CertificadoNaoConfiavel,
+        {"certificado de outro nome", ComSegredos(outroNome.Url(QString()), "/pacote"), QString(), 10000,
+         false, TCausaFalha::CertificadoNaoConfiavel,
          certificado.arg(
              QStringLiteral("127.0.0.1"),
              QStringLiteral("emissor não reconhecido, emitido para outro nome \"outro.exemplo\""))},
-        {"certificado vencido", ComSegredos(vencido.Url(QString()), "/pacote"), 10000, false,
+        {"certificado vencido", ComSegredos(vencido.Url(QString()), "/pacote"), QString(), 10000, false,
          TCausaFalha::CertificadoNaoConfiavel,
          certificado.arg(QStringLiteral("127.0.0.1"),
                          QStringLiteral("emissor não reconhecido, fora do prazo de validade"))},
-        {"nome que não existe", ComSegredos(QStringLiteral("https://renovex.invalid"), "/pacote"), 10000,
-         false, TCausaFalha::NomeNaoEncontrado,
+        {"nome que não existe", ComSegredos(QStringLiteral("https://renovex.invalid"), "/pacote"), QString(),
+         10000, false, TCausaFalha::NomeNaoEncontrado,
          QStringLiteral("Nome do servidor \"renovex.invalid\" não encontrado.")},
-        {"porta fechada", ComSegredos(enderecoFechado, "/pacote"), 10000, false, TCausaFalha::ConexaoRecusada,
+        {"porta fechada", ComSegredos(enderecoFechado, "/pacote"), QString(), 10000, false,
+         TCausaFalha::ConexaoRecusada,
          QStringLiteral("Conexão recusada por 127.0.0.1, porta %1.").arg(portaFechada)},
-        {"servidor calado", ComSegredos(calado.Url(QString()), "/pacote"), 1500, false,
+        {"servidor calado", ComSegredos(calado.Url(QString()), "/pacote"), QString(), 1500, false,
          TCausaFalha::TempoEsgotado,
          QStringLiteral("Tempo esgotado esperando resposta de 127.0.0.1, porta %1.").arg(calado.Porta())},
-        {"status HTTP", ComSegredos(comErros.Url(QString()), "/proibido"), 10000, false,
+        {"status HTTP", ComSegredos(comErros.Url(QString()), "/proibido"), QString(), 10000, false,
          TCausaFalha::StatusHTTP, QStringLiteral("O servidor respondeu com o status HTTP 403 (Forbidden).")},
-        {"cancelado", ComSegredos(comErros.Url(QString()), "/pacote"), 10000, true, TCausaFalha::Cancelada,
-         QStringLiteral("Operação cancelada pelo usuário.")},
+        {"proxy com nome que não existe", ComSegredos(comErros.Url(QString()), "/pacote"),
+         QStringLiteral("proxy.invalid:3128"), 10000, false, TCausaFalha::NomeNaoEncontrado,
+         QStringLiteral("Nome do proxy \"proxy.invalid\" não encontrado.")},
+        {"proxy em porta fechada", ComSegredos(comErros.Url(QString()), "/pacote"),
+         QStringLiteral("127.0.0.1:%1").arg(portaFechada), 10000, false, TCausaFalha::ConexaoRecusada,
+         QStringLiteral("Conexão recusada pelo proxy 127.0.0.1, porta %1.").arg(portaFechada)},
+        {"cancelado", ComSegredos(comErros.Url(QString()), "/pacote"), QString(), 10000, true,
+         TCausaFalha::Cancelada, QStringLiteral("Operação cancelada pelo usuário.")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
+        TOrvRegistry registro;
+        ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\Proxy"), true));
+        registro.WriteBool(QStringLiteral("Verificado"), true);
+        registro.WriteBool(QStringLiteral("Habilitado"), !caso.proxy.isEmpty());
+        registro.WriteString(QStringLiteral("Servidor"), caso.proxy.section(QLatin1Char(':'), 0, 0));
+        registro.WriteInteger(QStringLiteral("Porta"), caso.proxy.section(QLatin1Char(':'), 1).toInt());
+        OrvProxy.reset(); // the settings as the program reads them at start-up
         TInternetObj obj;
         obj.SetURL(caso.url);
         obj.SetArquivo(Destino());
@@ -590,10 +606,12 @@ TEST(Download, FailureNamesItsCauseAndNeverTheTokenOrThePassword) {
             EXPECT_FALSE(obj.Error().contains(segredo)) << obj.Error().toStdString();
         }
     }
-    // Nothing was asked of a server whose certificate nobody trusted.
+    // Nothing was asked of a server whose certificate nobody trusted, nor of
+    // one behind a proxy that could not be reached.
     EXPECT_TRUE(autoassinado.Pedidos().empty());
     EXPECT_TRUE(outroNome.Pedidos().empty());
     EXPECT_TRUE(vencido.Pedidos().empty());
+    EXPECT_EQ(comErros.Pedidos().size(), 2u);
 }
 
 // --- Continuing a transfer that broke off -------------------------------------------
