@@ -8,6 +8,7 @@
 #include "platform/SubstituiArquivo.h"
 #include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvUtils.h"
 #include "zip/PacoteAtualizacao.h"
 
@@ -234,7 +235,7 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
     QDir().mkdir(c.trabalho);
     // Only the package's resource is read; its own code never runs.
     compactacao::ExtraiZipData(c.pacote, c.dados);
-    if (!Descompacta(c.dados, c.trabalho, compactacao::SenhaPacote(), {}, {}, {}, nullptr, ProgressBarZip)) {
+    if (!Descompacta(c.dados, c.trabalho, ConfiguracaoRenovex::SenhaPacote(), {}, {}, {}, nullptr, ProgressBarZip)) {
         EncerraInstalacao(QStringLiteral("Erro ao descompactar arquivo de instação: ") + c.pacote);
         return false;
     }

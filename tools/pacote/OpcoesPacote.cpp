@@ -2,6 +2,7 @@
 
 #include "platform/OrvExcecoes.h"
 #include "sistemas/OrvTypes.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QRegularExpression>
 
@@ -71,12 +72,14 @@ OpcoesPacote InterpretaOpcoes(const QStringList& argumentos) {
 
 QString TextoAjuda() {
     return QStringLiteral(
-        "Uso: renovex-pacote --sigla SIGLA --executavel ARQUIVO [--relatorios PASTA|SIGLA.ZIP]\n"
-        "                    [--versao A.B.C.D] [--db N] --saida PASTA\n"
-        "\n"
-        "Grava PASTA/AT-SIGLA.EXE, o pacote de atualização do sistema: um módulo PE cujo recurso\n"
-        "RCDATA \"ZIPDATA\" guarda o arquivo ZIP protegido pela senha dos pacotes (valor \"SenhaPacote\"\n"
-        "de HKCU\\Software\\Orvanta\\Renovex) com o executável e, com --relatorios, o arquivo de\n"
-        "relatórios SIGLA.ZIP; e inclui ou substitui a seção do sistema em PASTA/versoes.ini\n"
-        "(Versao, DB, Data, Sha256), que o renovex-servidor publica.\n");
+               "Uso: renovex-pacote --sigla SIGLA --executavel ARQUIVO [--relatorios PASTA|SIGLA.ZIP]\n"
+               "                    [--versao A.B.C.D] [--db N] --saida PASTA\n"
+               "\n"
+               "Grava PASTA/AT-SIGLA.EXE, o pacote de atualização do sistema: um módulo PE cujo recurso\n"
+               "RCDATA \"ZIPDATA\" guarda o arquivo ZIP protegido pela senha dos pacotes (valor \"%1\"\n"
+               "de HKCU\\%2) com o executável e, com --relatorios, o arquivo de\n"
+               "relatórios SIGLA.ZIP; e inclui ou substitui a seção do sistema em PASTA/versoes.ini\n"
+               "(Versao, DB, Data, Sha256), que o renovex-servidor publica.\n")
+        .arg(QLatin1String(ConfiguracaoRenovex::Valor::SenhaPacote),
+             QLatin1String(ConfiguracaoRenovex::Chave));
 }
