@@ -3,17 +3,11 @@
 #include "platform/OrvExcecoes.h"
 #include "sistemas/OrvTypes.h"
 #include "util/ConfiguracaoRenovex.h"
+#include "util/LinhaComando.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-QString Valor(const QStringList& argumentos, qsizetype& i) {
-    if (i + 1 >= argumentos.size()) {
-        throw EOrvErro(QStringLiteral("Falta o valor de %1").arg(argumentos[i]));
-    }
-    return argumentos[++i];
-}
 
 void Valida(const OpcoesPacote& opcoes) {
     if (opcoes.sigla.isEmpty() || opcoes.executavel.isEmpty() || opcoes.saida.isEmpty()) {
@@ -39,31 +33,37 @@ void Valida(const OpcoesPacote& opcoes) {
 } // namespace
 
 OpcoesPacote InterpretaOpcoes(const QStringList& argumentos) {
+    const QCommandLineOption ajuda(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption sigla(QStringLiteral("sigla"), {}, QStringLiteral("SIGLA"));
+    const QCommandLineOption executavel(QStringLiteral("executavel"), {}, QStringLiteral("ARQUIVO"));
+    const QCommandLineOption relatorios(QStringLiteral("relatorios"), {}, QStringLiteral("PASTA"));
+    const QCommandLineOption versao(QStringLiteral("versao"), {}, QStringLiteral("A.B.C.D"));
+    const QCommandLineOption db(QStringLiteral("db"), {}, QStringLiteral("N"));
+    const QCommandLineOption saida(QStringLiteral("saida"), {}, QStringLiteral("PASTA"));
+    QCommandLineParser parser;
+    const auto falha = InterpretaLinhaComando(
+        parser, {ajuda, sigla, executavel, relatorios, versao, db, saida}, argumentos, false);
+    if (falha) {
+        throw EOrvErro(falha->tipo == FalhaLinhaComando::Tipo::FaltaValor
+                           ? QStringLiteral("Falta o valor de %1").arg(falha->argumento)
+                           : QStringLiteral("Opção desconhecida: %1 (--help)").arg(falha->argumento));
+    }
     OpcoesPacote opcoes;
-    for (qsizetype i = 0; i < argumentos.size(); ++i) {
-        const QString& nome = argumentos[i];
-        if (nome == QLatin1String("--help") || nome == QLatin1String("-h")) {
-            opcoes.ajuda = true;
-        } else if (nome == QLatin1String("--sigla")) {
-            opcoes.sigla = Valor(argumentos, i);
-        } else if (nome == QLatin1String("--executavel")) {
-            opcoes.executavel = Valor(argumentos, i);
-        } else if (nome == QLatin1String("--relatorios")) {
-            opcoes.relatorios = Valor(argumentos, i);
-        } else if (nome == QLatin1String("--versao")) {
-            opcoes.versao = Valor(argumentos, i);
-        } else if (nome == QLatin1String("--db")) {
-            bool ok = false;
-            opcoes.db = Valor(argumentos, i).toInt(&ok);
-            if (!ok || opcoes.db < 0) {
-                throw EOrvErro(QStringLiteral("--db espera um número: %1").arg(argumentos[i]));
-            }
-        } else if (nome == QLatin1String("--saida")) {
-            opcoes.saida = Valor(argumentos, i);
-        } else {
-            throw EOrvErro(QStringLiteral("Opção desconhecida: %1 (--help)").arg(nome));
+    opcoes.ajuda = parser.isSet(ajuda);
+    opcoes.sigla = parser.value(sigla);
+    opcoes.executavel = parser.value(executavel);
+    opcoes.relatorios = parser.value(relatorios);
+    if (parser.isSet(versao)) {
+        opcoes.versao = parser.value(versao);
+    }
+    if (parser.isSet(db)) {
+        bool ok = false;
+        opcoes.db = parser.value(db).toInt(&ok);
+        if (!ok || opcoes.db < 0) {
+            throw EOrvErro(QStringLiteral("--db espera um número: %1").arg(parser.value(db)));
         }
     }
+    opcoes.saida = parser.value(saida);
     if (!opcoes.ajuda) {
         Valida(opcoes);
     }
