@@ -21,7 +21,7 @@ const QString TextoAtividade = QStringLiteral("Descompactando...");
 
 } // namespace
 
-TCompressProgress::TCompressProgress(TCompressAction, const QString& FileName, QProgressBar* AProgressBar,
+TCompressProgress::TCompressProgress(const QString& FileName, QProgressBar* AProgressBar,
                                      QLabel* AStatusLabel, TBooleanFunction ACancelStatus,
                                      TOnProgressUpdate AOnProgress)
     : FArquivoNome(FileName), FProgressBar(AProgressBar), FStatusLabel(AStatusLabel),
@@ -125,8 +125,8 @@ bool Descompacta(const QString& Arquivo, const QString& Diretorio, const QString
                  QStringLiteral("\r\r") + QStringLiteral("Operação cancelada!"));
         return false;
     }
-    auto worker = std::make_unique<TCompressProgress>(TCompressAction::Extract, Arquivo, ProgressBar,
-                                                      StatusLabel, CancelStatus, OnProgress);
+    auto worker =
+        std::make_unique<TCompressProgress>(Arquivo, ProgressBar, StatusLabel, CancelStatus, OnProgress);
     worker->SetDiretorio(Diretorio);
     worker->SetCriaDirs(CriaDirs);
     try {
