@@ -66,7 +66,6 @@ public:
 
     // Why the last transfer failed or was cancelled. Download never clears it.
     const QString& Error() const { return FError; }
-    void SetError(const QString& Value) { FError = Value; }
     // Status of the last answer of the last transfer (after redirects); 0
     // when no answer came.
     int StatusHTTP() const { return FStatusHTTP; }
