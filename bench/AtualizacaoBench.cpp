@@ -14,7 +14,7 @@
 #include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
 #include "util/OrvRegistry.h"
-#include "zip/PacoteAtualizacao.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -142,7 +142,7 @@ double PorScript(const QString& Base) {
                            suporte::Sandbox::NovaPasta(QStringLiteral("roteiro")) +
                                QStringLiteral("/trabalho"),
                            Base,
-                           compactacao::SenhaPacote(),
+                           ConfiguracaoRenovex::SenhaPacote(),
                            Conexao};
     for (const TOrvSistema sistema : TodosSistemas) {
         argumentos << Sigla(sistema) << ExecutavelSistema(sistema)

@@ -11,33 +11,21 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTreeWidgetItem>
-#include <functional>
 
 namespace {
 
 // The catalogue is small; a transfer that says nothing for this long failed.
 constexpr int TempoCatalogo = 10000;
 
-// Runs its action however the scope ends, also when it raises.
-class AoFim {
-public:
-    explicit AoFim(std::function<void()> Acao) : FAcao(std::move(Acao)) {}
-    ~AoFim() { FAcao(); }
-    AoFim(const AoFim&) = delete;
-    AoFim& operator=(const AoFim&) = delete;
-
-private:
-    std::function<void()> FAcao;
-};
-
 } // namespace
 
 void TFormRenovexMain::BuscaCatalogo() {
-    const AoFim ocultaStatus([this] { OcultaStatus(); });
+    const auto ocultaStatus = qScopeGuard([this] { OcultaStatus(); });
     const QString arquivo = GetTempFile(QStringLiteral("url"), QStringLiteral(".txt"));
     // Read once and not needed afterwards: no run leaves one behind.
-    const AoFim apagaArquivo([arquivo] { QFile::remove(arquivo); });
+    const auto apagaArquivo = qScopeGuard([arquivo] { QFile::remove(arquivo); });
     P = std::make_unique<TInternetObj>();
     P->SetURL(OrvServidor::URLVersoes());
     P->SetArquivo(arquivo);

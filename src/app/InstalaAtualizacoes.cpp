@@ -8,6 +8,7 @@
 #include "platform/SubstituiArquivo.h"
 #include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvUtils.h"
 #include "zip/PacoteAtualizacao.h"
 
@@ -236,7 +237,7 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
     compactacao::ExtraiZipData(c.pacote, c.dados);
     if (const TResultadoDescompacta pacote = Descompacta({.Arquivo = c.dados,
                                                           .Diretorio = c.trabalho,
-                                                          .Senha = compactacao::SenhaPacote(),
+                                                          .Senha = ConfiguracaoRenovex::SenhaPacote(),
                                                           .ProgressBar = ProgressBarZip});
         !pacote) {
         LogSistema(Sistema, pacote.Erro);

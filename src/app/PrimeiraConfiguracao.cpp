@@ -5,6 +5,7 @@
 #include "db/UnitConfigConnections.h"
 #include "net/OrvInternetProxy.h"
 #include "ui/OrvDialogs.h"
+#include "util/ConfiguracaoRenovex.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool PrimeiraConfiguracao(TFormRenovexMain& Janela) {
 
     Janela.PastaBase = Janela.SugerePastaBase();
     if (Janela.PastaBase.isEmpty()) {
-        Janela.PastaBase = Janela.LeBase();
+        Janela.PastaBase = ConfiguracaoRenovex::Base();
     }
     Janela.Log(QStringLiteral("Pasta base sugerida: ") + Janela.PastaBase);
     if (!PedePastaBase(Janela.PastaBase)) {
@@ -45,7 +46,7 @@ bool PrimeiraConfiguracao(TFormRenovexMain& Janela) {
         Janela.CancelaAtualizacao();
         return false;
     }
-    Janela.GravaBase(Janela.PastaBase);
+    ConfiguracaoRenovex::GravaBase(Janela.PastaBase);
     Janela.Log(QStringLiteral("Pasta base informada: ") + Janela.PastaBase);
     return true;
 }

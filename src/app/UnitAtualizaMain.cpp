@@ -9,7 +9,7 @@
 #include "platform/Programa.h"
 #include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
-#include "util/OrvRegistry.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvUtils.h"
 
 #include <QApplication>
@@ -31,8 +31,6 @@
 QString ArquivoLog;
 
 namespace {
-
-const QString ChaveRenovex = QStringLiteral("Software\\Orvanta\\Renovex");
 
 constexpr int AlturaListLogin = 180;
 constexpr int AlturaListLoginComStatus = 161;
@@ -79,21 +77,6 @@ QProgressBar* CriaGauge(const QString& Nome, const QRect& Area, QWidget* Pai) {
                        " text-align: center; }"
                        "QProgressBar::chunk { background-color: #ff0000; }"));
     return gauge;
-}
-
-void AbreChaveGravacao(TOrvRegistry& Registro) {
-    Registro.OpenKey(ChaveRenovex, true);
-}
-
-QString LeTexto(const QString& Nome) {
-    TOrvRegistry registro;
-    return registro.OpenKeyReadOnly(ChaveRenovex) ? registro.ReadString(Nome, QString()) : QString();
-}
-
-void GravaTexto(const QString& Nome, const QString& Valor) {
-    TOrvRegistry registro;
-    AbreChaveGravacao(registro);
-    registro.WriteString(Nome, Valor);
 }
 
 } // namespace
@@ -147,7 +130,7 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
     PastaTemp = GetPastaSistema(2) + QStringLiteral("Atualiza.Orvanta/");
 
     LabelConcluido->hide();
-    CheckBoxAutoUpdate->setChecked(LeAuto());
+    CheckBoxAutoUpdate->setChecked(ConfiguracaoRenovex::Auto());
     Instalando = false;
 }
 
@@ -383,33 +366,6 @@ void TFormRenovexMain::MostraBotaoFechar(bool Mostra) {
     }
 }
 
-bool TFormRenovexMain::LeAuto() const {
-    TOrvRegistry registro;
-    return registro.OpenKeyReadOnly(ChaveRenovex) && registro.ReadInteger(QStringLiteral("Auto"), 0) > 0;
-}
-
-void TFormRenovexMain::GravaAuto(bool Valor) {
-    TOrvRegistry registro;
-    AbreChaveGravacao(registro);
-    registro.WriteInteger(QStringLiteral("Auto"), Valor ? 1 : 0);
-}
-
-QString TFormRenovexMain::LeBD() const {
-    return LeTexto(QStringLiteral("BD"));
-}
-
-void TFormRenovexMain::GravaBD(const QString& Nome) {
-    GravaTexto(QStringLiteral("BD"), Nome);
-}
-
-QString TFormRenovexMain::LeBase() const {
-    return LeTexto(QStringLiteral("Base"));
-}
-
-void TFormRenovexMain::GravaBase(const QString& Pasta) {
-    GravaTexto(QStringLiteral("Base"), Pasta);
-}
-
 bool TFormRenovexMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         const auto* controle = qobject_cast<QWidget*>(watched);
@@ -442,7 +398,7 @@ void TFormRenovexMain::ButtonAvancar1Click() {
             return;
         }
     }
-    GravaAuto(CheckBoxAutoUpdate->isChecked());
+    ConfiguracaoRenovex::GravaAuto(CheckBoxAutoUpdate->isChecked());
     try {
         VerificaSistemas();
         // Without a base folder the discovery ended the run: no catalogue.

@@ -92,13 +92,6 @@ public:
     // unless the run is automatic.
     QString ArgumentosConversao() const;
 
-    bool LeAuto() const;
-    void GravaAuto(bool Valor);
-    QString LeBD() const;
-    void GravaBD(const QString& Nome);
-    QString LeBase() const;
-    void GravaBase(const QString& Pasta);
-
     // Discovery of the installed systems (first half of "&Avançar"): settles
     // PastaBase and fills ListaSistemas. Leaves the status line shown; when
     // the user gives no base folder it ends the run (Cancelado is then set).

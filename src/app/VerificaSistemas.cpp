@@ -4,6 +4,7 @@
 #include "net/OrvServidor.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvRegistry.h"
 #include "util/OrvUtils.h"
 
@@ -157,14 +158,14 @@ void TFormRenovexMain::IncluiSistema(TOrvSistema Sistema, const QString& Local) 
 
 // Without a confirmed folder the run ends here.
 bool TFormRenovexMain::PedePastaBaseAoUsuario() {
-    PastaBase = LeBase();
+    PastaBase = ConfiguracaoRenovex::Base();
     if (!PedePastaBase(PastaBase)) {
         LogErro(QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!"));
         CancelaAtualizacao();
         OcultaStatus();
         return false;
     }
-    GravaBase(PastaBase);
+    ConfiguracaoRenovex::GravaBase(PastaBase);
     Log(QStringLiteral("Pasta base informada: ") + PastaBase);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "db/OrvFireDAC.h"
 #include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvUtils.h"
 
 #include <QLineEdit>
@@ -101,7 +102,7 @@ void TFormRenovexMain::VerificaConexoes() {
             }
         }
         ComboConexao->setCurrentIndex(-1);
-        if (const QString bd = LeBD().trimmed(); !bd.isEmpty()) {
+        if (const QString bd = ConfiguracaoRenovex::BD().trimmed(); !bd.isEmpty()) {
             ComboConexao->setCurrentIndex(static_cast<int>(valores.indexOf(bd)));
         }
         if (ComboConexao->currentIndex() < 0) {
@@ -172,7 +173,7 @@ void TFormRenovexMain::VerificaUsuarios() {
     if (conectados) {
         Timer->start();
     }
-    GravaBD(nome);
+    ConfiguracaoRenovex::GravaBD(nome);
 }
 
 // Replaces the users list with the logins of ACESSOS. The monitoring table

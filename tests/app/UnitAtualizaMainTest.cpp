@@ -233,20 +233,6 @@ TEST_F(JanelaPrincipal, AutomaticModeIsReadAtCreation) {
     }
 }
 
-TEST_F(JanelaPrincipal, ConnectionAndBaseFolderSettings) {
-    Cria();
-    EXPECT_EQ(janela->LeBD(), QString());
-    EXPECT_EQ(janela->LeBase(), QString());
-    janela->GravaBD(QStringLiteral("Matriz"));
-    janela->GravaBase(QStringLiteral("/opt/orvanta"));
-    EXPECT_EQ(janela->LeBD(), QStringLiteral("Matriz"));
-    EXPECT_EQ(janela->LeBase(), QStringLiteral("/opt/orvanta"));
-    RegistryStore store(RaizRegistro::CurrentUser);
-    EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("BD"))->ComoTexto(), QStringLiteral("Matriz"));
-    EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("Base"))->ComoTexto(),
-              QStringLiteral("/opt/orvanta"));
-}
-
 // A registry that cannot be written stops the click with the error shown; the
 // wizard stays on its page.
 TEST_F(JanelaPrincipal, AvancarWithAnUnwritableRegistryShowsTheError) {

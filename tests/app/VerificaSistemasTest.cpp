@@ -10,6 +10,7 @@
 #include "support/Sandbox.h"
 #include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvRegistry.h"
 
 #include <QCoreApplication>
@@ -294,7 +295,7 @@ TEST_F(Descoberta, SkippedSystemWithAnExistingFolder) {
                                                                      "Software\\Orvanta\\PWRK"),
                                                       QStringLiteral("[PWRK] << SISTEMA IGNORADO >>")}));
     EXPECT_EQ(Lista(), std::vector<Listado>());
-    EXPECT_EQ(janela->LeBase(), Base);
+    EXPECT_EQ(ConfiguracaoRenovex::Base(), Base);
 }
 
 TEST_F(Descoberta, NeverRunSystemFoundThroughItsVersionResource) {
@@ -432,7 +433,7 @@ TEST_F(Descoberta, NoBaseFolderEndsTheRun) {
                                   PastaNaoInformada}));
     EXPECT_FALSE(StatusVisivel());
     EXPECT_EQ(Lista(), std::vector<Listado>());
-    EXPECT_EQ(janela->LeBase(), QString());
+    EXPECT_EQ(ConfiguracaoRenovex::Base(), QString());
     EXPECT_EQ(Pagina(), QStringLiteral("Downloads/Versão"));
 }
 
