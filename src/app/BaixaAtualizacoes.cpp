@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -50,56 +51,51 @@ void TFormRenovexMain::BaixaAtualizacoes() {
     if (Cancelou()) {
         return;
     }
-    if (ListDownloads->topLevelItemCount() == 0) {
+    if (FExecucao.Itens.empty()) {
         ShowErro(QStringLiteral("Não foi identificado nenhum sistema instalado!"));
         CancelaAtualizacao();
         return;
     }
     ButtonAvancar2->setEnabled(false);
-    Baixado = 0;
+    FExecucao.Baixado = 0;
     Log(QStringLiteral("Peparado para baixar arquivos"));
-    QDir().mkpath(PastaTemp);
-    {
-        const AtualizacaoEmLote lote(ListInstala);
-        TotalDownloads = 0;
-        for (int i = 0; i < ListDownloads->topLevelItemCount(); ++i) {
-            TotalDownloads += TamanhoTexto(ListDownloads->topLevelItem(i)->text(DownTamanho));
+    QDir().mkpath(FExecucao.PastaTemp);
+    TotalDownloads = 0;
+    for (const TItemAtualizacao& item : FExecucao.Itens) {
+        TotalDownloads += item.Tamanho;
+    }
+    GaugeGeral->setRange(0, static_cast<int>(TotalDownloads / PassoGauge(TotalDownloads)));
+    for (std::size_t i = 0; i < FExecucao.Itens.size(); ++i) {
+        QCoreApplication::processEvents();
+        if (Cancelou() || !BaixaItem(i)) {
+            return;
         }
-        GaugeGeral->setRange(0, static_cast<int>(TotalDownloads / PassoGauge(TotalDownloads)));
-        for (int i = 0; i < ListDownloads->topLevelItemCount(); ++i) {
-            QCoreApplication::processEvents();
-            if (Cancelou() || !BaixaLinha(i)) {
-                return;
-            }
-            QCoreApplication::processEvents();
-        }
+        QCoreApplication::processEvents();
     }
     TerminaDownloads();
 }
 
-// The package of one row, repeated while it fails and the mode allows; false
+// The package of one item, repeated while it fails and the mode allows; false
 // when the phase must stop (the run was cancelled or ended here).
-bool TFormRenovexMain::BaixaLinha(int Linha) {
-    QTreeWidgetItem* download = ListDownloads->topLevelItem(Linha);
-    ListDownloads->setCurrentItem(download);
+bool TFormRenovexMain::BaixaItem(std::size_t Indice) {
+    TItemAtualizacao& item = FExecucao.Itens[Indice];
+    ListDownloads->setCurrentItem(ListDownloads->topLevelItem(static_cast<int>(Indice)));
     ListDownloads->setFocus();
-    const QString arquivo = download->text(DownArquivo);
-    const QString sigla = download->text(DownSigla);
-    const TOrvSistema sistema = SistemaDaSigla(sigla);
-    LabelBaixando->setText(QStringLiteral("Atualização: ") + arquivo);
+    LabelBaixando->setText(QStringLiteral("Atualização: ") + item.Pacote);
     int tentativas = 0;
     for (;;) {
-        LogSistema(sistema, QStringLiteral("Baixando arquivo ") + arquivo);
+        LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
         QCoreApplication::processEvents();
-        if (BaixaPacote(sigla, PastaTemp + arquivo)) {
-            AdicionaInstala(*download);
+        if (BaixaPacote(item, Junta(FExecucao.PastaTemp, item.Pacote))) {
+            item.Status = TStatusItem::Pendente;
+            MostraItem(Indice);
             return true;
         }
         // Cancelled during the transfer: the run is ending, nothing more is asked.
         if (Cancelou()) {
             return false;
         }
-        if (!RepeteDownload(sistema, arquivo, tentativas)) {
+        if (!RepeteDownload(item.Sistema, item.Pacote, tentativas)) {
             return !Cancelou();
         }
     }
@@ -135,22 +131,6 @@ bool TFormRenovexMain::RepeteDownload(TOrvSistema Sistema, const QString& Arquiv
     return false;
 }
 
-void TFormRenovexMain::AdicionaInstala(const QTreeWidgetItem& Download) {
-    const QString sigla = Download.text(DownSigla);
-    auto* linha = new QTreeWidgetItem;
-    linha->setText(InstNumero, QString::number(ListInstala->topLevelItemCount() + 1));
-    linha->setText(InstSistema, Download.text(DownAplicativo));
-    linha->setText(InstVersao, Download.text(DownVersao));
-    // The folder as the installation checks it: the base folder joined with
-    // the acronym (one delimiter between them, however the base was given).
-    const QString base = PastaBase.endsWith(QLatin1Char('/')) ? PastaBase.chopped(1) : PastaBase;
-    linha->setText(InstLocal, base + QLatin1Char('/') + sigla);
-    linha->setText(InstStatus, QStringLiteral("Pendente"));
-    linha->setText(InstArquivo, Download.text(DownArquivo));
-    linha->setText(InstSigla, sigla);
-    ListInstala->addTopLevelItem(linha);
-}
-
 void TFormRenovexMain::TerminaDownloads() {
     ButtonCancelar->hide();
     ButtonAvancar2->setEnabled(true);
@@ -159,9 +139,9 @@ void TFormRenovexMain::TerminaDownloads() {
     }
 }
 
-bool TFormRenovexMain::BaixaPacote(const QString& Sigla, const QString& Destino) {
+bool TFormRenovexMain::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
     P = std::make_unique<TInternetObj>();
-    P->SetURL(OrvServidor::URLDownload(Sigla, EmpresaSelecionada()));
+    P->SetURL(OrvServidor::URLDownload(Sigla(Item.Sistema), EmpresaSelecionada()));
     P->SetArquivo(Destino);
     P->SetTimeout(TempoPacote);
     P->SetCancelado([this] { return Cancelou(); });
@@ -169,49 +149,41 @@ bool TFormRenovexMain::BaixaPacote(const QString& Sigla, const QString& Destino)
     const int resultado = P->Download();
     const QString erro = P->Error();
     P.reset();
-    const TOrvSistema sistema = SistemaDaSigla(Sigla);
     if (resultado != DownloadConcluido) {
-        LogSistema(sistema, QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
-                                QStringLiteral(": ") + erro);
+        LogSistema(Item.Sistema, QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
+                                     QStringLiteral(": ") + erro);
         return false;
     }
-    if (!ConfereDigesto(Sigla, Destino)) {
+    if (!ConfereDigesto(Item, Destino)) {
         return false;
     }
     // The file's own size, not the announced length: a server that announced
     // none (or only the rest of a resumed transfer) still counts the whole package.
-    Baixado += QFileInfo(Destino).size();
+    FExecucao.Baixado += QFileInfo(Destino).size();
     return true;
 }
 
 // A package whose digest differs from the published one never reaches the
 // installation: it is removed and the transfer counts as failed.
-bool TFormRenovexMain::ConfereDigesto(const QString& Sigla, const QString& Destino) {
-    const TOrvAppReg* registro = RegistroDaSigla(Sigla);
-    if (!registro || registro->Sha256.isEmpty()) {
+bool TFormRenovexMain::ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino) {
+    if (Item.Sha256.isEmpty()) {
         return true;
     }
     const std::optional<QString> resumo = ResumoEmSegundoPlano(Destino);
-    if (resumo == registro->Sha256) {
+    if (resumo == Item.Sha256) {
         return true;
     }
-    LogSistema(SistemaDaSigla(Sigla),
+    LogSistema(Item.Sistema,
                QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
                    QStringLiteral(": resumo SHA-256 diferente do publicado (recebido %1, publicado %2)")
-                       .arg(resumo.value_or(QStringLiteral("ilegível")), registro->Sha256));
+                       .arg(resumo.value_or(QStringLiteral("ilegível")), Item.Sha256));
     QFile::remove(Destino);
     return false;
-}
-
-const TOrvAppReg* TFormRenovexMain::RegistroDaSigla(const QString& Sigla) const {
-    const auto registro = std::find_if(ListaSistemas.begin(), ListaSistemas.end(),
-                                       [&](const auto& r) { return ::Sigla(r->Sistema) == Sigla; });
-    return registro == ListaSistemas.end() ? nullptr : registro->get();
 }
 
 // Runs inside the transfer's own wait, which keeps the window alive.
 void TFormRenovexMain::ProgressoDownload() {
     GaugeDownload->setRange(1, 100);
     GaugeDownload->setValue(std::max<int>(P->Progresso(), 1));
-    MostraBytes(GaugeGeral, Baixado + P->Atual(), TotalDownloads);
+    MostraBytes(GaugeGeral, FExecucao.Baixado + P->Atual(), TotalDownloads);
 }

@@ -1,5 +1,4 @@
 // The version catalogue: the second half of "&Avançar".
-#include "app/ListaRelatorio.h"
 #include "app/RegrasCatalogo.h"
 #include "app/UnitAtualizaMain.h"
 #include "app/UnitConfirmaRevisao.h"
@@ -11,7 +10,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
-#include <QTreeWidgetItem>
 #include <functional>
 
 namespace {
@@ -58,12 +56,15 @@ void TFormRenovexMain::BuscaCatalogo() {
     if (!LeCatalogo(arquivo)) {
         return;
     }
-    LabelPasta->setText(QStringLiteral("Local de Instalação: ") + PastaBase);
-    NovaRevisao =
-        !ListaSistemas.empty() && ListaSistemas.front()->VersaoDB != ListaSistemas.front()->VersaoSite;
+    LabelPasta->setText(QStringLiteral("Local de Instalação: ") + FExecucao.PastaBase);
+    const auto& lista = FExecucao.ListaSistemas;
+    FExecucao.NovaRevisao = !lista.empty() && lista.front()->VersaoDB != lista.front()->VersaoSite;
     if (!RevisaoAceita()) {
         CancelaAtualizacao();
         return;
+    }
+    for (const auto& registro : lista) {
+        FExecucao.Itens.push_back(ItemAtualizacao(*registro, FExecucao.PastaBase));
     }
     PreencheDownloads();
 }
@@ -83,7 +84,7 @@ bool TFormRenovexMain::LeCatalogo(const QString& Arquivo) {
     QString tag;
     while (ProximaTag(texto, tag)) {
         if (tag.contains(QStringLiteral("Sigla"))) {
-            AplicaTag(tag, ListaSistemas);
+            AplicaTag(tag, FExecucao.ListaSistemas);
         }
     }
     Log(QStringLiteral("Arquivo baixado e lido!"));
@@ -92,27 +93,9 @@ bool TFormRenovexMain::LeCatalogo(const QString& Arquivo) {
 
 // Automatic mode goes on without a question.
 bool TFormRenovexMain::RevisaoAceita() {
-    if (CheckBoxAutoUpdate->isChecked() || !NovaRevisao) {
+    if (CheckBoxAutoUpdate->isChecked() || !FExecucao.NovaRevisao) {
         return true;
     }
-    const TOrvAppReg& primeiro = *ListaSistemas.front();
+    const TOrvAppReg& primeiro = *FExecucao.ListaSistemas.front();
     return ConfirmaRevisao(primeiro.VersaoDB, primeiro.VersaoSite);
-}
-
-void TFormRenovexMain::PreencheDownloads() {
-    QList<QTreeWidgetItem*> linhas;
-    for (const auto& registro : ListaSistemas) {
-        const TOrvSistema sistema = registro->Sistema;
-        auto* linha = new QTreeWidgetItem;
-        linha->setText(DownNumero, QString::number(linhas.size() + 1));
-        linha->setText(DownAplicativo, Sigla(sistema) + QStringLiteral(" - ") + Descricao(sistema));
-        linha->setText(DownArquivo, PacoteSistema(sistema));
-        linha->setText(DownTamanho, FormataMilhar(QString::number(registro->Tamanho)));
-        linha->setText(DownDataHora, TextoDataHora(registro->DataHora));
-        linha->setText(DownVersao, QString::number(registro->VersaoDB));
-        linha->setText(DownSigla, Sigla(sistema));
-        linhas << linha;
-    }
-    // One batch: the list is painted once, full.
-    ListDownloads->addTopLevelItems(linhas);
 }

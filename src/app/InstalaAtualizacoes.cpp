@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int ColunaStatus = 4;
-constexpr int ColunaArquivo = 5;
-constexpr int ColunaSigla = 6;
 constexpr int EsperaArquivoEmUso = 5000;
 constexpr quint32 IntervaloArquivoEmUso = 500;
 
@@ -78,10 +75,6 @@ QString AspasWindows(const QString& valor) {
     return resultado + QLatin1Char('"');
 }
 
-QString Junta(const QString& pasta, const QString& nome) {
-    return pasta.endsWith(QLatin1Char('/')) ? pasta + nome : pasta + QLatin1Char('/') + nome;
-}
-
 } // namespace
 
 // The files of one row of the installation list.
@@ -98,12 +91,12 @@ struct CaminhosLinha {
 
 namespace {
 
-CaminhosLinha Caminhos(const QString& pastaTemp, const QString& pastaBase, const QString& arquivo,
-                       const QString& sigla) {
-    const TOrvSistema sistema = SistemaDaSigla(sigla);
+CaminhosLinha Caminhos(const TItemAtualizacao& Item, const QString& pastaTemp) {
+    const TOrvSistema sistema = Item.Sistema;
+    const QString sigla = Sigla(sistema);
     CaminhosLinha c;
-    c.pacote = Junta(pastaTemp, arquivo);
-    c.pasta = Junta(pastaBase, sigla);
+    c.pacote = Junta(pastaTemp, Item.Pacote);
+    c.pasta = Item.Pasta;
     c.exe = Junta(c.pasta, ExecutavelSistema(sistema));
     c.trabalho = Junta(pastaTemp, sigla);
     c.dados = Junta(c.trabalho, sigla + QStringLiteral("-DADOS.ZIP"));
@@ -128,11 +121,9 @@ QString TFormRenovexMain::ArgumentosConversao() const {
     return argumentos;
 }
 
-void TFormRenovexMain::StatusInstalacao(int Row, const QString& Text) {
-    ListInstala->setUpdatesEnabled(false);
-    ListInstala->topLevelItem(Row)->setText(ColunaStatus, Text);
-    ListInstala->setUpdatesEnabled(true);
-    QCoreApplication::processEvents();
+void TFormRenovexMain::MudaStatus(std::size_t Indice, TStatusItem Status) {
+    FExecucao.Itens[Indice].Status = Status;
+    MostraItem(Indice);
 }
 
 void TFormRenovexMain::EncerraInstalacao(const QString& Mensagem) {
@@ -148,8 +139,11 @@ void TFormRenovexMain::InstalaAtualizacoes() {
     IniciaInstalacao();
     bool encerrada = false;
     try {
-        for (int linha = 0; linha < ListInstala->topLevelItemCount() && !Cancelado && !encerrada; ++linha) {
-            encerrada = !InstalaLinha(linha);
+        for (std::size_t i = 0; i < FExecucao.Itens.size() && !Cancelado && !encerrada; ++i) {
+            // A package the download phase did not obtain has no row here.
+            if (FExecucao.Itens[i].Status != TStatusItem::Listado) {
+                encerrada = !InstalaItem(i);
+            }
         }
     } catch (...) {
         TerminaInstalacao();
@@ -192,16 +186,15 @@ bool TFormRenovexMain::AguardaExecutavelLivre(TOrvSistema Sistema, const QString
     return true;
 }
 
-bool TFormRenovexMain::InstalaLinha(int Linha) {
-    QTreeWidgetItem* item = ListInstala->topLevelItem(Linha);
-    const QString sigla = item->text(ColunaSigla);
-    const TOrvSistema sistema = SistemaDaSigla(sigla);
-    const CaminhosLinha c = Caminhos(PastaTemp, PastaBase, item->text(ColunaArquivo), sigla);
-    ListInstala->setCurrentItem(item);
+bool TFormRenovexMain::InstalaItem(std::size_t Indice) {
+    const TItemAtualizacao& item = FExecucao.Itens[Indice];
+    const TOrvSistema sistema = item.Sistema;
+    const CaminhosLinha c = Caminhos(item, FExecucao.PastaTemp);
+    ListInstala->setCurrentItem(ListInstala->topLevelItem(LinhaInstalacaoDoItem(Indice)));
     ListInstala->setFocus();
     QCoreApplication::processEvents();
 
-    StatusInstalacao(Linha, QStringLiteral("Verificando"));
+    MudaStatus(Indice, TStatusItem::Verificando);
     LogSistema(sistema, QStringLiteral("Veficando se existe ") + c.pacote);
     if (!QFileInfo::exists(c.pacote)) {
         EncerraInstalacao(QStringLiteral("Arquivo de instalação não encontrado: ") + c.pacote);
@@ -224,12 +217,12 @@ bool TFormRenovexMain::InstalaLinha(int Linha) {
     if (QFileInfo::exists(c.exe) && !AguardaExecutavelLivre(sistema, c.exe)) {
         return false;
     }
-    return InstalaPacote(Linha, sistema, sigla, c);
+    return InstalaPacote(Indice, c);
 }
 
-bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QString& Sigla,
-                                     const CaminhosLinha& c) {
-    StatusInstalacao(Linha, QStringLiteral("Descompactando"));
+bool TFormRenovexMain::InstalaPacote(std::size_t Indice, const CaminhosLinha& c) {
+    const TOrvSistema Sistema = FExecucao.Itens[Indice].Sistema;
+    MudaStatus(Indice, TStatusItem::Descompactando);
     LogSistema(Sistema, QStringLiteral("Criando pasta temporária ") + c.trabalho);
     QDir().mkdir(c.trabalho);
     // Only the package's resource is read; its own code never runs.
@@ -239,7 +232,7 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
         return false;
     }
 
-    StatusInstalacao(Linha, QStringLiteral("Instalando"));
+    MudaStatus(Indice, TStatusItem::Instalando);
     LogSistema(Sistema, QStringLiteral("Iniciando atualizado de ") + c.exe);
     std::optional<plataforma::SubstituicaoArquivo> substituicao;
     try {
@@ -250,7 +243,7 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
         return false;
     }
     if (TemRelatorios(Sistema) && QFileInfo::exists(c.relatoriosZip)) {
-        StatusInstalacao(Linha, QStringLiteral("Relatórios"));
+        MudaStatus(Indice, TStatusItem::Relatorios);
         LogSistema(Sistema, QStringLiteral("Extraindo relatórios para ") + c.relatorios);
         QDir().mkpath(c.relatorios);
         if (!Descompacta(c.relatoriosZip, c.relatorios, {}, {}, {}, {}, nullptr, ProgressBarZip)) {
@@ -260,20 +253,20 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
             return false;
         }
     }
-    StatusInstalacao(Linha, QStringLiteral("Executando"));
+    MudaStatus(Indice, TStatusItem::Executando);
     LogSistema(Sistema, QStringLiteral("Executando para atualização ") + c.exe);
     try {
-        GravaStatus(0, Sigla);
+        GravaStatus(0, Sigla(Sistema));
     } catch (...) {
         substituicao->Desfaz();
         throw;
     }
     // From here on the database may be converted: the new program stays.
     substituicao.reset();
-    return ExecutaConversao(Linha, Sistema, c.exe);
+    return ExecutaConversao(Indice, c.exe);
 }
 
-bool TFormRenovexMain::ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe) {
+bool TFormRenovexMain::ExecutaConversao(std::size_t Indice, const QString& Exe) {
     // The program opens the company database itself; the embedded engine
     // lets one process at a time have the file, so ours lets go first.
     FDConnection.Close();
@@ -287,7 +280,7 @@ bool TFormRenovexMain::ExecutaConversao(int Linha, TOrvSistema Sistema, const QS
         EncerraInstalacao(QStringLiteral("Erro ao executar aplicativo instalado: ") + Exe);
         return false;
     }
-    StatusInstalacao(Linha, QStringLiteral("Concluido"));
-    LogSistema(Sistema, QStringLiteral("Atualização concluída com SUCESSO!"));
+    MudaStatus(Indice, TStatusItem::Concluido);
+    LogSistema(FExecucao.Itens[Indice].Sistema, QStringLiteral("Atualização concluída com SUCESSO!"));
     return true;
 }

@@ -34,18 +34,18 @@ bool PrimeiraConfiguracao(TFormRenovexMain& Janela) {
     Janela.Log(QStringLiteral("Agora existe(m) ") + QString::number(conexoes.Count()) +
                QStringLiteral(" conexão(ões)!"));
 
-    Janela.PastaBase = Janela.SugerePastaBase();
-    if (Janela.PastaBase.isEmpty()) {
-        Janela.PastaBase = Janela.LeBase();
+    Janela.Execucao().PastaBase = Janela.SugerePastaBase();
+    if (Janela.Execucao().PastaBase.isEmpty()) {
+        Janela.Execucao().PastaBase = Janela.LeBase();
     }
-    Janela.Log(QStringLiteral("Pasta base sugerida: ") + Janela.PastaBase);
-    if (!PedePastaBase(Janela.PastaBase)) {
+    Janela.Log(QStringLiteral("Pasta base sugerida: ") + Janela.Execucao().PastaBase);
+    if (!PedePastaBase(Janela.Execucao().PastaBase)) {
         Janela.LogErro(
             QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!"));
         Janela.CancelaAtualizacao();
         return false;
     }
-    Janela.GravaBase(Janela.PastaBase);
-    Janela.Log(QStringLiteral("Pasta base informada: ") + Janela.PastaBase);
+    Janela.GravaBase(Janela.Execucao().PastaBase);
+    Janela.Log(QStringLiteral("Pasta base informada: ") + Janela.Execucao().PastaBase);
     return true;
 }

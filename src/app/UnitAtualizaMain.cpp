@@ -3,6 +3,7 @@
 #include "app/ListaRelatorio.h"
 #include "app/LogDebug.h"
 #include "app/ProtegeEvento.h"
+#include "app/RegrasCatalogo.h"
 #include "app/UnitShowDebug.h"
 #include "net/OrvInternet.h"
 #include "platform/OrvExcecoes.h"
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QString ArquivoLog;
 
@@ -80,6 +82,32 @@ QProgressBar* CriaGauge(const QString& Nome, const QRect& Area, QWidget* Pai) {
                        "QProgressBar::chunk { background-color: #ff0000; }"));
     return gauge;
 }
+
+// A row of the download page: "#", "Aplicativo", "Arquivo/Download",
+// "Tamanho", "Data/Hora", "Versão" and the hidden "Sigla".
+QStringList LinhaDownload(const TItemAtualizacao& Item, int Numero) {
+    return {QString::number(Numero),
+            Sigla(Item.Sistema) + QStringLiteral(" - ") + Descricao(Item.Sistema),
+            Item.Pacote,
+            FormataMilhar(QString::number(Item.Tamanho)),
+            TextoDataHora(Item.DataHora),
+            QString::number(Item.VersaoDB),
+            Sigla(Item.Sistema)};
+}
+
+// A row of the installation page: "#", "Sistema/Aplicação", "Versão",
+// "Local de Instalação", "Status" and the hidden "Arquivo" and "Sigla".
+QStringList LinhaInstalacao(const TItemAtualizacao& Item, int Numero) {
+    return {QString::number(Numero),
+            Sigla(Item.Sistema) + QStringLiteral(" - ") + Descricao(Item.Sistema),
+            QString::number(Item.VersaoDB),
+            Item.Pasta,
+            TextoStatus(Item.Status),
+            Item.Pacote,
+            Sigla(Item.Sistema)};
+}
+
+constexpr int ColunaStatus = 4;
 
 void AbreChaveGravacao(TOrvRegistry& Registro) {
     Registro.OpenKey(ChaveRenovex, true);
@@ -144,7 +172,7 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 
     ProtegeEvento([this] { VerificaConexoes(); });
 
-    PastaTemp = GetPastaSistema(2) + QStringLiteral("Atualiza.Orvanta/");
+    FExecucao.PastaTemp = GetPastaSistema(2) + QStringLiteral("Atualiza.Orvanta/");
 
     LabelConcluido->hide();
     CheckBoxAutoUpdate->setChecked(LeAuto());
@@ -152,11 +180,12 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 }
 
 TFormRenovexMain::~TFormRenovexMain() {
-    if (PastaTemp.isEmpty() || !QFileInfo::exists(PastaTemp)) {
+    const QString& pastaTemp = FExecucao.PastaTemp;
+    if (pastaTemp.isEmpty() || !QFileInfo::exists(pastaTemp)) {
         return;
     }
     try {
-        ApagaPasta(PastaTemp);
+        ApagaPasta(pastaTemp);
     } catch (const EOrvErro&) {
         // Whatever is left of the work folder is not worth a message at the end of the run.
     }
@@ -293,6 +322,39 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
     } else if (Pagina == PaginaAtualizacao) {
         InstalaAtualizacoes();
     }
+}
+
+void TFormRenovexMain::PreencheDownloads() {
+    QList<QTreeWidgetItem*> linhas;
+    for (const TItemAtualizacao& item : FExecucao.Itens) {
+        linhas << new QTreeWidgetItem(LinhaDownload(item, static_cast<int>(linhas.size()) + 1));
+    }
+    // One batch: the list is painted once, full.
+    ListDownloads->addTopLevelItems(linhas);
+}
+
+// The installation page lists the items the download phase obtained, in the
+// run's order.
+int TFormRenovexMain::LinhaInstalacaoDoItem(std::size_t Indice) const {
+    const auto& itens = FExecucao.Itens;
+    return static_cast<int>(
+        std::count_if(itens.begin(), itens.begin() + static_cast<qsizetype>(Indice),
+                      [](const TItemAtualizacao& item) { return item.Status != TStatusItem::Listado; }));
+}
+
+void TFormRenovexMain::MostraItem(std::size_t Indice) {
+    const TItemAtualizacao& item = FExecucao.Itens.at(Indice);
+    if (item.Status == TStatusItem::Listado) {
+        return;
+    }
+    const int linha = LinhaInstalacaoDoItem(Indice);
+    if (linha >= ListInstala->topLevelItemCount()) {
+        ListInstala->addTopLevelItem(new QTreeWidgetItem(LinhaInstalacao(item, linha + 1)));
+    } else {
+        const AtualizacaoEmLote lote(ListInstala);
+        ListInstala->topLevelItem(linha)->setText(ColunaStatus, TextoStatus(item.Status));
+    }
+    QCoreApplication::processEvents();
 }
 
 void TFormRenovexMain::CancelaAtualizacao() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ExecucaoAtualizacao.h"
 #include "db/ConexaoBanco.h"
 #include "sistemas/OrvTypes.h"
 
@@ -15,7 +16,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTreeWidgetItem;
 class QTimer;
 class TListComboBox;
 class TInternetObj;
@@ -48,19 +48,12 @@ public:
     // Window state shared with the phases.
     bool DebugMode = false;
     bool Instalando = false;
-    // The catalogue publishes another database revision for the first listed
-    // system than the one installed.
-    bool NovaRevisao = false;
-    QString PastaTemp;
-    QString PastaBase;
     QString DebugStr;
-    // Bytes of the packages completely downloaded so far in this run.
-    qint64 Baixado = 0;
-    // One record per installed system found, in discovery order, never two of
-    // the same system.
-    std::vector<std::unique_ptr<TOrvAppReg>> ListaSistemas;
     // The system being examined by the discovery; tags the search's log lines.
     TOrvSistema CurSis = TOrvSistema::KTR;
+
+    // The run the phases work on.
+    TExecucaoAtualizacao& Execucao() { return FExecucao; }
 
     void MostraPagina(TPagina Pagina);
     // Ends the run: marks it cancelled and asks the event loop to stop. The
@@ -86,8 +79,9 @@ public:
     // in turn is checked, taken out of its package, put in place, its reports
     // extracted and its program run once to convert the database.
     void InstalaAtualizacoes();
-    // Shows the text in the row's "Status" cell at once.
-    void StatusInstalacao(int Row, const QString& Text);
+    // Shows the item's status in its rows at once; an item obtained by the
+    // download phase gets its row on the installation page.
+    void MostraItem(std::size_t Indice);
     // "/ATAUTO=" and the chosen connection in quotes, then " /ATCONFIRMA"
     // unless the run is automatic.
     QString ArgumentosConversao() const;
@@ -114,8 +108,6 @@ public:
     // the ".ver" file beside it, else the file version of the executable
     // (raises when it has none).
     static QString VersaoSistema(const QString& Executable);
-    // Appends the record unless a record of the same system is listed already.
-    void AdicionaSistema(std::unique_ptr<TOrvAppReg> Registro);
     // The system's row of the company database's version table; 0 and empty
     // while the database is not open or has no row for the system.
     void LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver);
@@ -128,9 +120,9 @@ public:
     // The download phase of page "Downloads/Versão": every package of the
     // download list into PastaTemp, with retries, then "&Instalar".
     void BaixaAtualizacoes();
-    // One transfer of the package of Sigla into Destino; true when it was
+    // One transfer of the item's package into Destino; true when it was
     // obtained whole (and matches the published digest, when there is one).
-    bool BaixaPacote(const QString& Sigla, const QString& Destino);
+    bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
     // Shows the transfer in progress on the two gauges.
     void ProgressoDownload();
 
@@ -142,8 +134,8 @@ public:
     // every second.
     void VerificaUsuarios();
     // Writes status R into the version table: for the system of the acronym,
-    // or without one for every system of the download list (an empty list
-    // writes nothing and leaves the database closed).
+    // or without one for every item of the run (none writes nothing and
+    // leaves the database closed).
     void GravaStatus(int R);
     void GravaStatus(int R, const QString& Sigla);
     // How a company connection shows in the list: "007. Matriz".
@@ -156,26 +148,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Columns of ListDownloads and ListInstala; the hidden ones carry data.
-    enum TColunaDownload {
-        DownNumero,
-        DownAplicativo,
-        DownArquivo,
-        DownTamanho,
-        DownDataHora,
-        DownVersao,
-        DownSigla
-    };
-    enum TColunaInstala {
-        InstNumero,
-        InstSistema,
-        InstVersao,
-        InstLocal,
-        InstStatus,
-        InstArquivo,
-        InstSigla
-    };
-
     void CriaPaginaVerificacao(QWidget* Pagina);
     void CriaPaginaDownloads(QWidget* Pagina);
     void CriaPaginaAtualizacao(QWidget* Pagina);
@@ -191,10 +163,11 @@ private:
     // listed system, and the end of the run.
     void EncerraInstalacao(const QString& Mensagem);
     // False when the run was ended; true when the row was done or skipped.
-    bool InstalaLinha(int Linha);
+    bool InstalaItem(std::size_t Indice);
     bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
-    bool InstalaPacote(int Linha, TOrvSistema Sistema, const QString& Sigla, const CaminhosLinha& Caminhos);
-    bool ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe);
+    bool InstalaPacote(std::size_t Indice, const CaminhosLinha& Caminhos);
+    bool ExecutaConversao(std::size_t Indice, const QString& Exe);
+    void MudaStatus(std::size_t Indice, TStatusItem Status);
 
     void CarregaDefinicoesConexao();
     void FDManagerAfterLoadConnectionDefFile();
@@ -205,11 +178,10 @@ private:
     bool LeCatalogo(const QString& Arquivo);
     bool RevisaoAceita();
     void PreencheDownloads();
-    const TOrvAppReg* RegistroDaSigla(const QString& Sigla) const;
-    bool BaixaLinha(int Linha);
+    int LinhaInstalacaoDoItem(std::size_t Indice) const;
+    bool BaixaItem(std::size_t Indice);
     bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
-    void AdicionaInstala(const QTreeWidgetItem& Download);
-    bool ConfereDigesto(const QString& Sigla, const QString& Destino);
+    bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
     void TerminaDownloads();
 
     void ButtonAvancar1Click();
@@ -248,10 +220,12 @@ private:
     // phase to leave, so that its waits are not cut short.
     bool FFimPedido = false;
 
+    TExecucaoAtualizacao FExecucao;
+
     std::atomic<bool> Cancelado{false};
     // The transfer in progress; exists only while one runs.
     std::unique_ptr<TInternetObj> P;
-    // Sum of the download list's sizes: the end of the overall gauge.
+    // Sum of the packages' sizes: the end of the overall gauge.
     qint64 TotalDownloads = 0;
 
     // The company database of the run: every access of the wizard goes

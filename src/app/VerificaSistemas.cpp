@@ -48,17 +48,17 @@ QString PastaPai(const QString& Pasta) {
 
 void TFormRenovexMain::VerificaSistemas() {
     MostraStatus();
-    Log(QStringLiteral("Pasta base inicial: ") + PastaBase);
-    if (PastaBase.isEmpty()) {
-        PastaBase = SugerePastaBase();
+    Log(QStringLiteral("Pasta base inicial: ") + FExecucao.PastaBase);
+    if (FExecucao.PastaBase.isEmpty()) {
+        FExecucao.PastaBase = SugerePastaBase();
     }
-    if (PastaBase.isEmpty()) {
+    if (FExecucao.PastaBase.isEmpty()) {
         Log(QStringLiteral("Pasta base não encontrada. Solicitando ao usuário"));
         if (!PedePastaBaseAoUsuario()) {
             return;
         }
     }
-    Log(QStringLiteral("Pasta base definida: ") + PastaBase);
+    Log(QStringLiteral("Pasta base definida: ") + FExecucao.PastaBase);
     for (const TOrvSistema sistema : TodosSistemas) {
         if (!VerificaSistema(sistema)) {
             return;
@@ -77,7 +77,7 @@ bool TFormRenovexMain::VerificaSistema(TOrvSistema Sistema) {
 
     const std::optional<QString> pasta = PastaRegistrada(Sistema);
     if (!pasta) {
-        if (PastaBase.isEmpty()) {
+        if (FExecucao.PastaBase.isEmpty()) {
             LogSistema(Sistema, QStringLiteral("PASTA BASE AINDA NÃO DEFINIDA!"));
             return true;
         }
@@ -102,15 +102,15 @@ bool TFormRenovexMain::VerificaSistema(TOrvSistema Sistema) {
     LogSistema(Sistema, QStringLiteral("Pasta do registro: ") + *pasta);
     if (PastaExiste(*pasta)) {
         LogSistema(Sistema, QStringLiteral("Pasta existe: ") + *pasta);
-        if (PastaBase.isEmpty()) {
-            PastaBase = PastaPai(*pasta);
-            LogSistema(Sistema, QStringLiteral("Definindo pasta base em:  ") + PastaBase);
+        if (FExecucao.PastaBase.isEmpty()) {
+            FExecucao.PastaBase = PastaPai(*pasta);
+            LogSistema(Sistema, QStringLiteral("Definindo pasta base em:  ") + FExecucao.PastaBase);
         }
         IncluiSistema(Sistema, *pasta);
         return true;
     }
     LogSistema(Sistema, QStringLiteral("Pasta NÃO ENCONTRADA: ") + *pasta);
-    if (PastaBase.trimmed().isEmpty() && !PedePastaBaseAoUsuario()) {
+    if (FExecucao.PastaBase.trimmed().isEmpty() && !PedePastaBaseAoUsuario()) {
         return false;
     }
     ProcuraSistema(Sistema, true);
@@ -123,20 +123,20 @@ bool TFormRenovexMain::VerificaSistema(TOrvSistema Sistema) {
 void TFormRenovexMain::ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste) {
     const QString executavel = ExecutavelSistema(Sistema);
     const QString procurando =
-        QStringLiteral("Procurando ") + executavel + QStringLiteral(" em ") + PastaBase;
+        QStringLiteral("Procurando ") + executavel + QStringLiteral(" em ") + FExecucao.PastaBase;
     LogSistema(Sistema, procurando);
     Status(procurando);
-    const QString achado = ProcuraExecutavel(PastaBase, executavel, true);
+    const QString achado = ProcuraExecutavel(FExecucao.PastaBase, executavel, true);
     if (ChaveExiste) {
         if (achado.isEmpty()) {
             LogSistema(Sistema, QStringLiteral("Pesquisa avançada não encontraou ") + executavel +
-                                    QStringLiteral(" em ") + PastaBase);
+                                    QStringLiteral(" em ") + FExecucao.PastaBase);
             return;
         }
         LogSistema(Sistema, QStringLiteral("Localizado em : ") + achado);
     } else {
-        LogSistema(Sistema, QStringLiteral("Pesquisa (Dir=") + PastaBase + QStringLiteral(" + Arq=") +
-                                executavel + QStringLiteral(" => ") + achado);
+        LogSistema(Sistema, QStringLiteral("Pesquisa (Dir=") + FExecucao.PastaBase +
+                                QStringLiteral(" + Arq=") + executavel + QStringLiteral(" => ") + achado);
         if (achado.isEmpty()) {
             return;
         }
@@ -151,21 +151,21 @@ void TFormRenovexMain::IncluiSistema(TOrvSistema Sistema, const QString& Local) 
     LeVersaoBanco(Sigla(Sistema), registro->VersaoDB, registro->VersaoInstalada);
     registro->LocalInstalacao = Local;
     registro->URLArquivo = URLArquivoSistema(Sistema);
-    AdicionaSistema(std::move(registro));
+    FExecucao.AdicionaSistema(std::move(registro));
     LogSistema(Sistema, QStringLiteral("Adicionado: ") + Local);
 }
 
 // Without a confirmed folder the run ends here.
 bool TFormRenovexMain::PedePastaBaseAoUsuario() {
-    PastaBase = LeBase();
-    if (!PedePastaBase(PastaBase)) {
+    FExecucao.PastaBase = LeBase();
+    if (!PedePastaBase(FExecucao.PastaBase)) {
         LogErro(QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!"));
         CancelaAtualizacao();
         OcultaStatus();
         return false;
     }
-    GravaBase(PastaBase);
-    Log(QStringLiteral("Pasta base informada: ") + PastaBase);
+    GravaBase(FExecucao.PastaBase);
+    Log(QStringLiteral("Pasta base informada: ") + FExecucao.PastaBase);
     return true;
 }
 
@@ -233,15 +233,6 @@ QString TFormRenovexMain::VersaoSistema(const QString& Executable) {
         }
     }
     return VersaoArquivo(Executable);
-}
-
-void TFormRenovexMain::AdicionaSistema(std::unique_ptr<TOrvAppReg> Registro) {
-    const bool listado = std::any_of(ListaSistemas.begin(), ListaSistemas.end(), [&](const auto& listadoJa) {
-        return listadoJa->Sistema == Registro->Sistema;
-    });
-    if (!listado) {
-        ListaSistemas.push_back(std::move(Registro));
-    }
 }
 
 void TFormRenovexMain::LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver) {

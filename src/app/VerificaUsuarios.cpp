@@ -206,8 +206,8 @@ void TFormRenovexMain::ListaUsuarios() {
 }
 
 void TFormRenovexMain::GravaStatus(int R) {
-    for (int i = 0; i < ListDownloads->topLevelItemCount(); ++i) {
-        ExecutaStatus(R, NumeroSistema(ListDownloads->topLevelItem(i)->text(DownSigla)));
+    for (const TItemAtualizacao& item : FExecucao.Itens) {
+        ExecutaStatus(R, NumeroSistema(Sigla(item.Sistema)));
     }
 }
 

@@ -73,15 +73,14 @@ protected:
         suporte::GravaArquivo(exe, programa);
         const QString pacote = suporte::ConstroiPacote(sigla, exe, novos, extras);
         const QString nome = PacoteSistema(SistemaDaSigla(sigla));
-        QFile::remove(janela->PastaTemp + nome);
-        ASSERT_TRUE(QFile::copy(pacote, janela->PastaTemp + nome));
+        QFile::remove(janela->Execucao().PastaTemp + nome);
+        ASSERT_TRUE(QFile::copy(pacote, janela->Execucao().PastaTemp + nome));
     }
 
     void CriaJanela(bool automatico) {
         janela = std::make_unique<TFormRenovexMain>();
         janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(automatico);
-        janela->PastaBase = base;
-        QDir().mkpath(janela->PastaTemp);
+        QDir().mkpath(janela->Execucao().PastaTemp);
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
         // The first page's check opens the chosen company database.
@@ -98,17 +97,15 @@ protected:
 
     QTreeWidget* Lista() const { return janela->findChild<QTreeWidget*>(QStringLiteral("ListInstala")); }
 
-    // A row as the download phase leaves it, in both lists.
+    // An item as the download phase leaves it: its package obtained and
+    // listed on the installation page.
     void Linha(const QString& sigla) {
-        const QString pacote = PacoteSistema(SistemaDaSigla(sigla));
-        auto* downloads = janela->findChild<QTreeWidget*>(QStringLiteral("ListDownloads"));
-        downloads->addTopLevelItem(new QTreeWidgetItem({QString::number(downloads->topLevelItemCount() + 1),
-                                                        Descricao(SistemaDaSigla(sigla)), pacote, QString(),
-                                                        QString(), QStringLiteral("2.0.0.0"), sigla}));
-        Lista()->addTopLevelItem(new QTreeWidgetItem(
-            {QString::number(Lista()->topLevelItemCount() + 1), Descricao(SistemaDaSigla(sigla)),
-             QStringLiteral("2.0.0.0"), base + QLatin1Char('/') + sigla, QStringLiteral("Pendente"), pacote,
-             sigla}));
+        TOrvAppReg registro;
+        registro.Sistema = SistemaDaSigla(sigla);
+        auto& itens = janela->Execucao().Itens;
+        itens.push_back(ItemAtualizacao(registro, base));
+        itens.back().Status = TStatusItem::Pendente;
+        janela->MostraItem(itens.size() - 1);
     }
 
     QString Status(int linha) const { return Lista()->topLevelItem(linha)->text(4); }
@@ -287,13 +284,13 @@ TEST_F(InstalacaoTest, APackageWithoutZipdataIsNamed) {
     CriaJanela(true);
     plataforma::PeWriter sem;
     sem.AdicionaRcData(QStringLiteral("OUTRO"), "x");
-    sem.Grava(janela->PastaTemp + QStringLiteral("AT-KTR.EXE"));
+    sem.Grava(janela->Execucao().PastaTemp + QStringLiteral("AT-KTR.EXE"));
     Linha(QStringLiteral("KTR"));
     try {
         Instala();
         ADD_FAILURE() << "no error";
     } catch (const EFormatoInvalido& erro) {
-        EXPECT_TRUE(erro.Mensagem().contains(janela->PastaTemp + QStringLiteral("AT-KTR.EXE")))
+        EXPECT_TRUE(erro.Mensagem().contains(janela->Execucao().PastaTemp + QStringLiteral("AT-KTR.EXE")))
             << erro.Mensagem().toStdString();
     }
     EXPECT_FALSE(janela->Instalando);

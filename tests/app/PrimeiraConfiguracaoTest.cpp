@@ -129,7 +129,7 @@ TEST_F(PrimeiroInicio, DaPerguntaAConexaoNovaNaPrimeiraPagina) {
     EXPECT_EQ(FListada, 1);
     EXPECT_EQ(Itens(), QStringList({QStringLiteral("001. Nova")}));
     EXPECT_EQ(BaseNoRegistro(), FBase);
-    EXPECT_EQ(janela->PastaBase, FBase);
+    EXPECT_EQ(janela->Execucao().PastaBase, FBase);
     EXPECT_FALSE(janela->Cancelou());
     const QStringList linhas = janela->DebugStr.split(u'\r');
     for (const QString& esperada :

@@ -410,7 +410,7 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
     };
     for (const auto& [descricao, fim] : fins) {
         Cria();
-        const QString pasta = janela->PastaTemp;
+        const QString pasta = janela->Execucao().PastaTemp;
         EXPECT_EQ(QDir(pasta).absolutePath(),
                   QDir(qEnvironmentVariable("TMPDIR")).absoluteFilePath(QStringLiteral("Atualiza.Orvanta")));
         ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("KTR")));

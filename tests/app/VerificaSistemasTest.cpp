@@ -168,7 +168,7 @@ protected:
     };
     std::vector<Listado> Lista() const {
         std::vector<Listado> lista;
-        for (const auto& registro : janela->ListaSistemas) {
+        for (const auto& registro : janela->Execucao().ListaSistemas) {
             lista.push_back({registro->Sistema, registro->LocalInstalacao});
         }
         return lista;
@@ -260,10 +260,10 @@ TEST_F(Descoberta, BaseFolderFromTheFirstSystemAndBothRegisteredFoldersAdded) {
     }
     EXPECT_EQ(Log(), esperado);
 
-    EXPECT_EQ(janela->PastaBase, Base);
+    EXPECT_EQ(janela->Execucao().PastaBase, Base);
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::KTR, Base + QStringLiteral("KTR/")},
                                              {TOrvSistema::BQ, Base + QStringLiteral("BQ")}}));
-    const TOrvAppReg& ktr = *janela->ListaSistemas.front();
+    const TOrvAppReg& ktr = *janela->Execucao().ListaSistemas.front();
     EXPECT_EQ(ktr.URLArquivo, site->Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE"));
     EXPECT_EQ(ktr.VersaoDB, 0);
     EXPECT_EQ(ktr.VersaoInstalada, QString());
@@ -373,7 +373,7 @@ TEST_F(Descoberta, RegistryValuesThatNameNoUsableFolder) {
     Cria();
     EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
 
-    EXPECT_EQ(janela->PastaBase, Base);
+    EXPECT_EQ(janela->Execucao().PastaBase, Base);
     const auto naoEncontrada = [this](const QString& sigla, const QString& pasta) {
         const QString s = QLatin1Char('[') + sigla + QStringLiteral("] ");
         return QStringList{s + QStringLiteral("** Iniciando Verificação **"),
@@ -570,7 +570,7 @@ TEST_F(Descoberta, SystemIsListedOnce) {
         auto registro = std::make_unique<TOrvAppReg>();
         registro->Sistema = TOrvSistema::WDG;
         registro->LocalInstalacao = local;
-        janela->AdicionaSistema(std::move(registro));
+        janela->Execucao().AdicionaSistema(std::move(registro));
     }
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::WDG, QStringLiteral("/primeiro")}}));
 }
