@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <vector>
@@ -89,7 +90,7 @@ double PeloAssistente(const QString& Base) {
     auto janela = std::make_unique<TFormRenovexMain>();
     janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(true);
     janela->Execucao().PastaBase = Base;
-    janela->VerificaUsuarios();
+    janela->findChild<QPushButton*>(QStringLiteral("ButtonVerificar"))->click();
     for (const TOrvSistema sistema : TodosSistemas) {
         auto registro = std::make_unique<TOrvAppReg>();
         registro->Sistema = sistema;

@@ -1,21 +1,15 @@
 // The download phase of page "Downloads/Versão".
-#include "app/ListaRelatorio.h"
-#include "app/RegrasCatalogo.h"
-#include "app/UnitAtualizaMain.h"
+#include "app/BaixaAtualizacoes.h"
+
 #include "net/OrvInternet.h"
 #include "net/OrvServidor.h"
 #include "platform/LacoEventos.h"
 #include "sistemas/ResumoPacote.h"
-#include "ui/OrvDialogs.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <optional>
@@ -40,63 +34,73 @@ std::optional<QString> ResumoEmSegundoPlano(const QString& Arquivo) {
     return resumo;
 }
 
-void MostraBytes(QProgressBar* Gauge, qint64 Bytes, qint64 Total) {
-    const qint64 passo = PassoGauge(Total);
-    Gauge->setValue(static_cast<int>(std::min(Bytes, Total) / passo));
-}
+// One run of the phase over the items of the run.
+class TDownloads {
+public:
+    TDownloads(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa)
+        : FContexto(Contexto), FExecucao(Execucao), FEmpresa(Empresa) {}
 
-} // namespace
+    bool Executa();
 
-void TFormRenovexMain::BaixaAtualizacoes() {
-    if (Cancelou()) {
-        return;
+private:
+    bool BaixaItem(std::size_t Indice);
+    bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
+    bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
+    bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
+
+    TContextoAtualizacao& FContexto;
+    TExecucaoAtualizacao& FExecucao;
+    const int FEmpresa;
+    // Sum of the packages' sizes: the end of the overall progress.
+    qint64 FTotal = 0;
+};
+
+bool TDownloads::Executa() {
+    if (FContexto.Cancelou()) {
+        return false;
     }
     if (FExecucao.Itens.empty()) {
-        ShowErro(QStringLiteral("Não foi identificado nenhum sistema instalado!"));
-        CancelaAtualizacao();
-        return;
+        FContexto.MostraErro(QStringLiteral("Não foi identificado nenhum sistema instalado!"));
+        FContexto.CancelaAtualizacao();
+        return false;
     }
-    ButtonAvancar2->setEnabled(false);
     FExecucao.Baixado = 0;
-    Log(QStringLiteral("Peparado para baixar arquivos"));
+    FContexto.Log(QStringLiteral("Peparado para baixar arquivos"));
     QDir().mkpath(FExecucao.PastaTemp);
-    TotalDownloads = 0;
     for (const TItemAtualizacao& item : FExecucao.Itens) {
-        TotalDownloads += item.Tamanho;
+        FTotal += item.Tamanho;
     }
-    GaugeGeral->setRange(0, static_cast<int>(TotalDownloads / PassoGauge(TotalDownloads)));
+    FContexto.ProgressoGeral(0, FTotal);
     for (std::size_t i = 0; i < FExecucao.Itens.size(); ++i) {
         QCoreApplication::processEvents();
-        if (Cancelou() || !BaixaItem(i)) {
-            return;
+        if (FContexto.Cancelou() || !BaixaItem(i)) {
+            return false;
         }
         QCoreApplication::processEvents();
     }
-    TerminaDownloads();
+    return true;
 }
 
 // The package of one item, repeated while it fails and the mode allows; false
 // when the phase must stop (the run was cancelled or ended here).
-bool TFormRenovexMain::BaixaItem(std::size_t Indice) {
+bool TDownloads::BaixaItem(std::size_t Indice) {
     TItemAtualizacao& item = FExecucao.Itens[Indice];
-    ListDownloads->setCurrentItem(ListDownloads->topLevelItem(static_cast<int>(Indice)));
-    ListDownloads->setFocus();
-    LabelBaixando->setText(QStringLiteral("Atualização: ") + item.Pacote);
+    FContexto.ItemEmAndamento(Indice);
     int tentativas = 0;
     for (;;) {
-        LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
+        FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
         QCoreApplication::processEvents();
         if (BaixaPacote(item, Junta(FExecucao.PastaTemp, item.Pacote))) {
             item.Status = TStatusItem::Pendente;
-            MostraItem(Indice);
+            FContexto.MostraItem(Indice);
             return true;
         }
         // Cancelled during the transfer: the run is ending, nothing more is asked.
-        if (Cancelou()) {
+        if (FContexto.Cancelou()) {
             return false;
         }
         if (!RepeteDownload(item.Sistema, item.Pacote, tentativas)) {
-            return !Cancelou();
+            return !FContexto.Cancelou();
         }
     }
 }
@@ -105,53 +109,49 @@ bool TFormRenovexMain::BaixaItem(std::size_t Indice) {
 // to six attempts in all, manual mode asks. The run ends when the attempts are
 // spent or the user says No; a question closed without an answer leaves the
 // package out and the phase goes on.
-bool TFormRenovexMain::RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas) {
-    if (CheckBoxAutoUpdate->isChecked()) {
+bool TDownloads::RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas) {
+    if (FContexto.Automatico()) {
         if (++Tentativas < TentativasAutomaticas) {
             return true;
         }
-        LogErro(QStringLiteral("Atualização cancelada. Foram efetuadas %1 tentativas de baixar o arquivo sem "
-                               "sucesso. O programa será fechado!")
-                    .arg(Tentativas));
-        CancelaAtualizacao();
+        FContexto.LogErro(QStringLiteral("Atualização cancelada. Foram efetuadas %1 tentativas de baixar o "
+                                         "arquivo sem sucesso. O programa será fechado!")
+                              .arg(Tentativas));
+        FContexto.CancelaAtualizacao();
         return false;
     }
-    const int resposta = MsgConfirma(QStringLiteral("Erro ao baixar arquivo ") + Arquivo +
-                                         QStringLiteral(" do site. Deseja repetir a operação?"),
-                                     {mbYes, mbNo});
+    const int resposta = FContexto.Confirma(QStringLiteral("Erro ao baixar arquivo ") + Arquivo +
+                                                QStringLiteral(" do site. Deseja repetir a operação?"),
+                                            {mbYes, mbNo});
     if (resposta == mrYes) {
-        LogSistema(Sistema, QStringLiteral("Repetindo download de ") + Arquivo);
+        FContexto.LogSistema(Sistema, QStringLiteral("Repetindo download de ") + Arquivo);
         return true;
     }
     if (resposta == mrNo) {
-        LogErro(QStringLiteral(
+        FContexto.LogErro(QStringLiteral(
             "Atualização cancelada. Erro ao baixar arquivo de atualização. O programa será encerrado!"));
-        CancelaAtualizacao();
+        FContexto.CancelaAtualizacao();
     }
     return false;
 }
 
-void TFormRenovexMain::TerminaDownloads() {
-    ButtonCancelar->hide();
-    ButtonAvancar2->setEnabled(true);
-    if (CheckBoxAutoUpdate->isChecked()) {
-        ButtonAvancar2->click();
-    }
-}
-
-bool TFormRenovexMain::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
-    P = std::make_unique<TInternetObj>();
-    P->SetURL(OrvServidor::URLDownload(Sigla(Item.Sistema), EmpresaSelecionada()));
-    P->SetArquivo(Destino);
-    P->SetTimeout(TempoPacote);
-    P->SetCancelado([this] { return Cancelou(); });
-    P->SetCallback([this] { ProgressoDownload(); });
-    const int resultado = P->Download();
-    const QString erro = P->Error();
-    P.reset();
-    if (resultado != DownloadConcluido) {
-        LogSistema(Item.Sistema, QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
-                                     QStringLiteral(": ") + erro);
+// One transfer of the item's package into Destino; true when it was obtained
+// whole (and matches the published digest, when there is one).
+bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
+    TInternetObj transferencia;
+    transferencia.SetURL(OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa));
+    transferencia.SetArquivo(Destino);
+    transferencia.SetTimeout(TempoPacote);
+    transferencia.SetCancelado([this] { return FContexto.Cancelou(); });
+    // Runs inside the transfer's own wait, which keeps the window alive.
+    transferencia.SetCallback([this, &transferencia] {
+        FContexto.ProgressoPacote(std::max<int>(transferencia.Progresso(), 1));
+        FContexto.ProgressoGeral(FExecucao.Baixado + transferencia.Atual(), FTotal);
+    });
+    if (transferencia.Download() != DownloadConcluido) {
+        FContexto.LogSistema(Item.Sistema, QStringLiteral("Falha ao baixar ") +
+                                               QFileInfo(Destino).fileName() + QStringLiteral(": ") +
+                                               transferencia.Error());
         return false;
     }
     if (!ConfereDigesto(Item, Destino)) {
@@ -165,7 +165,7 @@ bool TFormRenovexMain::BaixaPacote(const TItemAtualizacao& Item, const QString& 
 
 // A package whose digest differs from the published one never reaches the
 // installation: it is removed and the transfer counts as failed.
-bool TFormRenovexMain::ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino) {
+bool TDownloads::ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino) {
     if (Item.Sha256.isEmpty()) {
         return true;
     }
@@ -173,17 +173,17 @@ bool TFormRenovexMain::ConfereDigesto(const TItemAtualizacao& Item, const QStrin
     if (resumo == Item.Sha256) {
         return true;
     }
-    LogSistema(Item.Sistema,
-               QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
-                   QStringLiteral(": resumo SHA-256 diferente do publicado (recebido %1, publicado %2)")
-                       .arg(resumo.value_or(QStringLiteral("ilegível")), Item.Sha256));
+    FContexto.LogSistema(
+        Item.Sistema,
+        QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
+            QStringLiteral(": resumo SHA-256 diferente do publicado (recebido %1, publicado %2)")
+                .arg(resumo.value_or(QStringLiteral("ilegível")), Item.Sha256));
     QFile::remove(Destino);
     return false;
 }
 
-// Runs inside the transfer's own wait, which keeps the window alive.
-void TFormRenovexMain::ProgressoDownload() {
-    GaugeDownload->setRange(1, 100);
-    GaugeDownload->setValue(std::max<int>(P->Progresso(), 1));
-    MostraBytes(GaugeGeral, FExecucao.Baixado + P->Atual(), TotalDownloads);
+} // namespace
+
+bool BaixaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa) {
+    return TDownloads(Contexto, Execucao, Empresa).Executa();
 }

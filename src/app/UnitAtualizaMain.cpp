@@ -3,9 +3,7 @@
 #include "app/ListaRelatorio.h"
 #include "app/LogDebug.h"
 #include "app/ProtegeEvento.h"
-#include "app/RegrasCatalogo.h"
 #include "app/UnitShowDebug.h"
-#include "net/OrvInternet.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
 #include "ui/ListComboBox.h"
@@ -28,7 +26,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 QString ArquivoLog;
 
@@ -83,32 +80,6 @@ QProgressBar* CriaGauge(const QString& Nome, const QRect& Area, QWidget* Pai) {
     return gauge;
 }
 
-// A row of the download page: "#", "Aplicativo", "Arquivo/Download",
-// "Tamanho", "Data/Hora", "Versão" and the hidden "Sigla".
-QStringList LinhaDownload(const TItemAtualizacao& Item, int Numero) {
-    return {QString::number(Numero),
-            Sigla(Item.Sistema) + QStringLiteral(" - ") + Descricao(Item.Sistema),
-            Item.Pacote,
-            FormataMilhar(QString::number(Item.Tamanho)),
-            TextoDataHora(Item.DataHora),
-            QString::number(Item.VersaoDB),
-            Sigla(Item.Sistema)};
-}
-
-// A row of the installation page: "#", "Sistema/Aplicação", "Versão",
-// "Local de Instalação", "Status" and the hidden "Arquivo" and "Sigla".
-QStringList LinhaInstalacao(const TItemAtualizacao& Item, int Numero) {
-    return {QString::number(Numero),
-            Sigla(Item.Sistema) + QStringLiteral(" - ") + Descricao(Item.Sistema),
-            QString::number(Item.VersaoDB),
-            Item.Pasta,
-            TextoStatus(Item.Status),
-            Item.Pacote,
-            Sigla(Item.Sistema)};
-}
-
-constexpr int ColunaStatus = 4;
-
 void AbreChaveGravacao(TOrvRegistry& Registro) {
     Registro.OpenKey(ChaveRenovex, true);
 }
@@ -160,9 +131,9 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 
     MostraPagina(PaginaVerificacao);
 
-    DebugMode = ParametroLinha(QStringLiteral("DEBUG"), Conjunto(QStringLiteral("/")),
-                               Conjunto(QStringLiteral("=")), true) > 0;
-    if (DebugMode && QFile::exists(ArquivoLog)) {
+    FDebugMode = ParametroLinha(QStringLiteral("DEBUG"), Conjunto(QStringLiteral("/")),
+                                Conjunto(QStringLiteral("=")), true) > 0;
+    if (FDebugMode && QFile::exists(ArquivoLog)) {
         QFile::remove(ArquivoLog); // each debug run starts a fresh log
     }
 
@@ -176,7 +147,7 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 
     LabelConcluido->hide();
     CheckBoxAutoUpdate->setChecked(LeAuto());
-    Instalando = false;
+    FInstalando = false;
 }
 
 TFormRenovexMain::~TFormRenovexMain() {
@@ -324,45 +295,12 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
     }
 }
 
-void TFormRenovexMain::PreencheDownloads() {
-    QList<QTreeWidgetItem*> linhas;
-    for (const TItemAtualizacao& item : FExecucao.Itens) {
-        linhas << new QTreeWidgetItem(LinhaDownload(item, static_cast<int>(linhas.size()) + 1));
-    }
-    // One batch: the list is painted once, full.
-    ListDownloads->addTopLevelItems(linhas);
-}
-
-// The installation page lists the items the download phase obtained, in the
-// run's order.
-int TFormRenovexMain::LinhaInstalacaoDoItem(std::size_t Indice) const {
-    const auto& itens = FExecucao.Itens;
-    return static_cast<int>(
-        std::count_if(itens.begin(), itens.begin() + static_cast<qsizetype>(Indice),
-                      [](const TItemAtualizacao& item) { return item.Status != TStatusItem::Listado; }));
-}
-
-void TFormRenovexMain::MostraItem(std::size_t Indice) {
-    const TItemAtualizacao& item = FExecucao.Itens.at(Indice);
-    if (item.Status == TStatusItem::Listado) {
-        return;
-    }
-    const int linha = LinhaInstalacaoDoItem(Indice);
-    if (linha >= ListInstala->topLevelItemCount()) {
-        ListInstala->addTopLevelItem(new QTreeWidgetItem(LinhaInstalacao(item, linha + 1)));
-    } else {
-        const AtualizacaoEmLote lote(ListInstala);
-        ListInstala->topLevelItem(linha)->setText(ColunaStatus, TextoStatus(item.Status));
-    }
-    QCoreApplication::processEvents();
-}
-
 void TFormRenovexMain::CancelaAtualizacao() {
-    Cancelado = true;
+    FCancelado = true;
     // A database that has gone away must not keep the program from ending:
     // the failure is shown and the end still requested.
     try {
-        GravaStatus(0);
+        FBanco.GravaStatus(0, FExecucao.Itens);
     } catch (const EOrvErro& erro) {
         LogErro(erro.Mensagem());
     }
@@ -373,7 +311,7 @@ void TFormRenovexMain::PedeFim() {
     // Ending the event loop now would end the waits of the installation as
     // well (the extraction, the conversion program): the row being installed
     // finishes first.
-    if (Instalando) {
+    if (FInstalando) {
         FFimPedido = true;
         return;
     }
@@ -390,19 +328,23 @@ void TFormRenovexMain::LogSistema(TOrvSistema Sistema, const QString& Texto) {
 }
 
 void TFormRenovexMain::EscreveLog(const QString& Sigla, const QString& Texto) {
-    if (!DebugMode) {
+    if (!FDebugMode) {
         return;
     }
     const QString linha = LinhaLog(QDateTime::currentDateTime(), Sigla, Texto);
-    if (!DebugStr.isEmpty()) {
-        DebugStr += QLatin1Char('\r');
+    if (!FDebugStr.isEmpty()) {
+        FDebugStr += QLatin1Char('\r');
     }
-    DebugStr += linha;
+    FDebugStr += linha;
     AcrescentaLinha(ArquivoLog, linha);
 }
 
 void TFormRenovexMain::LogErro(const QString& Texto) {
     Log(Texto);
+    ShowErro(Texto);
+}
+
+void TFormRenovexMain::MostraErro(const QString& Texto) {
     ShowErro(Texto);
 }
 
@@ -423,12 +365,12 @@ void TFormRenovexMain::Status(const QString& Texto) {
 
 void TFormRenovexMain::IniciaInstalacao() {
     MostraBotaoFechar(false);
-    Instalando = true;
+    FInstalando = true;
 }
 
 void TFormRenovexMain::TerminaInstalacao() {
     MostraBotaoFechar(true);
-    Instalando = false;
+    FInstalando = false;
     if (FFimPedido) {
         FFimPedido = false;
         PedeFim();
@@ -464,6 +406,10 @@ void TFormRenovexMain::GravaBD(const QString& Nome) {
     GravaTexto(QStringLiteral("BD"), Nome);
 }
 
+bool TFormRenovexMain::Automatico() const {
+    return CheckBoxAutoUpdate->isChecked();
+}
+
 QString TFormRenovexMain::LeBase() const {
     return LeTexto(QStringLiteral("Base"));
 }
@@ -486,19 +432,19 @@ bool TFormRenovexMain::eventFilter(QObject* watched, QEvent* event) {
 // Closing by the title bar ends the program without the cancel sequence; in
 // debug mode the log of the run is shown first.
 void TFormRenovexMain::closeEvent(QCloseEvent* event) {
-    if (Instalando) {
+    if (FInstalando) {
         event->ignore();
         return;
     }
-    if (DebugMode && !DebugStr.trimmed().isEmpty()) {
-        MostraDebug(DebugStr);
+    if (FDebugMode && !FDebugStr.trimmed().isEmpty()) {
+        MostraDebug(FDebugStr);
     }
     event->accept();
     PedeFim();
 }
 
 void TFormRenovexMain::ButtonAvancar1Click() {
-    if (!FDConnection.Connected()) {
+    if (!FBanco.Conectado()) {
         VerificaUsuarios();
         if (!ButtonAvancar1->isEnabled()) {
             return;
@@ -534,7 +480,7 @@ void TFormRenovexMain::ButtonCancelarClick() {
 }
 
 void TFormRenovexMain::ButtonAbortarClick() {
-    if (Instalando &&
+    if (FInstalando &&
         MsgConfirma(
             QStringLiteral("Aviso: As instalações não foram concluídas. Tem certeza que deseja abortar as "
                            "instalações?"),

@@ -306,7 +306,7 @@ TEST_F(PreVerificacao, DiscoveryReadsTheVersionTable) {
 
     qint32 versao = -1;
     QString sisver = QStringLiteral("x");
-    janela->LeVersaoBanco(QStringLiteral("KTR"), versao, sisver);
+    TBancoAtualizacao().LeVersao(QStringLiteral("KTR"), versao, sisver);
     EXPECT_EQ(versao, 0);
     EXPECT_EQ(sisver, QString());
 
@@ -368,12 +368,13 @@ TEST_F(StatusNoBanco, CancelWritesStatusZeroForTheListedSystems) {
 }
 
 TEST_F(StatusNoBanco, StatusOfOneSystem) {
-    Cria();
-    Verificar()->click();
-    janela->GravaStatus(0, QStringLiteral("BQ"));
+    Cria(); // the connection definitions are loaded
+    TBancoAtualizacao empresa;
+    empresa.Abre(QStringLiteral("Matriz"));
+    empresa.GravaStatus(0, QStringLiteral("BQ"));
     EXPECT_EQ(Status(), (std::vector<qint32>{5, 0, 5}));
     // An acronym of no system changes no row.
-    janela->GravaStatus(0, QStringLiteral("XYZ"));
+    empresa.GravaStatus(0, QStringLiteral("XYZ"));
     EXPECT_EQ(Status(), (std::vector<qint32>{5, 0, 5}));
 }
 
