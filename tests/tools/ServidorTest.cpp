@@ -1,5 +1,6 @@
 #include "sistemas/TokenAcesso.h"
 #include "support/Arquivos.h"
+#include "support/Curl.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 
@@ -11,8 +12,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+using suporte::BuscaComCurl;
 using suporte::EncerramentoServidor;
+using suporte::RespostaCurl;
 using suporte::Sandbox;
 using suporte::ServidorRenovex;
 
@@ -54,6 +58,11 @@ struct PastaPublicada {
         suporte::GravaArquivo(pasta + QStringLiteral("/AT-KTR.EXE"), pacoteKtr);
         suporte::GravaArquivo(pasta + QStringLiteral("/ORVZMTQ.EXE"), pacoteZmtq);
         suporte::GravaArquivo(pasta + QStringLiteral("/dlls/7z.dll"), dll);
+        // Hidden files a maker's tools leave behind, and a FIFO whose opening
+        // would wait for a writer for ever.
+        suporte::GravaArquivo(pasta + QStringLiteral("/.htpasswd"), segredo);
+        suporte::GravaArquivo(pasta + QStringLiteral("/dlls/.oculto.dll"), segredo);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(pasta + QStringLiteral("/FILA.EXE")).constData(), 0600), 0);
         // Packages whose entry the updater could not read stay out of the catalogue.
         for (const char* pacote : {"AT-BQ.EXE", "AT-DW.EXE", "AT-GX.EXE", "AT-HZ.EXE"}) {
             suporte::GravaArquivo(pasta + QLatin1Char('/') + QLatin1String(pacote), "pacote");
@@ -86,25 +95,6 @@ struct PastaPublicada {
     }
 };
 
-struct Resposta {
-    int erroCurl = -1;
-    int status = 0;
-    QString tipo;
-    QByteArray corpo;
-};
-
-// One request by curl, the path sent exactly as written.
-Resposta Busca(const QString& url, const QStringList& opcoes = {}) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), QStringList{"-q", "-s", "--noproxy", "*", "--path-as-is", "-w",
-                                                   "%{stderr}%{http_code} %{content_type}"} +
-                                           opcoes + QStringList{url});
-    EXPECT_TRUE(curl.waitForFinished(60000)) << url.toStdString();
-    const QStringList resultado = QString::fromUtf8(curl.readAllStandardError()).split(QLatin1Char(' '));
-    return {curl.exitCode(), resultado.value(0).toInt(), resultado.mid(1).join(QLatin1Char(' ')),
-            curl.readAllStandardOutput()};
-}
-
 QString Download(const QString& sistema, const QString& token) {
     return QStringLiteral("/download.asp?tipo=windows&sistema=%1&app=%2").arg(sistema, token);
 }
@@ -115,7 +105,7 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
     const PastaPublicada site;
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
 
-    const Resposta catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
+    const RespostaCurl catalogo = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"));
     EXPECT_EQ(catalogo.status, 200);
     EXPECT_EQ(catalogo.tipo.toStdString(), "text/html; charset=UTF-8");
     EXPECT_EQ(catalogo.corpo.toStdString(),
@@ -132,7 +122,7 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
 
     // A package published while the server runs is in the next catalogue.
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "novo");
-    EXPECT_TRUE(Busca(servidor.Url() + QStringLiteral("/versoes.asp"))
+    EXPECT_TRUE(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"))
                     .corpo.contains(R"(<Sistema Sigla="JVM" DB="9" Data="2024-02-01 10:00:00" Tamanho="4" )"
                                     R"(Versao="9.9" Sha256=")" +
                                     Sha256("novo").toLatin1() + "\">"));
@@ -165,9 +155,9 @@ TEST(RenovexServidor, PackageIsSentWholeForTheDayTokenOfAnyCompany) {
         for (const auto& caso : casos) {
             SCOPED_TRACE(std::string(caso.sistema) + " " + std::to_string(caso.empresa) + " " +
                          std::to_string(dias));
-            const Resposta resposta =
-                Busca(servidor.Url() +
-                      Download(caso.sistema, Token(QDate::currentDate().addDays(dias), caso.empresa)));
+            const RespostaCurl resposta =
+                BuscaComCurl(servidor.Url() +
+                             Download(caso.sistema, Token(QDate::currentDate().addDays(dias), caso.empresa)));
             EXPECT_EQ(resposta.status, 200);
             EXPECT_EQ(resposta.tipo.toStdString(), "application/octet-stream");
             EXPECT_TRUE(resposta.corpo == caso.pacote) << resposta.corpo.size() << " bytes";
@@ -200,7 +190,7 @@ TEST(RenovexServidor, PackageIsRefusedWithoutTheDayToken) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
-        const Resposta resposta = Busca(servidor.Url() + caso.caminho);
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + caso.caminho);
         EXPECT_EQ(resposta.status, 403);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -210,12 +200,12 @@ TEST(RenovexServidor, WithoutAnAccessKeyNoPackageIsSent) {
     const PastaPublicada site;
     ServidorRenovex servidor({"--pasta", site.pasta});
     for (const QByteArray& chave : {kChave, QByteArray()}) {
-        const Resposta resposta =
-            Busca(servidor.Url() + Download("KTR", Token(QDate::currentDate(), 1, chave)));
+        const RespostaCurl resposta =
+            BuscaComCurl(servidor.Url() + Download("KTR", Token(QDate::currentDate(), 1, chave)));
         EXPECT_EQ(resposta.status, 403);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
-    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
 }
 
 TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
@@ -231,7 +221,7 @@ TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
              QStringLiteral("/download.asp?tipo=windows&app=") + token,
          }) {
         SCOPED_TRACE(caminho.toStdString());
-        const Resposta resposta = Busca(servidor.Url() + caminho);
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + caminho);
         EXPECT_EQ(resposta.status, 404);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -242,10 +232,11 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString comToken = QStringLiteral("?app=") + Token();
 
-    const Resposta pacote = Busca(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken);
+    const RespostaCurl pacote =
+        BuscaComCurl(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken);
     EXPECT_EQ(pacote.status, 200);
     EXPECT_TRUE(pacote.corpo == site.pacoteZmtq);
-    const Resposta dll = Busca(servidor.Url() + QStringLiteral("/win32/dlls/7z.dll"));
+    const RespostaCurl dll = BuscaComCurl(servidor.Url() + QStringLiteral("/win32/dlls/7z.dll"));
     EXPECT_EQ(dll.status, 200);
     EXPECT_TRUE(dll.corpo == site.dll);
 
@@ -262,6 +253,10 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
              "/arquivos/win32/%2Fetc%2Fpasswd",
              "/arquivos/win32/ORVZMTQ.EXE%00.txt",
              "/arquivos/win32/NAOEXISTE.EXE",
+             "/arquivos/win32/.htpasswd",
+             "/arquivos/win32/%2Ehtpasswd",
+             "/arquivos/win32/FILA.EXE",
+             "/win32/dlls/.oculto.dll",
              "/win32/dlls/../AT-KTR.EXE",
              "/win32/dlls/..%2FAT-KTR.EXE",
              "/win32/dlls/..%2F..%2Fsegredo.txt",
@@ -272,7 +267,7 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
         // The packages' folder asks for the token first; with it, only plain names are served.
         const QString token =
             QLatin1String(caminho).startsWith(QLatin1String("/arquivos/")) ? comToken : QString();
-        const Resposta resposta = Busca(servidor.Url() + QLatin1String(caminho) + token);
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + QLatin1String(caminho) + token);
         EXPECT_EQ(resposta.status, 404);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -296,15 +291,57 @@ TEST(RenovexServidor, ServesOverHttpsWithTheGivenCertificate) {
     ASSERT_TRUE(servidor.Url().startsWith(QLatin1String("https://"))) << servidor.Url().toStdString();
 
     const QStringList confia{"--cacert", certificado};
-    EXPECT_TRUE(
-        Busca(servidor.Url() + QStringLiteral("/versoes.asp"), confia).corpo.contains(R"(Sigla="KTR")"));
-    const Resposta pacote = Busca(servidor.Url() + Download("KTR", Token()), confia);
+    EXPECT_TRUE(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"), confia)
+                    .corpo.contains(R"(Sigla="KTR")"));
+    const RespostaCurl pacote = BuscaComCurl(servidor.Url() + Download("KTR", Token()), confia);
     EXPECT_EQ(pacote.status, 200);
     EXPECT_TRUE(pacote.corpo == site.pacoteKtr);
     // A client that does not trust the certificate gets nothing.
-    const Resposta semConfianca = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
+    const RespostaCurl semConfianca = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"));
     EXPECT_NE(semConfianca.erroCurl, 0);
     EXPECT_TRUE(semConfianca.corpo.isEmpty());
+}
+
+// TLS 1.2 and 1.3 with forward secrecy only: the older versions and the
+// suites whose key exchange is the certificate's RSA key are refused.
+TEST(RenovexServidor, TlsIsModernWithForwardSecrecyOnly) {
+    const PastaPublicada site;
+    const QString pasta = Sandbox::NovaPasta(QStringLiteral("tls"));
+    const QString certificado = pasta + QStringLiteral("/servidor.pem");
+    const QString chave = pasta + QStringLiteral("/servidor.key");
+    // An RSA key, so that a static-RSA suite could be chosen at all.
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                   "-keyout", chave, "-out", certificado});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    ServidorRenovex servidor({"--pasta", site.pasta, "--certificado", certificado, "--chave-privada", chave});
+    const QString destino = QStringLiteral("127.0.0.1:") + servidor.Url().section(QLatin1Char(':'), -1);
+
+    // The client offers the old versions only below OpenSSL's default level.
+    const QStringList antigo{"-cipher", "DEFAULT@SECLEVEL=0"};
+    const struct {
+        const char* caso;
+        QStringList opcoes;
+        bool aceito;
+    } casos[] = {
+        {"TLS 1.3", {"-tls1_3"}, true},
+        {"TLS 1.2, ECDHE", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}, true},
+        {"TLS 1.2, RSA estático", {"-tls1_2", "-cipher", "AES128-GCM-SHA256:AES256-SHA"}, false},
+        {"TLS 1.1", QStringList{"-tls1_1"} + antigo, false},
+        {"TLS 1.0", QStringList{"-tls1"} + antigo, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        QProcess cliente;
+        cliente.start(QStringLiteral("openssl"),
+                      QStringList{"s_client", "-connect", destino, "-brief"} + caso.opcoes);
+        cliente.closeWriteChannel();
+        ASSERT_TRUE(cliente.waitForFinished(60000));
+        const QByteArray saida = cliente.readAllStandardOutput() + cliente.readAllStandardError();
+        EXPECT_EQ(cliente.exitCode() == 0, caso.aceito) << saida.toStdString();
+    }
 }
 
 TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
@@ -312,11 +349,12 @@ TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString certo = Token();
     const QString errado = Token(QDate::currentDate(), 1, "outra chave");
-    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
-    EXPECT_EQ(Busca(servidor.Url() + Download("KTR", certo)).status, 200);
-    EXPECT_EQ(Busca(servidor.Url() + Download("KTR", errado)).status, 403);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + Download("KTR", certo)).status, 200);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + Download("KTR", errado)).status, 403);
     // The query name is decoded like any other, so the token is masked here too.
-    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/download.asp?tipo=windows&sistema=Zmtq&%61pp=") + certo)
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + QStringLiteral("/download.asp?tipo=windows&sistema=Zmtq&%61pp=") +
+                           certo)
                   .status,
               200);
 
@@ -397,7 +435,7 @@ TEST(RenovexServidor, DigestFromVersoesIniWhenGiven) {
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "jvm");
     ServidorRenovex servidor({"--pasta", site.pasta});
 
-    const QByteArray catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
+    const QByteArray catalogo = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
     EXPECT_TRUE(catalogo.contains(R"(Versao="1.2.3.4" Sha256=")" + publicado.toLower().toLatin1() + "\">"))
         << catalogo.toStdString();
     EXPECT_FALSE(catalogo.contains(R"(Sigla="JVM")"));
@@ -428,7 +466,7 @@ TEST(RenovexServidor, RangesAndValidatorsForResuming) {
         for (const QString& c : cabecalhos) {
             opcoes << "-H" << c;
         }
-        Resposta resposta = Busca(url, opcoes);
+        RespostaCurl resposta = BuscaComCurl(url, opcoes);
         return std::make_pair(resposta, suporte::LeArquivo(arquivoCabecalhos));
     };
 
