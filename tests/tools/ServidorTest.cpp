@@ -1,6 +1,7 @@
 #include "sistemas/TokenAcesso.h"
 #include "support/Arquivos.h"
 #include "support/Curl.h"
+#include "support/Retomada.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 
@@ -448,86 +449,6 @@ TEST(RenovexServidor, DigestFromVersoesIniWhenGiven) {
 TEST(RenovexServidor, RangesAndValidatorsForResuming) {
     const PastaPublicada site;
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
-    const QString url = servidor.Url() + Download("KTR", Token());
-    const QByteArray& pacote = site.pacoteKtr;
-    const qint64 tamanho = pacote.size();
-
-    const auto cabecalho = [](const QByteArray& cabecalhos, const QByteArray& nome) {
-        for (const QByteArray& linha : cabecalhos.split('\n')) {
-            if (linha.toLower().startsWith(nome.toLower() + ':')) {
-                return linha.mid(nome.size() + 1).trimmed();
-            }
-        }
-        return QByteArray();
-    };
-    const QString arquivoCabecalhos = Sandbox::NovaPasta(QStringLiteral("cabecalhos")) + QStringLiteral("/h");
-    const auto pede = [&](const QStringList& cabecalhos) {
-        QStringList opcoes{"-D", arquivoCabecalhos};
-        for (const QString& c : cabecalhos) {
-            opcoes << "-H" << c;
-        }
-        RespostaCurl resposta = BuscaComCurl(url, opcoes);
-        return std::make_pair(resposta, suporte::LeArquivo(arquivoCabecalhos));
-    };
-
-    const auto [inteiro, cabecalhosInteiro] = pede({});
-    EXPECT_EQ(inteiro.status, 200);
-    const QByteArray etag = cabecalho(cabecalhosInteiro, "ETag");
-    const QByteArray modificado = cabecalho(cabecalhosInteiro, "Last-Modified");
-    EXPECT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
-    EXPECT_TRUE(modificado.endsWith(" GMT")) << modificado.toStdString();
-    EXPECT_EQ(cabecalho(cabecalhosInteiro, "Accept-Ranges"), "bytes");
-
-    const struct {
-        const char* caso;
-        QStringList cabecalhos;
-        int status;
-        QByteArray corpo;
-        QByteArray faixa; // Content-Range
-    } casos[] = {
-        {"the rest",
-         {"Range: bytes=1000000-"},
-         206,
-         pacote.mid(1000000),
-         "bytes 1000000-" + QByteArray::number(tamanho - 1) + "/" + QByteArray::number(tamanho)},
-        {"the rest, same tag",
-         {"Range: bytes=1000000-", "If-Range: " + QString::fromLatin1(etag)},
-         206,
-         pacote.mid(1000000),
-         {}},
-        {"the rest, same date",
-         {"Range: bytes=5-9", "If-Range: " + QString::fromLatin1(modificado)},
-         206,
-         pacote.mid(5, 5),
-         "bytes 5-9/" + QByteArray::number(tamanho)},
-        {"another file's tag", {"Range: bytes=1000000-", "If-Range: \"outro\""}, 200, pacote, {}},
-        {"the last bytes", {"Range: bytes=-10"}, 206, pacote.right(10), {}},
-        {"past the end",
-         {"Range: bytes=" + QString::number(tamanho) + "-"},
-         416,
-         {},
-         "bytes */" + QByteArray::number(tamanho)},
-        {"end beyond the file", {"Range: bytes=10-99999999"}, 206, pacote.mid(10), {}},
-        {"several ranges", {"Range: bytes=0-0,2-2,4-4"}, 200, pacote, {}},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.caso);
-        const auto [resposta, cabecalhos] = pede(caso.cabecalhos);
-        EXPECT_EQ(resposta.status, caso.status);
-        EXPECT_TRUE(resposta.corpo == caso.corpo) << resposta.corpo.size() << " bytes";
-        if (!caso.faixa.isEmpty()) {
-            EXPECT_EQ(cabecalho(cabecalhos, "Content-Range"), caso.faixa);
-        }
-        if (caso.status != 416) {
-            EXPECT_EQ(cabecalho(cabecalhos, "ETag"), etag);
-        }
-    }
-
-    // A file that changed has other validators: a resume with the old ones
-    // gets the whole new file.
-    suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-KTR.EXE"), "novo pacote");
-    const auto [novo, cabecalhosNovo] = pede({"Range: bytes=3-", "If-Range: " + QString::fromLatin1(etag)});
-    EXPECT_EQ(novo.status, 200);
-    EXPECT_EQ(novo.corpo, QByteArray("novo pacote"));
-    EXPECT_NE(cabecalho(cabecalhosNovo, "ETag"), etag);
+    suporte::ConfereRetomada(servidor.Url() + Download("KTR", Token()), site.pacoteKtr,
+                             site.pasta + QStringLiteral("/AT-KTR.EXE"));
 }
