@@ -156,7 +156,7 @@ struct Site {
 } // namespace
 
 // Twelve clients that send their heads a header at a time hold nobody up:
-// 200 requests, 50 at a time, all get the whole package.
+// 200 requests, 50 clients at a time, all get the whole package.
 TEST(ServidorSobCarga, SlowClientsHoldNobodyUp) {
     const Site site;
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", QString::fromLatin1(Chave)});
@@ -180,9 +180,12 @@ TEST(ServidorSobCarga, SlowClientsHoldNobodyUp) {
     std::atomic<int> servidos{0};
     std::vector<std::thread> honestos;
     for (int i = 0; i < 50; ++i) {
-        honestos.emplace_back([&] {
+        // Each from an address of its own: the slow ones' address holds its
+        // share of the connections, and no more.
+        const QByteArray origem = "127.0.0." + QByteArray::number(10 + i);
+        honestos.emplace_back([&, origem] {
             for (int pedido = 0; pedido < 4; ++pedido) {
-                ClienteBruto cliente(porta, prazo);
+                ClienteBruto cliente(porta, prazo, origem.constData());
                 cliente.Envia(Get(site.Download()));
                 const QByteArray resposta = cliente.LeTudo();
                 if (StatusDe(resposta) == 200 && CorpoDe(resposta) == site.pacote) {
@@ -353,23 +356,24 @@ TEST(ServidorSobCarga, OneAddressHoldsABoundedShareOfTheConnections) {
 TEST(ServidorSobCarga, TheHeadHasADeadlineAndTheAnswerHasNone) {
     constexpr auto PrazoCabecalho = std::chrono::seconds(10); // as renovex-servidor --help says
     const Site site;
-    // Read at 1 MB/s, it takes the server well past the deadline to send,
-    // even with megabytes in the sockets' buffers.
-    const QByteArray grande = QByteArray(16 * 1024 * 1024, 'g');
+    // Read at 1.25 MiB/s, it takes the server well past the head's deadline
+    // to send, even with megabytes waiting in the sockets' buffers.
+    constexpr qint64 Ritmo = 1280 * 1024; // bytes a second
+    const QByteArray grande = QByteArray(20 * 1024 * 1024, 'g');
     suporte::GravaArquivo(site.pasta + QStringLiteral("/GRANDE.EXE"), grande);
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", QString::fromLatin1(Chave)});
     const int porta = PortaDe(servidor);
     const Relogio::time_point inicio = Relogio::now();
-    const Relogio::time_point prazo = inicio + PrazoCabecalho + std::chrono::seconds(20);
+    const Relogio::time_point prazo = inicio + PrazoCabecalho + std::chrono::seconds(25);
 
     std::thread leitorLento([&] {
-        ClienteBruto cliente(porta, prazo, nullptr, 4096);
+        ClienteBruto cliente(porta, prazo, nullptr, 64 * 1024);
         cliente.Envia(
             Get("/arquivos/win32/GRANDE.EXE?app=" + TokenAcesso(QDate::currentDate(), 1, Chave).toLatin1()));
         QByteArray resposta;
-        for (QByteArray bloco = cliente.Le(8192); !bloco.isEmpty(); bloco = cliente.Le(8192)) {
+        for (QByteArray bloco = cliente.Le(); !bloco.isEmpty(); bloco = cliente.Le()) {
             resposta += bloco;
-            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            std::this_thread::sleep_until(inicio + std::chrono::milliseconds(resposta.size() * 1000 / Ritmo));
         }
         EXPECT_GT(Relogio::now() - inicio, PrazoCabecalho);
         EXPECT_EQ(StatusDe(resposta), 200);

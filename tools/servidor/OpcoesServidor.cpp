@@ -51,6 +51,13 @@ QString Desconhecida(const QStringList& argumentos, const QString& nome) {
     if (ultimo.startsWith(QLatin1String("--")) && OpcoesComValor.contains(ultimo.mid(2))) {
         throw EOrvErro(QStringLiteral("Falta o valor de %1.").arg(ultimo));
     }
+    for (const QString& argumento : argumentos) {
+        const QString nome = argumento.section(QLatin1Char('='), 0, 0);
+        if (argumento.contains(QLatin1Char('=')) && nome.startsWith(QLatin1String("--")) &&
+            Chaves.contains(nome.mid(2))) {
+            throw EOrvErro(QStringLiteral("A opção %1 não leva valor.").arg(nome));
+        }
+    }
     throw EOrvErro(leitor.errorText());
 }
 

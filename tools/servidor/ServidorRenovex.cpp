@@ -32,7 +32,7 @@ constexpr unsigned MaisConexoes = 1000;
 // TLS 1.2 and 1.3, and only key exchanges with forward secrecy: a recorded
 // session stays sealed even if the server's key is taken later.
 constexpr char PrioridadesTls[] =
-    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:+DHE-RSA";
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA";
 // The answer of the authoriser names the file nginx is to send, by the
 // folder it lies in.
 constexpr char CabecalhoArquivo[] = "X-Renovex-Arquivo";
