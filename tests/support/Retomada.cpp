@@ -9,6 +9,8 @@ namespace suporte {
 
 void ConfereRetomada(const QString& Url, const QByteArray& Pacote, const QString& Arquivo) {
     const qint64 tamanho = Pacote.size();
+    const qint64 meio = tamanho / 2;
+    const QByteArray doMeio = "bytes=" + QByteArray::number(meio) + "-";
 
     const auto pede = [&](const QStringList& cabecalhos) {
         QStringList opcoes;
@@ -34,21 +36,22 @@ void ConfereRetomada(const QString& Url, const QByteArray& Pacote, const QString
         QByteArray faixa; // Content-Range
     } casos[] = {
         {"the rest",
-         {"Range: bytes=1000000-"},
+         {"Range: " + doMeio},
          206,
-         Pacote.mid(1000000),
-         "bytes 1000000-" + QByteArray::number(tamanho - 1) + "/" + QByteArray::number(tamanho)},
+         Pacote.mid(meio),
+         "bytes " + QByteArray::number(meio) + "-" + QByteArray::number(tamanho - 1) + "/" +
+             QByteArray::number(tamanho)},
         {"the rest, same tag",
-         {"Range: bytes=1000000-", "If-Range: " + QString::fromLatin1(etag)},
+         {"Range: " + doMeio, "If-Range: " + QString::fromLatin1(etag)},
          206,
-         Pacote.mid(1000000),
+         Pacote.mid(meio),
          {}},
         {"the rest, same date",
          {"Range: bytes=5-9", "If-Range: " + QString::fromLatin1(modificado)},
          206,
          Pacote.mid(5, 5),
          "bytes 5-9/" + QByteArray::number(tamanho)},
-        {"another file's tag", {"Range: bytes=1000000-", "If-Range: \"outro\""}, 200, Pacote, {}},
+        {"another file's tag", {"Range: " + doMeio, "If-Range: \"outro\""}, 200, Pacote, {}},
         {"the last bytes", {"Range: bytes=-10"}, 206, Pacote.right(10), {}},
         {"past the end",
          {"Range: bytes=" + QString::number(tamanho) + "-"},
