@@ -37,7 +37,8 @@ using namespace medidas;
 constexpr qint64 TamanhoPacote = 20LL * 1024 * 1024;
 constexpr int Clientes = 200;
 constexpr int Rodadas = 5;
-constexpr int PedidosPequenos = 2000;
+// Fewer than nginx serves on one connection before it closes it (1000).
+constexpr int PedidosPequenos = 500;
 const QByteArray Chave = "chave-do-bench";
 
 // One client of the crowd: its socket, what it has still to send, and
@@ -53,8 +54,17 @@ struct Cliente {
 
 // A socket to 127.0.0.1:Porta from 127.0.0.N, so that each client is an
 // address of its own, as on the Internet; not yet connected when it returns.
+// Its receive buffer is fixed at what a client across a network would
+// hold: left to grow, 200 loopback sockets take more than the kernel allows
+// all of TCP, and every transfer on the machine stalls.
 int Conecta(int Porta, int N) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int recepcao = 256 * 1024;
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &recepcao, sizeof recepcao);
+    // The port is chosen at connect(), which avoids the connections of the
+    // previous rounds still waiting out their close on the server's side.
+    const int sim = 1;
+    ::setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &sim, sizeof sim);
     sockaddr_in origem{};
     origem.sin_family = AF_INET;
     origem.sin_addr.s_addr = htonl(0x7F000000u | static_cast<uint32_t>(N));
