@@ -303,6 +303,48 @@ TEST(RenovexServidor, ServesOverHttpsWithTheGivenCertificate) {
     EXPECT_TRUE(semConfianca.corpo.isEmpty());
 }
 
+// Behind nginx the server sends no file: it grants a request and names the
+// file nginx is to send, by the folder it lies in, only where it would send
+// that file itself, and refuses what it would refuse.
+TEST(RenovexServidor, AuthoriserNamesTheFileInsteadOfSendingIt) {
+    const PastaPublicada site;
+    ASSERT_TRUE(QFile::link(site.pasta + QStringLiteral("/../segredo.txt"),
+                            site.pasta + QStringLiteral("/ligacao.txt")));
+    ServidorRenovex servidor({"--autorizador", "--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString token = Token();
+    const QString comToken = QStringLiteral("?app=") + token;
+    const struct {
+        QString caminho;
+        int status;
+        QByteArray arquivo;    // X-Renovex-Arquivo
+        QByteArray biblioteca; // X-Renovex-Biblioteca
+    } casos[] = {
+        {Download("KTR", token), 204, "AT-KTR.EXE", {}},
+        {Download("KTR", Token(QDate::currentDate().addDays(-1))), 204, "AT-KTR.EXE", {}},
+        {QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken, 204, "ORVZMTQ.EXE", {}},
+        {QStringLiteral("/win32/dlls/7z.dll"), 204, {}, "7z.dll"},
+        {Download("KTR", Token(QDate::currentDate(), 1, "outra chave")), 403, {}, {}},
+        {QStringLiteral("/arquivos/win32/ORVZMTQ.EXE"), 403, {}, {}},
+        {Download("NQT", token), 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/ligacao.txt") + comToken, 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/.htpasswd") + comToken, 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/FILA.EXE") + comToken, 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/dlls%2F7z.dll") + comToken, 204, {}, {}},
+        {QStringLiteral("/win32/dlls/.oculto.dll"), 204, {}, {}},
+        {QStringLiteral("//download.asp?tipo=windows&sistema=KTR&app=") + token, 403, {}, {}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caminho.toStdString());
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + caso.caminho);
+        EXPECT_EQ(resposta.status, caso.status);
+        EXPECT_EQ(resposta.Cabecalho("X-Renovex-Arquivo"), caso.arquivo);
+        EXPECT_EQ(resposta.Cabecalho("X-Renovex-Biblioteca"), caso.biblioteca);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+    EXPECT_TRUE(
+        BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).corpo.contains(R"(Sigla="KTR")"));
+}
+
 // TLS 1.2 and 1.3 with forward secrecy only: the older versions and the
 // suites whose key exchange is the certificate's RSA key are refused.
 TEST(RenovexServidor, TlsIsModernWithForwardSecrecyOnly) {
@@ -399,6 +441,8 @@ TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
         {{"--pasta", site.pasta, "--verbose"}, "Opção desconhecida: --verbose."},
         {{"--pasta", site.pasta, "--porta"}, "Falta o valor de --porta."},
         {{"--pasta", site.pasta, "extra"}, "Argumento inesperado: extra."},
+        {{"--pasta", site.pasta, "-v"}, "Argumento inesperado: -v."},
+        {{"--pasta", site.pasta, "--autorizador=sim"}, "A opção --autorizador não leva valor."},
         {{"--pasta", site.pasta, "--endereco", ""}, "Endereço inválido: vazio."},
         {{"--pasta", site.pasta, "--endereco", "não é um endereço", "--porta", "0"},
          "Não foi possível escutar em"},
