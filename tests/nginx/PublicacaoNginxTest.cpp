@@ -5,6 +5,7 @@
 #include "e2e/AtualizacaoCompleta.h"
 #include "sistemas/TokenAcesso.h"
 #include "support/Arquivos.h"
+#include "support/CertificadoTeste.h"
 #include "support/Curl.h"
 #include "support/Nginx.h"
 #include "support/Retomada.h"
@@ -231,20 +232,13 @@ TEST(PublicacaoNginx, ShippedSiteFileIsValid) {
     QDir().mkpath(pasta + QStringLiteral("/publicacao"));
     ASSERT_TRUE(QFile::copy(configuracao + QStringLiteral("/renovex-publicacao.conf"),
                             pasta + QStringLiteral("/snippets/renovex-publicacao.conf")));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                   "-days", "2", "-subj", "/CN=atualizacao", "-keyout",
-                   pasta + QStringLiteral("/renovex.key"), "-out", pasta + QStringLiteral("/renovex.pem")});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0);
+    const suporte::CertificadoTeste certificado = suporte::GeraCertificado(QStringLiteral("atualizacao"));
 
     QString site = QString::fromUtf8(suporte::LeArquivo(configuracao + QStringLiteral("/renovex")));
     ASSERT_FALSE(site.isEmpty());
     for (const auto& [instalado, daqui] : {
-             std::pair{QStringLiteral("/etc/ssl/certs/renovex.pem"), pasta + QStringLiteral("/renovex.pem")},
-             std::pair{QStringLiteral("/etc/ssl/private/renovex.key"),
-                       pasta + QStringLiteral("/renovex.key")},
+             std::pair{QStringLiteral("/etc/ssl/certs/renovex.pem"), certificado.Certificado},
+             std::pair{QStringLiteral("/etc/ssl/private/renovex.key"), certificado.Chave},
              std::pair{QStringLiteral("/srv/renovex/publicacao"), pasta + QStringLiteral("/publicacao")},
              std::pair{QStringLiteral("/var/log/nginx/"), pasta + QStringLiteral("/logs/")},
          }) {

@@ -1,5 +1,6 @@
 #include "sistemas/TokenAcesso.h"
 #include "support/Arquivos.h"
+#include "support/CertificadoTeste.h"
 #include "support/Curl.h"
 #include "support/Retomada.h"
 #include "support/Sandbox.h"
@@ -349,17 +350,10 @@ TEST(RenovexServidor, AuthoriserNamesTheFileInsteadOfSendingIt) {
 // suites whose key exchange is the certificate's RSA key are refused.
 TEST(RenovexServidor, TlsIsModernWithForwardSecrecyOnly) {
     const PastaPublicada site;
-    const QString pasta = Sandbox::NovaPasta(QStringLiteral("tls"));
-    const QString certificado = pasta + QStringLiteral("/servidor.pem");
-    const QString chave = pasta + QStringLiteral("/servidor.key");
     // An RSA key, so that a static-RSA suite could be chosen at all.
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                   "-keyout", chave, "-out", certificado});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-    ServidorRenovex servidor({"--pasta", site.pasta, "--certificado", certificado, "--chave-privada", chave});
+    const suporte::CertificadoTeste certificado = suporte::GeraCertificado(QStringLiteral("127.0.0.1"));
+    ServidorRenovex servidor({"--pasta", site.pasta, "--certificado", certificado.Certificado,
+                              "--chave-privada", certificado.Chave});
     const QString destino = QStringLiteral("127.0.0.1:") + servidor.Url().section(QLatin1Char(':'), -1);
 
     // The client offers the old versions only below OpenSSL's default level.
