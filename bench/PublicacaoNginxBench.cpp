@@ -124,7 +124,9 @@ Multidao Multidao200(int Porta, const std::string& Alvo) {
                 }
                 continue;
             }
-            const ssize_t n = ::recv(c.soquete, bloco, sizeof bloco, 0);
+            // The bytes are counted, not copied (MSG_TRUNC): a copy would make
+            // this one thread the bottleneck and hide the servers' difference.
+            const ssize_t n = ::recv(c.soquete, bloco, sizeof bloco, MSG_TRUNC);
             if (n > 0) {
                 if (c.primeiroByte < 0) {
                     c.primeiroByte = agora;
