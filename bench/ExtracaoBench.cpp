@@ -65,7 +65,16 @@ int Prepara(const QString& pasta) {
 int ExtraiDescompacta(const QString& arquivo, const QString& destino) {
     QLabel rotulo;
     QProgressBar barra;
-    return Descompacta(arquivo, destino, compactacao::SenhaPacote(), {}, {}, {}, &rotulo, &barra) ? 0 : 1;
+    const TResultadoDescompacta resultado = Descompacta({.Arquivo = arquivo,
+                                                         .Diretorio = destino,
+                                                         .Senha = compactacao::SenhaPacote(),
+                                                         .StatusLabel = &rotulo,
+                                                         .ProgressBar = &barra});
+    if (!resultado) {
+        QTextStream(stderr) << resultado.Erro << Qt::endl;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

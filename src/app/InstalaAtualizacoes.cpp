@@ -234,7 +234,12 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
     QDir().mkdir(c.trabalho);
     // Only the package's resource is read; its own code never runs.
     compactacao::ExtraiZipData(c.pacote, c.dados);
-    if (!Descompacta(c.dados, c.trabalho, compactacao::SenhaPacote(), {}, {}, {}, nullptr, ProgressBarZip)) {
+    if (const TResultadoDescompacta pacote = Descompacta({.Arquivo = c.dados,
+                                                          .Diretorio = c.trabalho,
+                                                          .Senha = compactacao::SenhaPacote(),
+                                                          .ProgressBar = ProgressBarZip});
+        !pacote) {
+        LogSistema(Sistema, pacote.Erro);
         EncerraInstalacao(QStringLiteral("Erro ao descompactar arquivo de instação: ") + c.pacote);
         return false;
     }
@@ -253,7 +258,10 @@ bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QStri
         StatusInstalacao(Linha, QStringLiteral("Relatórios"));
         LogSistema(Sistema, QStringLiteral("Extraindo relatórios para ") + c.relatorios);
         QDir().mkpath(c.relatorios);
-        if (!Descompacta(c.relatoriosZip, c.relatorios, {}, {}, {}, {}, nullptr, ProgressBarZip)) {
+        if (const TResultadoDescompacta relatorios = Descompacta(
+                {.Arquivo = c.relatoriosZip, .Diretorio = c.relatorios, .ProgressBar = ProgressBarZip});
+            !relatorios) {
+            LogSistema(Sistema, relatorios.Erro);
             // The conversion has not run: the previous program still fits the database.
             substituicao->Desfaz();
             EncerraInstalacao(QStringLiteral("Erro ao descompactar relatórios do sistema: ") + c.exe);
