@@ -496,7 +496,7 @@ TEST(RenovexServidor, SignatureFromVersoesIniIsTheTagsLastAttribute) {
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "jvm");
     ServidorRenovex servidor({"--pasta", site.pasta});
 
-    const QByteArray catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
+    const QByteArray catalogo = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
     EXPECT_TRUE(catalogo.contains(
         R"(<Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="3145745" )"
         R"(Versao="1.2.3.4" Sha256=")" +
