@@ -96,7 +96,9 @@ plataforma::Descritor AbrePasta(int pai, const char* nome, int modo = 0) {
 
 // A published file, opened inside its folder without following a link (a
 // link in the folder to a file elsewhere is not published), when it is a
-// regular file; Estado then holds what fstat says of it.
+// regular file; Estado then holds what fstat says of it. Opened without
+// waiting: a FIFO in the folder would otherwise hold a worker until some
+// writer came, and is refused as no regular file.
 plataforma::Descritor AbrePublicado(const plataforma::Descritor& pasta, const QString& nome,
                                     struct stat& estado) {
     if (nome.isEmpty() || !pasta) {
