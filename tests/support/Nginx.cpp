@@ -23,35 +23,34 @@ QString Configuracao(const QString& Prefixo, const QString& Pasta, int Porta, in
     // Started as root, nginx would run its workers as "nobody", who cannot
     // read the sandbox; as anyone else it runs them as itself.
     const QString usuario = ::geteuid() == 0 ? QStringLiteral("user root;\n") : QString();
-    return QStringLiteral(
-               "daemon off;\n"
-               "worker_processes 2;\n"
-               "pid %1/nginx.pid;\n"
-               "error_log %1/logs/error.log crit;\n"
-               "%2"
-               "events { worker_connections 1024; }\n"
-               "http {\n"
-               "    client_body_temp_path %1/tmp/corpo;\n"
-               "    proxy_temp_path %1/tmp/proxy;\n"
-               "    fastcgi_temp_path %1/tmp/fastcgi;\n"
-               "    uwsgi_temp_path %1/tmp/uwsgi;\n"
-               "    scgi_temp_path %1/tmp/scgi;\n"
-               "    include %3/renovex-http.conf;\n"
-               "    upstream renovex_autorizador {\n"
-               "        server 127.0.0.1:%4;\n"
-               "        keepalive 64;\n"
-               "        keepalive_timeout 5s;\n"
-               "    }\n"
-               "    server {\n"
-               "        listen 127.0.0.1:%5;\n"
-               "        root %6;\n"
-               "        access_log %1/logs/access.log renovex;\n"
-               "        include %3/renovex-publicacao.conf;\n"
-               "    }\n"
-               "%7\n"
-               "}\n")
-        .arg(Prefixo, usuario, compartilhada, QString::number(PortaAutorizador), QString::number(Porta), Pasta,
-             Extras);
+    return QStringLiteral("daemon off;\n"
+                          "worker_processes 2;\n"
+                          "pid %1/nginx.pid;\n"
+                          "error_log %1/logs/error.log crit;\n"
+                          "%2"
+                          "events { worker_connections 1024; }\n"
+                          "http {\n"
+                          "    client_body_temp_path %1/tmp/corpo;\n"
+                          "    proxy_temp_path %1/tmp/proxy;\n"
+                          "    fastcgi_temp_path %1/tmp/fastcgi;\n"
+                          "    uwsgi_temp_path %1/tmp/uwsgi;\n"
+                          "    scgi_temp_path %1/tmp/scgi;\n"
+                          "    include %3/renovex-http.conf;\n"
+                          "    upstream renovex_autorizador {\n"
+                          "        server 127.0.0.1:%4;\n"
+                          "        keepalive 64;\n"
+                          "        keepalive_timeout 5s;\n"
+                          "    }\n"
+                          "    server {\n"
+                          "        listen 127.0.0.1:%5;\n"
+                          "        root %6;\n"
+                          "        access_log %1/logs/access.log renovex;\n"
+                          "        include %3/renovex-publicacao.conf;\n"
+                          "    }\n"
+                          "%7\n"
+                          "}\n")
+        .arg(Prefixo, usuario, compartilhada, QString::number(PortaAutorizador), QString::number(Porta),
+             Pasta, Extras);
 }
 
 } // namespace
@@ -97,10 +96,10 @@ QString Nginx::Logs() const {
 
 QString Nginx::Programa() {
     const QString doCaminho = QStandardPaths::findExecutable(QStringLiteral("nginx"));
-    return doCaminho.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                                                {QStringLiteral("/usr/sbin"),
-                                                                 QStringLiteral("/usr/local/sbin")})
-                               : doCaminho;
+    return doCaminho.isEmpty()
+               ? QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"),
+                                                                          QStringLiteral("/usr/local/sbin")})
+               : doCaminho;
 }
 
 QString Nginx::PastaConfiguracao() {

@@ -40,8 +40,7 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
 
     plataforma::RegistryStore registro(plataforma::RaizRegistro::CurrentUser);
     const QString chave = QStringLiteral("Software\\Orvanta\\Renovex");
-    registro.GravaValor(chave, QStringLiteral("Servidor"),
-                        plataforma::ValorRegistro::Texto(Url()));
+    registro.GravaValor(chave, QStringLiteral("Servidor"), plataforma::ValorRegistro::Texto(Url()));
     registro.GravaValor(chave, QStringLiteral("ChaveAcesso"),
                         plataforma::ValorRegistro::Texto(QString::fromLatin1(ChaveDoCliente)));
 }
