@@ -36,7 +36,7 @@ using namespace medidas;
 
 constexpr qint64 TamanhoPacote = 20LL * 1024 * 1024;
 constexpr int Clientes = 200;
-constexpr int Rodadas = 5;
+constexpr int Rodadas = 9;
 // Fewer than nginx serves on one connection before it closes it (1000).
 constexpr int PedidosPequenos = 500;
 const QByteArray Chave = "chave-do-bench";

@@ -23,8 +23,10 @@ QString Configuracao(const QString& Prefixo, const QString& Pasta, int Porta, in
     // Started as root, nginx would run its workers as "nobody", who cannot
     // read the sandbox; as anyone else it runs them as itself.
     const QString usuario = ::geteuid() == 0 ? QStringLiteral("user root;\n") : QString();
+    // Four workers, as many as renovex-servidor has threads, for benchmarks
+    // that compare the two.
     return QStringLiteral("daemon off;\n"
-                          "worker_processes 2;\n"
+                          "worker_processes 4;\n"
                           "pid %1/nginx.pid;\n"
                           "error_log %1/logs/error.log crit;\n"
                           "%2"
