@@ -1,7 +1,9 @@
 #include "certs/OrvChavePrivada.h"
 
 #include <mutex>
+#include <openssl/x509.h>
 #include <plstr.h>
+#include <secasn1.h>
 
 namespace {
 
@@ -20,6 +22,29 @@ char* SenhaDoToken(PK11SlotInfo* Slot, PRBool NovaTentativa, void* Argumento) {
     }
 }
 
+// The PKCS #8 form of the key, as the store lets it out, parsed by OpenSSL;
+// the encoded copy is wiped before it is freed. None when the store keeps the
+// key in (not extractable) or it is of a kind OpenSSL does not read.
+EVP_PKEY* LeNaMemoria(SECKEYPrivateKey* Chave) {
+    struct LiberaInfo {
+        void operator()(SECKEYPrivateKeyInfo* Info) const noexcept {
+            SECKEY_DestroyPrivateKeyInfo(Info, PR_TRUE);
+        }
+    };
+    struct ApagaItem {
+        void operator()(SECItem* Item) const noexcept { SECITEM_ZfreeItem(Item, PR_TRUE); }
+    };
+    const std::unique_ptr<SECKEYPrivateKeyInfo, LiberaInfo> info(PK11_ExportPrivKeyInfo(Chave, nullptr));
+    if (!info)
+        return nullptr;
+    const std::unique_ptr<SECItem, ApagaItem> der(
+        SEC_ASN1EncodeItem(nullptr, nullptr, info.get(), SEC_ASN1_GET(SECKEY_PrivateKeyInfoTemplate)));
+    if (!der)
+        return nullptr;
+    const unsigned char* bytes = der->data;
+    return d2i_AutoPrivateKey(nullptr, &bytes, static_cast<long>(der->len));
+}
+
 } // namespace
 
 std::shared_ptr<TChaveNss> ChavePrivada(const TCertificado& Cert, const TPedePin& PedePin) {
@@ -35,10 +60,12 @@ std::shared_ptr<TChaveNss> ChavePrivada(const TCertificado& Cert, const TPedePin
     if (!chave->Chave)
         return nullptr;
     // A key of the database's own token is read from the database at every
-    // signature; a copy among the token's session objects stays in its
-    // memory, inside the token as before, and signs several times faster.
+    // signature. Let out, it signs in OpenSSL's memory; kept in, a copy among
+    // the token's session objects stays in the token's memory and still signs
+    // several times faster.
     PK11SlotInfo* slot = chave->Chave->pkcs11Slot;
     if (PK11_IsInternal(slot)) {
+        chave->Memoria.reset(LeNaMemoria(chave->Chave.get()));
         if (SECKEYPrivateKey* sessao = PK11_CopyTokenPrivKeyToSessionPrivKey(slot, chave->Chave.get()))
             chave->Chave.reset(sessao);
     }

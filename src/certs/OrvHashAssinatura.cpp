@@ -1,6 +1,8 @@
 // Digests and RSA signatures by the two engines of the settings: NSS
-// (cryCNG) and OpenSSL (cryCAPI). The private key stays on the token that
-// keeps it in both; OpenSSL reaches it as the TLS client does.
+// (cryCNG) and OpenSSL (cryCAPI). A key on a token stays there in both;
+// OpenSSL reaches it as the TLS client does. An A1 key the store let out
+// signs in OpenSSL's memory in both: the same operation, several times
+// faster than NSS's software token.
 #include "certs/OrvHashAssinatura.h"
 
 #include "certs/OrvCertificados.h"
@@ -10,6 +12,7 @@
 #include <cryptohi.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <sechash.h>
 
 namespace {
@@ -32,6 +35,18 @@ void ExigeCertificado(const TCertificado* Certificado) {
 
 QByteArray Base64(const unsigned char* Bytes, unsigned Tamanho) {
     return QByteArray(reinterpret_cast<const char*>(Bytes), static_cast<qsizetype>(Tamanho)).toBase64();
+}
+
+// OpenSSL -----------------------------------------------------------------
+
+const EVP_MD* AlgoritmoOpenSsl(TOrvSignHash Hash) {
+    return Hash == sha1 ? EVP_sha1() : EVP_sha256();
+}
+
+QString ErroOpenSsl() {
+    char texto[256] = {};
+    ERR_error_string_n(ERR_get_error(), texto, sizeof texto);
+    return QString::fromLatin1(texto);
 }
 
 // NSS ---------------------------------------------------------------------
@@ -71,7 +86,30 @@ QByteArray DigestNss(const QByteArray& Data, TOrvSignHash Hash) {
     return digest;
 }
 
+// PKCS #1 v1.5 over a digest already made, by the key in memory.
+QByteArray AssinaDigestNaMemoria(EVP_PKEY* Chave, const QByteArray& Digest, TOrvSignHash Hash) {
+    struct LiberaContexto {
+        void operator()(EVP_PKEY_CTX* Contexto) const noexcept { EVP_PKEY_CTX_free(Contexto); }
+    };
+    const std::unique_ptr<EVP_PKEY_CTX, LiberaContexto> contexto(EVP_PKEY_CTX_new(Chave, nullptr));
+    const auto* digest = reinterpret_cast<const unsigned char*>(Digest.constData());
+    size_t tamanho = 0;
+    if (!contexto || EVP_PKEY_sign_init(contexto.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(contexto.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(contexto.get(), AlgoritmoOpenSsl(Hash)) != 1 ||
+        EVP_PKEY_sign(contexto.get(), nullptr, &tamanho, digest, static_cast<size_t>(Digest.size())) != 1)
+        throw EOrvErro(QStringLiteral("SGN_Digest: %1").arg(ErroOpenSsl()));
+    QByteArray assinatura(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    if (EVP_PKEY_sign(contexto.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, digest,
+                      static_cast<size_t>(Digest.size())) != 1)
+        throw EOrvErro(QStringLiteral("SGN_Digest: %1").arg(ErroOpenSsl()));
+    assinatura.truncate(static_cast<qsizetype>(tamanho));
+    return assinatura.toBase64();
+}
+
 QByteArray AssinaNss(const TChaveNss& Chave, const QByteArray& Digest, TOrvSignHash Hash) {
+    if (Chave.Memoria)
+        return AssinaDigestNaMemoria(Chave.Memoria.get(), Digest, Hash);
     SECItem digest{siBuffer, reinterpret_cast<unsigned char*>(const_cast<char*>(Digest.constData())),
                    static_cast<unsigned>(Digest.size())};
     SECItem assinatura{siBuffer, nullptr, 0};
@@ -80,18 +118,6 @@ QByteArray AssinaNss(const TChaveNss& Chave, const QByteArray& Digest, TOrvSignH
     const QByteArray resultado = Base64(assinatura.data, assinatura.len);
     SECITEM_FreeItem(&assinatura, PR_FALSE);
     return resultado;
-}
-
-// OpenSSL -----------------------------------------------------------------
-
-const EVP_MD* AlgoritmoOpenSsl(TOrvSignHash Hash) {
-    return Hash == sha1 ? EVP_sha1() : EVP_sha256();
-}
-
-QString ErroOpenSsl() {
-    char texto[256] = {};
-    ERR_error_string_n(ERR_get_error(), texto, sizeof texto);
-    return QString::fromLatin1(texto);
 }
 
 TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaPin) {
@@ -158,6 +184,9 @@ QByteArray TCertFuncs::CalcHashCAPI(const TCertificado* Certificado, const QByte
     if (!Assina)
         return DigestOpenSsl(Data, Hash);
     ExigeCertificado(Certificado);
+    const std::shared_ptr<TChaveNss> chave = ChavePrivada(*Certificado, PinDoToken(*Certificado, SenhaPin));
+    if (chave && chave->Memoria)
+        return AssinaOpenSsl(chave->Memoria.get(), Data, Hash);
     const TCredencialTls credencial = CredencialOpenSsl(*Certificado, SenhaPin);
     return AssinaOpenSsl(credencial.Chave.get(), Data, Hash);
 }
