@@ -6,6 +6,7 @@
 #include "certs/BancoCertificados.h"
 #include "certs/OrvCertificados.h"
 #include "certs/OrvHashAssinatura.h"
+#include "certs/Xmlsec.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,8 @@ double Segundos(Relogio::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A note with enough items to weigh about 10 KB.
+// A note with enough items to weigh about 10 KB; every note carries the Id
+// the run's reference names, its number telling them apart.
 QByteArray Nota(int Numero) {
     QString itens;
     for (int i = 1; itens.size() < 9500; ++i)
@@ -38,8 +40,10 @@ QByteArray Nota(int Numero) {
                                 "<qCom>1.0000</qCom><vUnCom>12.50</vUnCom><vProd>12.50</vProd></prod></det>")
                      .arg(i);
     return QStringLiteral(
-               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
-               "<emit><CNPJ>11222333000181</CNPJ><xNome>Padaria São João</xNome></emit>%2</infNFe>"
+               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">"
+               "<ide><nNF>%1</nNF></ide><emit><CNPJ>11222333000181</CNPJ><xNome>Padaria São "
+               "João</xNome></emit>%2"
+               "</infNFe>"
                "<Signature></Signature></NFe>")
         .arg(Numero)
         .arg(itens)
@@ -60,8 +64,9 @@ double AssinaturasOpenSsl(EVP_PKEY* Chave, const std::vector<QByteArray>& Notas)
     return Segundos(Relogio::now() - inicio);
 }
 
-// The same signatures by the key where the store keeps it: NSS's software
-// token signs, as it does for renovex-assina.
+// The same signatures through the default engine (TCertFuncs::CalcHashCNG):
+// the key as renovex-assina holds it, in OpenSSL's memory once the store has
+// let it out.
 double AssinaturasNss(const TCertificado& Cert, const std::vector<QByteArray>& Notas) {
     const auto inicio = Relogio::now();
     for (const QByteArray& nota : Notas)
@@ -108,10 +113,11 @@ int main(int argc, char** argv) {
         saida.write(notas.back());
         argumentos << arquivo;
     }
-    argumentos << QStringLiteral("--saida") << suporte::Sandbox::NovaPasta(QStringLiteral("assinadas"));
+    const QString assinadas = suporte::Sandbox::NovaPasta(QStringLiteral("assinadas"));
+    argumentos << QStringLiteral("--saida") << assinadas;
     const TCertificados lista(QStringLiteral("0D01"));
     std::printf("%d documentos de %lld bytes\n\n"
-                "rodada  renovex-assina(s)  OpenSSL RSA(s)  razão  NSS RSA(s)  razão NSS\n",
+                "rodada  renovex-assina(s)  OpenSSL RSA(s)  razão  motor RSA(s)  razão motor\n",
                 Documentos, static_cast<long long>(notas.front().size()));
     std::vector<double> nossos, brutos, nss, razoes, razoesNss;
     for (int rodada = 1; rodada <= rodadas; ++rodada) {
@@ -120,10 +126,20 @@ int main(int argc, char** argv) {
         nss.push_back(AssinaturasNss(*lista.Items(0), notas));
         razoes.push_back(nossos.back() / brutos.back());
         razoesNss.push_back(nossos.back() / nss.back());
-        std::printf("%6d  %17.3f  %14.3f  %5.2f  %10.3f  %9.2f\n", rodada, nossos.back(), brutos.back(),
+        std::printf("%6d  %17.3f  %14.3f  %5.2f  %12.3f  %11.2f\n", rodada, nossos.back(), brutos.back(),
                     razoes.back(), nss.back(), razoesNss.back());
     }
-    std::printf("mediana %16.3f  %14.3f  %5.2f  %10.3f  %9.2f  (alvo: razão <= 1,5)\n", Mediana(nossos),
+    std::printf("mediana %16.3f  %14.3f  %5.2f  %12.3f  %11.2f  (alvo: razão <= 1,0)\n", Mediana(nossos),
                 Mediana(brutos), Mediana(razoes), Mediana(nss), Mediana(razoesNss));
+    // The timed run did the whole work: its signatures verify.
+    for (const QString& nome : {QStringLiteral("nota0000.xml"), QStringLiteral("nota0999.xml")}) {
+        QFile assinada(assinadas + QLatin1Char('/') + nome);
+        assinada.open(QIODevice::ReadOnly);
+        const auto resultado = certs_teste::VerificaComXmlsec(assinada.readAll(), banco.ArquivoAutoridade(),
+                                                              QStringLiteral("infNFe"));
+        std::printf("xmlsec1 %s: %s\n", qPrintable(nome), resultado.Ok ? "verificada" : "RECUSADA");
+        if (!resultado.Ok)
+            return 1;
+    }
     return 0;
 }

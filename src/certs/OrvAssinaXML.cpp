@@ -38,8 +38,6 @@ bool MarcaAvisado(const QString& Serial) {
     return avisados.Seriais.size() != antes;
 }
 
-const TConjuntoCaracteres QuebrasETabs = Conjunto(QStringLiteral("\t\r\n"));
-
 // The Id of the element the reference names; empty for the whole document.
 // Other references ("#xpointer(...)", another document) would be resolved by
 // a verifier in ways the digest does not follow.
@@ -125,7 +123,8 @@ QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const
     AvisaExpiracao();
     // The breaks go before the digest: taken out afterwards they would
     // change what was signed.
-    QString documento = RemoveCaracteres(XML, QuebrasETabs);
+    QString documento = XML;
+    documento.removeIf([](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; });
     const TMarcaAssinatura marca = LocalizaMarcaAssinatura(documento);
     documento.remove(marca.Posicao, marca.Tamanho);
 

@@ -1,6 +1,9 @@
 #include "certs/OrvChavePrivada.h"
 
+#include <QScopeGuard>
 #include <mutex>
+#include <openssl/crypto.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <plstr.h>
 #include <secasn1.h>
@@ -22,27 +25,47 @@ char* SenhaDoToken(PK11SlotInfo* Slot, PRBool NovaTentativa, void* Argumento) {
     }
 }
 
-// The PKCS #8 form of the key, as the store lets it out, parsed by OpenSSL;
-// the encoded copy is wiped before it is freed. None when the store keeps the
-// key in (not extractable) or it is of a kind OpenSSL does not read.
+// The key as the store lets it out: encrypted (NSS gives a key out no
+// other way) under a random secret that lives only in this function, and
+// decrypted straight back by OpenSSL. None when the store keeps the key in
+// (not extractable) or it is of a kind OpenSSL does not read.
 EVP_PKEY* LeNaMemoria(SECKEYPrivateKey* Chave) {
-    struct LiberaInfo {
-        void operator()(SECKEYPrivateKeyInfo* Info) const noexcept {
-            SECKEY_DestroyPrivateKeyInfo(Info, PR_TRUE);
+    struct LiberaCifrada {
+        void operator()(SECKEYEncryptedPrivateKeyInfo* Info) const noexcept {
+            SECKEY_DestroyEncryptedPrivateKeyInfo(Info, PR_TRUE);
         }
     };
-    struct ApagaItem {
-        void operator()(SECItem* Item) const noexcept { SECITEM_ZfreeItem(Item, PR_TRUE); }
+    struct Libera {
+        void operator()(SECItem* Item) const noexcept { SECITEM_FreeItem(Item, PR_TRUE); }
+        void operator()(X509_SIG* Cifrada) const noexcept { X509_SIG_free(Cifrada); }
+        void operator()(PKCS8_PRIV_KEY_INFO* Info) const noexcept { PKCS8_PRIV_KEY_INFO_free(Info); }
     };
-    const std::unique_ptr<SECKEYPrivateKeyInfo, LiberaInfo> info(PK11_ExportPrivKeyInfo(Chave, nullptr));
-    if (!info)
+    unsigned char aleatorio[32];
+    if (PK11_GenerateRandom(aleatorio, sizeof aleatorio) != SECSuccess)
         return nullptr;
-    const std::unique_ptr<SECItem, ApagaItem> der(
-        SEC_ASN1EncodeItem(nullptr, nullptr, info.get(), SEC_ASN1_GET(SECKEY_PrivateKeyInfoTemplate)));
+    QByteArray segredo =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(aleatorio), sizeof aleatorio).toHex();
+    OPENSSL_cleanse(aleatorio, sizeof aleatorio);
+    const auto apaga =
+        qScopeGuard([&] { OPENSSL_cleanse(segredo.data(), static_cast<size_t>(segredo.size())); });
+    SECItem senha{siBuffer, reinterpret_cast<unsigned char*>(segredo.data()),
+                  static_cast<unsigned>(segredo.size())};
+    // A random secret needs no slow derivation.
+    const std::unique_ptr<SECKEYEncryptedPrivateKeyInfo, LiberaCifrada> cifrada(
+        PK11_ExportEncryptedPrivKeyInfoV2(nullptr, SEC_OID_PKCS5_PBKDF2, SEC_OID_AES_256_CBC,
+                                          SEC_OID_HMAC_SHA256, &senha, Chave, 1, nullptr));
+    if (!cifrada)
+        return nullptr;
+    const std::unique_ptr<SECItem, Libera> der(SEC_ASN1EncodeItem(
+        nullptr, nullptr, cifrada.get(), SEC_ASN1_GET(SECKEY_EncryptedPrivateKeyInfoTemplate)));
     if (!der)
         return nullptr;
     const unsigned char* bytes = der->data;
-    return d2i_AutoPrivateKey(nullptr, &bytes, static_cast<long>(der->len));
+    const std::unique_ptr<X509_SIG, Libera> lida(d2i_X509_SIG(nullptr, &bytes, static_cast<long>(der->len)));
+    // The decrypted form is wiped when freed.
+    const std::unique_ptr<PKCS8_PRIV_KEY_INFO, Libera> aberta(
+        lida ? PKCS8_decrypt(lida.get(), segredo.constData(), static_cast<int>(segredo.size())) : nullptr);
+    return aberta ? EVP_PKCS82PKEY(aberta.get()) : nullptr;
 }
 
 } // namespace

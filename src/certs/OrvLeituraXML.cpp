@@ -4,10 +4,18 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <algorithm>
 
 namespace {
+
+// An attribute as the reader holds it, until its next token.
+struct TVisto {
+    QStringView Nome;
+    QStringView Valor;
+};
+using TVistos = std::vector<TVisto>;
 
 bool EDeclaracao(QStringView Nome) {
     return Nome.startsWith(u"xmlns", Qt::CaseInsensitive);
@@ -17,49 +25,68 @@ bool EAtributoXml(QStringView Nome) {
     return Nome.startsWith(u"xml:");
 }
 
-// Tabs and line breaks of a value become one blank each.
-QString SemQuebras(QString Valor) {
-    Valor.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
-        Valor.replace(c, QLatin1Char(' '));
-    return Valor;
-}
-
+// Text in canonical form, copied in runs between the characters that change.
 void EscreveTexto(QStringView Texto, QString& Saida) {
+    qsizetype inicio = 0;
     for (qsizetype i = 0; i < Texto.size(); ++i) {
-        const QChar c = Texto[i];
-        switch (c.unicode()) {
-        case '&':
+        const char16_t c = Texto[i].unicode();
+        if (c != u'&' && c != u'<' && c != u'>' && c != u'\r')
+            continue;
+        Saida += Texto.sliced(inicio, i - inicio);
+        inicio = i + 1;
+        if (c == u'&')
             Saida += QLatin1String("&amp;");
-            break;
-        case '<':
+        else if (c == u'<')
             Saida += QLatin1String("&lt;");
-            break;
-        case '>':
+        else if (c == u'>')
             Saida += QLatin1String("&gt;");
-            break;
-        case '\r':
-            // A CR that a reference kept: alone it becomes a line feed; before
-            // a line feed it goes.
-            if (i + 1 >= Texto.size() || Texto[i + 1] != QLatin1Char('\n'))
-                Saida += QLatin1Char('\n');
-            break;
-        default:
-            Saida += c;
-        }
+        // A CR that a reference kept: alone it becomes a line feed; before a
+        // line feed it goes.
+        else if (i + 1 >= Texto.size() || Texto[i + 1] != u'\n')
+            Saida += QLatin1Char('\n');
     }
+    Saida += Texto.sliced(inicio);
 }
 
-QString TextoAtributo(const TAtributoXML& Atributo) {
-    return Atributo.Nome + QStringLiteral("=\"") + EscapaAtributoXML(SemQuebras(Atributo.Valor)) +
-           QLatin1Char('"');
+// A value between quotes: each tab or line break a blank (CR LF one), and
+// the characters that would end or break it escaped, so that every verifier
+// canonicalises it the same way.
+void EscreveValor(QStringView Valor, QString& Saida) {
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < Valor.size(); ++i) {
+        const char16_t c = Valor[i].unicode();
+        if (c != u'&' && c != u'<' && c != u'"' && c != u'\t' && c != u'\r' && c != u'\n')
+            continue;
+        Saida += Valor.sliced(inicio, i - inicio);
+        if (c == u'&')
+            Saida += QLatin1String("&amp;");
+        else if (c == u'<')
+            Saida += QLatin1String("&lt;");
+        else if (c == u'"')
+            Saida += QLatin1String("&quot;");
+        else
+            Saida += QLatin1Char(' ');
+        if (c == u'\r' && i + 1 < Valor.size() && Valor[i + 1] == u'\n')
+            ++i;
+        inicio = i + 1;
+    }
+    Saida += Valor.sliced(inicio);
+}
+
+// name="value", as written on a start tag.
+QString TextoAtributo(QStringView Nome, QStringView Valor) {
+    QString texto = Nome.toString() + QStringLiteral("=\"");
+    EscreveValor(Valor, texto);
+    return texto + QLatin1Char('"');
 }
 
 // By name without regard to case, in the order of the locale; names equal so
 // by their characters, as Canonical XML orders them. A name goes before the
 // longer names it begins, so the default namespace comes before prefixed
 // ones.
-void Ordena(TAtributosXML& Atributos) {
+void Ordena(TVistos& Atributos) {
+    if (Atributos.size() < 2)
+        return;
     // Made once per thread: a collator is costly to build and not to be
     // shared between threads.
     thread_local const QCollator collator = [] {
@@ -67,7 +94,7 @@ void Ordena(TAtributosXML& Atributos) {
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    std::sort(Atributos.begin(), Atributos.end(), [](const TAtributoXML& a, const TAtributoXML& b) {
+    std::sort(Atributos.begin(), Atributos.end(), [](const TVisto& a, const TVisto& b) {
         const int ordem = collator.compare(a.Nome, b.Nome);
         return ordem != 0 ? ordem < 0 : a.Nome < b.Nome;
     });
@@ -85,50 +112,82 @@ void Acumula(TAtributosXML& Destino, const TAtributosXML& Origem) {
     }
 }
 
-// One open element: what it passes on to its descendants.
-struct TQuadro {
-    TContextoXML Proprio;
-};
-
-TContextoXML ContextoDa(const std::vector<TQuadro>& Pilha) {
+// What the open elements pass on, outermost first.
+TContextoXML ContextoDa(const std::vector<TContextoXML>& Pilha) {
     TContextoXML contexto;
-    for (const TQuadro& quadro : Pilha) {
-        Acumula(contexto.Declaracoes, quadro.Proprio.Declaracoes);
-        Acumula(contexto.AtributosXml, quadro.Proprio.AtributosXml);
+    for (const TContextoXML& proprio : Pilha) {
+        Acumula(contexto.Declaracoes, proprio.Declaracoes);
+        Acumula(contexto.AtributosXml, proprio.AtributosXml);
     }
     return contexto;
+}
+
+// What an element passes on to its descendants.
+TContextoXML Herdaveis(const QXmlStreamAttributes& Atributos) {
+    TContextoXML proprio;
+    for (const QXmlStreamAttribute& atributo : Atributos) {
+        const QStringView nome = atributo.qualifiedName();
+        if (EDeclaracao(nome))
+            proprio.Declaracoes.push_back({nome.toString(), atributo.value().toString()});
+        else if (EAtributoXml(nome))
+            proprio.AtributosXml.push_back({nome.toString(), atributo.value().toString()});
+    }
+    return proprio;
+}
+
+QStringView ValorDoId(const QXmlStreamAttributes& Atributos) {
+    for (const QXmlStreamAttribute& atributo : Atributos) {
+        if (atributo.qualifiedName() == u"Id")
+            return atributo.value();
+    }
+    return {};
 }
 
 // Writes the element found and its content.
 class TEscritor {
 public:
+    // Room for the whole document: the element is most of it.
+    explicit TEscritor(qsizetype Tamanho) { FSaida.reserve(Tamanho + Tamanho / 8); }
+
     // The element found: it carries everything in scope on it.
-    void AbreTopo(const TAtributosXML& Atributos, QStringView Nome, const TContextoXML& Contexto) {
-        FHerdadas = Contexto.Declaracoes;
-        // An empty default namespace declares nothing in scope.
-        std::erase_if(FHerdadas,
-                      [](const TAtributoXML& a) { return a.Nome == u"xmlns" && a.Valor.isEmpty(); });
-        TAtributosXML outros = SemDeclaracoes(Atributos);
+    void AbreTopo(QStringView Nome, const QXmlStreamAttributes& Atributos, const TContextoXML& Contexto) {
+        TVistos declaracoes;
+        for (const TAtributoXML& declaracao : Contexto.Declaracoes) {
+            // An empty default namespace declares nothing in scope.
+            if (declaracao.Nome == u"xmlns" && declaracao.Valor.isEmpty())
+                continue;
+            declaracoes.push_back({declaracao.Nome, declaracao.Valor});
+            FHerdadas << TextoAtributo(declaracao.Nome, declaracao.Valor);
+        }
+        TVistos outros;
+        for (const QXmlStreamAttribute& atributo : Atributos) {
+            if (!EDeclaracao(atributo.qualifiedName()))
+                outros.push_back({atributo.qualifiedName(), atributo.value()});
+        }
         for (const TAtributoXML& herdado : Contexto.AtributosXml) {
             if (std::none_of(outros.begin(), outros.end(),
-                             [&](const TAtributoXML& a) { return a.Nome == herdado.Nome; }))
-                outros.push_back(herdado);
+                             [&](const TVisto& a) { return a.Nome == herdado.Nome; }))
+                outros.push_back({herdado.Nome, herdado.Valor});
         }
-        Escreve(Nome, FHerdadas, std::move(outros));
+        Escreve(Nome, declaracoes, outros);
     }
 
     // Inside it, a declaration already in scope on the top is left out.
-    void Abre(const TAtributosXML& Atributos, QStringView Nome) {
-        TAtributosXML declaracoes;
-        for (const TAtributoXML& atributo : Atributos) {
-            if (EDeclaracao(atributo.Nome) && !Herdada(atributo))
-                declaracoes.push_back(atributo);
+    void Abre(QStringView Nome, const QXmlStreamAttributes& Atributos) {
+        TVistos declaracoes;
+        TVistos outros;
+        for (const QXmlStreamAttribute& atributo : Atributos) {
+            const TVisto visto{atributo.qualifiedName(), atributo.value()};
+            if (!EDeclaracao(visto.Nome))
+                outros.push_back(visto);
+            else if (!FHerdadas.contains(TextoAtributo(visto.Nome, visto.Valor)))
+                declaracoes.push_back(visto);
         }
-        Escreve(Nome, std::move(declaracoes), SemDeclaracoes(Atributos));
+        Escreve(Nome, declaracoes, outros);
     }
 
     void Fecha(QStringView Nome) {
-        FSaida += QStringLiteral("</");
+        FSaida += QLatin1String("</");
         FSaida += Nome;
         FSaida += QLatin1Char('>');
     }
@@ -136,43 +195,35 @@ public:
     void Texto(QStringView Texto) { EscreveTexto(Texto, FSaida); }
 
     void Instrucao(QStringView Alvo, QStringView Dados) {
-        FSaida += QStringLiteral("<?");
+        FSaida += QLatin1String("<?");
         FSaida += Alvo;
         FSaida += QLatin1Char(' ');
         FSaida += Dados;
-        FSaida += QStringLiteral("?>");
+        FSaida += QLatin1String("?>");
     }
 
     QByteArray Resultado() const { return FSaida.toUtf8(); }
 
 private:
-    static TAtributosXML SemDeclaracoes(const TAtributosXML& Atributos) {
-        TAtributosXML outros;
-        std::copy_if(Atributos.begin(), Atributos.end(), std::back_inserter(outros),
-                     [](const TAtributoXML& a) { return !EDeclaracao(a.Nome); });
-        return outros;
-    }
-
-    bool Herdada(const TAtributoXML& Declaracao) const {
-        const QString texto = TextoAtributo(Declaracao);
-        return std::any_of(FHerdadas.begin(), FHerdadas.end(),
-                           [&](const TAtributoXML& a) { return TextoAtributo(a) == texto; });
-    }
-
-    void Escreve(QStringView Nome, TAtributosXML Declaracoes, TAtributosXML Outros) {
+    // Declarations first, then the other attributes, each list sorted.
+    void Escreve(QStringView Nome, TVistos& Declaracoes, TVistos& Outros) {
         FSaida += QLatin1Char('<');
         FSaida += Nome;
-        for (TAtributosXML* lista : {&Declaracoes, &Outros}) {
+        for (TVistos* lista : {&Declaracoes, &Outros}) {
             Ordena(*lista);
-            for (const TAtributoXML& atributo : *lista) {
+            for (const TVisto& atributo : *lista) {
                 FSaida += QLatin1Char(' ');
-                FSaida += TextoAtributo(atributo);
+                FSaida += atributo.Nome;
+                FSaida += QLatin1String("=\"");
+                EscreveValor(atributo.Valor, FSaida);
+                FSaida += QLatin1Char('"');
             }
         }
         FSaida += QLatin1Char('>');
     }
 
-    TAtributosXML FHerdadas;
+    // The declarations on the top, as written there.
+    QStringList FHerdadas;
     QString FSaida;
 };
 
@@ -195,7 +246,8 @@ bool TemSubconjuntoInterno(QStringView Dtd) {
 
 class TLeitor {
 public:
-    TLeitor(const QString& XML, const TPedidoLeitura& Pedido) : FLeitor(XML), FPedido(Pedido) {
+    TLeitor(const QString& XML, const TPedidoLeitura& Pedido)
+        : FLeitor(XML), FPedido(Pedido), FTamanho(XML.size()) {
         // Declarations are read as the attributes they are written as.
         FLeitor.setNamespaceProcessing(false);
         // Outside the text a "<" only opens markup, so an offset right after
@@ -273,11 +325,11 @@ private:
         if (FPilha.size() >= ProfundidadeMaximaXML)
             throw EOrvErro(QStringLiteral("O XML passa de %1 níveis de elementos aninhados e não é aceito.")
                                .arg(ProfundidadeMaximaXML));
-        const QString nome = FLeitor.qualifiedName().toString();
-        const TAtributosXML atributos = Atributos();
-        FPilha.push_back(TQuadro{Herdaveis(atributos)});
+        const QStringView nome = FLeitor.qualifiedName();
+        const QXmlStreamAttributes atributos = FLeitor.attributes();
+        FPilha.push_back(Herdaveis(atributos));
         if (FPilha.size() == 1)
-            FResultado.Raiz = nome;
+            FResultado.Raiz = nome.toString();
         const bool comId = !FPedido.Id.isEmpty() && ValorDoId(atributos) == FPedido.Id;
         if (comId && FIdVisto)
             throw EOrvErro(QStringLiteral("O XML traz mais de um elemento com Id=\"%1\": a referência da "
@@ -285,51 +337,28 @@ private:
                                .arg(FPedido.Id));
         FIdVisto = FIdVisto || comId;
         if (Escrevendo()) {
-            FEscritor->Abre(atributos, nome);
+            FEscritor->Abre(nome, atributos);
             return;
         }
         const bool procurado = FPedido.Id.isEmpty() ? nome == FPedido.Elemento : comId;
         if (!procurado || !FResultado.Achado.isEmpty())
             return;
-        FResultado.Achado = nome;
+        FResultado.Achado = nome.toString();
         FResultado.ProfundidadeAchado = static_cast<int>(FPilha.size());
         if (!FPedido.Escreve)
             return;
         FProfundidadeTopo = FPilha.size();
-        FEscritor.emplace();
-        FEscritor->AbreTopo(atributos, nome, ContextoDa(FPilha));
-    }
-
-    TAtributosXML Atributos() const {
-        TAtributosXML atributos;
-        for (const QXmlStreamAttribute& atributo : FLeitor.attributes())
-            atributos.push_back({atributo.qualifiedName().toString(), atributo.value().toString()});
-        return atributos;
-    }
-
-    static TContextoXML Herdaveis(const TAtributosXML& Atributos) {
-        TContextoXML proprio;
-        for (const TAtributoXML& atributo : Atributos) {
-            if (EDeclaracao(atributo.Nome))
-                proprio.Declaracoes.push_back(atributo);
-            else if (EAtributoXml(atributo.Nome))
-                proprio.AtributosXml.push_back(atributo);
-        }
-        return proprio;
-    }
-
-    static QString ValorDoId(const TAtributosXML& Atributos) {
-        const auto id = std::find_if(Atributos.begin(), Atributos.end(),
-                                     [](const TAtributoXML& a) { return a.Nome == u"Id"; });
-        return id == Atributos.end() ? QString() : id->Valor;
+        FEscritor.emplace(FTamanho);
+        FEscritor->AbreTopo(nome, atributos, ContextoDa(FPilha));
     }
 
     bool Escrevendo() const { return FProfundidadeTopo != 0; }
 
     QXmlStreamReader FLeitor;
     const TPedidoLeitura& FPedido;
+    const qsizetype FTamanho;
     TLeituraXML FResultado;
-    std::vector<TQuadro> FPilha;
+    std::vector<TContextoXML> FPilha;
     // How deep the element being written stands; 0 when none is.
     size_t FProfundidadeTopo = 0;
     std::optional<TEscritor> FEscritor;
