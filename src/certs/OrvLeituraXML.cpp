@@ -25,52 +25,59 @@ bool EAtributoXml(QStringView Nome) {
     return Nome.startsWith(u"xml:");
 }
 
-// Text in canonical form, copied in runs between the characters that change.
-void EscreveTexto(QStringView Texto, QString& Saida) {
+// Texto copied in runs; a character for which Troca answers a text is
+// written as that text instead. A CR LF counts as one CR.
+template <typename Funcao> void CopiaTrocando(QStringView Texto, QString& Saida, Funcao Troca) {
     qsizetype inicio = 0;
     for (qsizetype i = 0; i < Texto.size(); ++i) {
-        const char16_t c = Texto[i].unicode();
-        if (c != u'&' && c != u'<' && c != u'>' && c != u'\r')
+        const char* troca = Troca(Texto[i].unicode());
+        if (!troca)
             continue;
         Saida += Texto.sliced(inicio, i - inicio);
+        Saida += QLatin1String(troca);
+        if (Texto[i] == u'\r' && i + 1 < Texto.size() && Texto[i + 1] == u'\n')
+            ++i;
         inicio = i + 1;
-        if (c == u'&')
-            Saida += QLatin1String("&amp;");
-        else if (c == u'<')
-            Saida += QLatin1String("&lt;");
-        else if (c == u'>')
-            Saida += QLatin1String("&gt;");
-        // A CR that a reference kept: alone it becomes a line feed; before a
-        // line feed it goes.
-        else if (i + 1 >= Texto.size() || Texto[i + 1] != u'\n')
-            Saida += QLatin1Char('\n');
     }
     Saida += Texto.sliced(inicio);
 }
 
-// A value between quotes: each tab or line break a blank (CR LF one), and
-// the characters that would end or break it escaped, so that every verifier
-// canonicalises it the same way.
+// Text in canonical form; a CR that a reference kept becomes a line feed.
+void EscreveTexto(QStringView Texto, QString& Saida) {
+    CopiaTrocando(Texto, Saida, [](char16_t c) -> const char* {
+        switch (c) {
+        case u'&':
+            return "&amp;";
+        case u'<':
+            return "&lt;";
+        case u'>':
+            return "&gt;";
+        case u'\r':
+            return "\n";
+        }
+        return nullptr;
+    });
+}
+
+// A value between quotes: each tab or line break a blank, and the characters
+// that would end or break it escaped, so that every verifier canonicalises it
+// the same way.
 void EscreveValor(QStringView Valor, QString& Saida) {
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < Valor.size(); ++i) {
-        const char16_t c = Valor[i].unicode();
-        if (c != u'&' && c != u'<' && c != u'"' && c != u'\t' && c != u'\r' && c != u'\n')
-            continue;
-        Saida += Valor.sliced(inicio, i - inicio);
-        if (c == u'&')
-            Saida += QLatin1String("&amp;");
-        else if (c == u'<')
-            Saida += QLatin1String("&lt;");
-        else if (c == u'"')
-            Saida += QLatin1String("&quot;");
-        else
-            Saida += QLatin1Char(' ');
-        if (c == u'\r' && i + 1 < Valor.size() && Valor[i + 1] == u'\n')
-            ++i;
-        inicio = i + 1;
-    }
-    Saida += Valor.sliced(inicio);
+    CopiaTrocando(Valor, Saida, [](char16_t c) -> const char* {
+        switch (c) {
+        case u'&':
+            return "&amp;";
+        case u'<':
+            return "&lt;";
+        case u'"':
+            return "&quot;";
+        case u'\t':
+        case u'\r':
+        case u'\n':
+            return " ";
+        }
+        return nullptr;
+    });
 }
 
 // name="value", as written on a start tag.
