@@ -13,7 +13,8 @@ const QByteArray MarcaUtf8 = QByteArrayLiteral("\xEF\xBB\xBF");
 // The encoding a declaration at the start names, as written; empty without
 // one. The declaration is ASCII whatever follows, and short.
 QString EncodingDeclarado(QByteArrayView Bytes) {
-    static const QRegularExpression declaracao(QStringLiteral(
+    // One per thread: documents are read on every core.
+    thread_local const QRegularExpression declaracao(QStringLiteral(
         R"(^<\?xml\s+version\s*=\s*(["'])[^"']*\1\s+encoding\s*=\s*(["'])([A-Za-z][A-Za-z0-9._-]*)\2)"));
     const QString inicio = QString::fromLatin1(Bytes.first(std::min<qsizetype>(Bytes.size(), 200)));
     return declaracao.match(inicio).captured(3);
@@ -44,7 +45,9 @@ TDocumentoXML DecodificaXML(const QByteArray& Bytes) {
         throw EOrvErro(QStringLiteral("Codificação %1 não suportada: o documento deve estar em UTF-8, "
                                       "ISO-8859-1 ou Windows-1252.")
                            .arg(declarado));
-    QStringDecoder decodificador(documento.Codificacao.Nome.constData(), QStringDecoder::Flag::Stateless);
+    // The mark was taken off above; a second one is text, and stays.
+    QStringDecoder decodificador(documento.Codificacao.Nome.constData(),
+                                 QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     documento.Texto = decodificador.decode(conteudo);
     if (decodificador.hasError())
         throw EOrvErro(QStringLiteral("O documento não está em %1, como declara: há bytes inválidos nessa "

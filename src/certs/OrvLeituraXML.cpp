@@ -351,7 +351,6 @@ private:
         if (!procurado || !FResultado.Achado.isEmpty())
             return;
         FResultado.Achado = nome.toString();
-        FResultado.ProfundidadeAchado = static_cast<int>(FPilha.size());
         if (!FPedido.Escreve)
             return;
         FProfundidadeTopo = FPilha.size();

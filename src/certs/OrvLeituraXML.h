@@ -45,10 +45,9 @@ struct TPedidoLeitura {
 struct TLeituraXML {
     // False when the text is not well-formed XML; nothing below is set then.
     bool Legivel = false;
-    // The element asked for, as written, and how deep it stands (1: the
-    // document element); empty when it is not there.
+    // The name of the element asked for, as written; empty when it is not
+    // there.
     QString Achado;
-    int ProfundidadeAchado = 0;
     // The name of the document element.
     QString Raiz;
     // The element in the system's own canonical form (UTF-8), when asked.

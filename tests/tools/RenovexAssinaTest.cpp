@@ -191,6 +191,15 @@ TEST_F(RenovexAssina, TokenPinComesFromStandardInputAndIsTriedOnce) {
     ASSERT_EQ(certo.codigo, 0) << certo.erros.toStdString();
     EXPECT_TRUE(certo.saida.isEmpty());
     EsperaVerificado(destino);
+
+    // Many documents at once, on every core, all signed on the token.
+    QStringList varias = {"--certificado", "0c02", "--elemento", "NFe"};
+    for (int i = 0; i < 6; ++i)
+        varias << Grava(entradas, QStringLiteral("varias%1.xml").arg(i), Nota(i));
+    const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("varias"));
+    ASSERT_EQ(Executa(varias << "--saida" << pasta, "1234\n").codigo, 0);
+    for (int i = 0; i < 6; ++i)
+        EsperaVerificado(pasta + QStringLiteral("/varias%1.xml").arg(i));
 }
 
 TEST_F(RenovexAssina, CommandLineErrors) {
