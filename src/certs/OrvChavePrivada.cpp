@@ -89,7 +89,9 @@ std::shared_ptr<TChaveNss> ChavePrivada(const TCertificado& Cert, const TPedePin
     PK11SlotInfo* slot = chave->Chave->pkcs11Slot;
     if (PK11_IsInternal(slot)) {
         chave->Memoria.reset(LeNaMemoria(chave->Chave.get()));
-        if (SECKEYPrivateKey* sessao = PK11_CopyTokenPrivKeyToSessionPrivKey(slot, chave->Chave.get()))
+        SECKEYPrivateKey* sessao =
+            chave->Memoria ? nullptr : PK11_CopyTokenPrivKeyToSessionPrivKey(slot, chave->Chave.get());
+        if (sessao)
             chave->Chave.reset(sessao);
     }
     // Should the token log out before a signature, it may ask again.

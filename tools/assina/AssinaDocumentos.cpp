@@ -1,16 +1,15 @@
 #include "AssinaDocumentos.h"
 
 #include "certs/OrvCodificacaoXML.h"
+#include "platform/Descritor.h"
+#include "platform/GravaArquivo.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -32,35 +31,32 @@ struct TEntrada {
     mode_t Modo = 0;
 };
 
+// Read through its descriptor alone: a thousand documents make the calls
+// per file count.
 TEntrada LeEntrada(const QString& Arquivo) {
-    QFile entrada(Arquivo);
-    struct stat estado {};
-    if (!entrada.open(QIODevice::ReadOnly) || ::fstat(entrada.handle(), &estado) != 0)
-        throw EOrvErro(QStringLiteral("Erro ao ler %1: %2").arg(Arquivo, entrada.errorString()));
-    TEntrada lida{entrada.readAll(), estado.st_mode & 0777};
-    if (entrada.error() != QFileDevice::NoError)
-        throw EOrvErro(QStringLiteral("Erro ao ler %1: %2").arg(Arquivo, entrada.errorString()));
-    return lida;
-}
-
-// Written beside the destination under a temporary name and renamed over
-// it, so no half document is ever seen under its name. It gets the input's
-// permissions within the umask: a signed copy is never readable by more
-// people than the document it came from. The disk is flushed once for the
-// whole run (Descarrega), not once per document: a flush costs more than a
-// signature.
-void Grava(const QString& Destino, const QByteArray& Conteudo, mode_t Modo) {
-    QTemporaryFile temporario(Destino + QStringLiteral(".XXXXXX"));
-    const auto falha = [&](const QString& Motivo) {
-        throw EOrvErro(QStringLiteral("Erro ao gravar %1: %2").arg(Destino, Motivo));
+    const auto falha = [&](int Erro) {
+        throw EOrvErro(QStringLiteral("Erro ao ler %1: %2").arg(Arquivo, qt_error_string(Erro)));
     };
-    if (!temporario.open() || temporario.write(Conteudo) != Conteudo.size() || !temporario.flush())
-        falha(temporario.errorString());
-    if (::fchmod(temporario.handle(), Modo) != 0 ||
-        std::rename(QFile::encodeName(temporario.fileName()).constData(),
-                    QFile::encodeName(Destino).constData()) != 0)
-        falha(QString::fromLocal8Bit(std::strerror(errno)));
-    temporario.setAutoRemove(false);
+    const plataforma::Descritor entrada(::open(QFile::encodeName(Arquivo).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat estado {};
+    if (!entrada || ::fstat(entrada.Fd(), &estado) != 0)
+        falha(errno);
+    if (!S_ISREG(estado.st_mode))
+        falha(EINVAL);
+    TEntrada lida{QByteArray(static_cast<qsizetype>(estado.st_size), Qt::Uninitialized),
+                  estado.st_mode & 0777};
+    qsizetype feito = 0;
+    while (feito < lida.Bytes.size()) {
+        const ssize_t n =
+            ::read(entrada.Fd(), lida.Bytes.data() + feito, static_cast<size_t>(lida.Bytes.size() - feito));
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR)
+            falha(errno);
+        feito += std::max<ssize_t>(n, 0);
+    }
+    lida.Bytes.truncate(feito);
+    return lida;
 }
 
 // Puts everything written in the run on the disk of Pasta.
@@ -118,7 +114,8 @@ public:
             if (!FFalhas[i])
                 continue;
             ++falhas;
-            Erros << FOpcoes.entradas.at(static_cast<qsizetype>(i)) << QStringLiteral(": ") << *FFalhas[i] << '\n';
+            Erros << FOpcoes.entradas.at(static_cast<qsizetype>(i)) << QStringLiteral(": ") << *FFalhas[i]
+                  << '\n';
         }
         return falhas;
     }
@@ -151,7 +148,11 @@ private:
         }
         const QString assinado =
             FCert.AssinaXML(FOpcoes.hash, documento.Texto, FOpcoes.elemento, FOpcoes.uri, FOpcoes.id, FPin);
-        Grava(Destino, CodificaXML(assinado, documento.Codificacao), lida.Modo & ~FUmask);
+        // The input's permissions within the umask: a signed copy is never
+        // readable by more people than the document it came from. Its disk is
+        // flushed once for the whole run (Descarrega).
+        plataforma::GravaArquivoAtomico(Destino, CodificaXML(assinado, documento.Codificacao),
+                                        lida.Modo & ~FUmask, false);
     }
 
     const TCertificado& FCert;
