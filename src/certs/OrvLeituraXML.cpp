@@ -190,9 +190,10 @@ public:
         std::copy_if(Atributos.begin(), Atributos.end(), std::back_inserter(outros),
                      [](const TVisto& a) { return !EDeclaracao(a.Nome); });
         // xml:* attributes of the ancestors, unless the element has its own.
-        for (const auto& [nome, valor] : FAtributosHerdados) {
-            if (std::none_of(outros.begin(), outros.end(), [&](const TVisto& a) { return a.Nome == nome; }))
-                outros.push_back({nome, valor});
+        for (const auto& herdado : FAtributosHerdados) {
+            if (std::none_of(outros.begin(), outros.end(),
+                             [&](const TVisto& a) { return a.Nome == herdado.first; }))
+                outros.push_back({herdado.first, herdado.second});
         }
         Escreve(Nome, declaracoes, outros);
     }
