@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       pacote.AdicionaRcData(QStringLiteral("ZIPDATA"), "isto não é um arquivo compactado");
                       pacote.Grava(t.caminhos.Pacote);
                   },
-                  TStatusItem::Descompactando, false},
+                  TStatusItem::Descompactando, true},
         // The file-size limit stops the new program halfway through its copy.
         CasoFalha{"ProgramCannotBeWritten",
                   [](FalhaDoPacote& t) {
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Pacote(Programa(QStringLiteral("KTR"), 101),
                                {QStringLiteral("--relatorios"), novos + QStringLiteral("/KTR.ZIP")});
                   },
-                  TStatusItem::Relatorios, false}),
+                  TStatusItem::Relatorios, true}),
     [](const testing::TestParamInfo<CasoFalha>& info) { return info.param.caso; });
 
 // A file that is no update package is named in the error, and nothing was
