@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
@@ -203,6 +204,71 @@ TEST_F(Assinatura, NoTabOrLineBreakAndTheSignatureHolds) {
         const auto resultado =
             certs_teste::VerificaComXmlsec(assinado, banco.ArquivoAutoridade(), QStringLiteral("infNFe"));
         EXPECT_TRUE(resultado.Ok) << resultado.Saida.toStdString();
+    }
+}
+
+// A document of the shape that verified before SignedInfo was canonicalised
+// where it stands (the fiscal namespace alone, on the root) comes out byte
+// for byte as it did: its own text untouched, the digest of its element, and
+// PKCS #1 v1.5 (deterministic) over SignedInfo canonicalised on its own.
+TEST_F(Assinatura, DocumentsThatVerifiedBeforeComeOutTheSame) {
+    const certs_teste::Chave chave(EVP_RSA_gen(2048));
+    banco.Adiciona(Modelo{.nome = "CHAVE CONHECIDA", .serial = "0B09", .bitsRsa = 2048}, chave.get());
+    lista->Localiza(false, false, false, QString());
+    const TCertificado* cert = lista->Encontra(QStringLiteral("0B09"));
+    ASSERT_TRUE(cert);
+    const QString semMarca = Nota(QString());
+    const qsizetype inicio = semMarca.indexOf(QStringLiteral("<infNFe"));
+    const QString infNFe = semMarca.mid(inicio, semMarca.indexOf(QStringLiteral("</infNFe>")) + 9 - inicio)
+                               .insert(7, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+    const struct {
+        QString Elemento, URI, TagID, Canonico;
+    } formas[] = {
+        {QStringLiteral("infNFe"), QLatin1Char('#') + IdNota, QStringLiteral("Assinatura1"), infNFe},
+        {QStringLiteral("NFe"), QString(), QString(), semMarca},
+    };
+    const QRegularExpression assinatura(QStringLiteral("<Signature .*</Signature>"));
+    const QRegularExpression vazio(QStringLiteral("<(\\w+)([^<>]*)/>"));
+    for (const TCanonLib canon : {cnOrvanta, cnLibXML2}) {
+        Usa(cryCNG, canon);
+        for (const TOrvSignHash hash : {sha1, sha256}) {
+            for (const auto& forma : formas) {
+                const QString assinado =
+                    cert->AssinaXML(hash, Nota(), forma.Elemento, forma.URI, forma.TagID, {});
+                const std::string caso = forma.Elemento.toStdString() + ' ' + NomeHash(hash).toStdString() +
+                                         (canon == cnOrvanta ? " Orvanta" : " LibXML2");
+                EXPECT_EQ(QString(assinado).remove(assinatura), semMarca) << caso;
+                EXPECT_EQ(
+                    Texto(assinado, QStringLiteral("DigestValue")),
+                    QString::fromLatin1(QCryptographicHash::hash(forma.Canonico.toUtf8(),
+                                                                 hash == sha1 ? QCryptographicHash::Sha1
+                                                                              : QCryptographicHash::Sha256)
+                                            .toBase64()))
+                    << caso;
+                const qsizetype si = assinado.indexOf(QStringLiteral("<SignedInfo>"));
+                QString signedInfo =
+                    assinado.mid(si, assinado.indexOf(QStringLiteral("</SignedInfo>")) + 13 - si)
+                        .replace(vazio, QStringLiteral("<\\1\\2></\\1>"));
+                signedInfo.insert(11, QStringLiteral(" xmlns=\"http://www.w3.org/2000/09/xmldsig#\""));
+                const QByteArray valor =
+                    QByteArray::fromBase64(Texto(assinado, QStringLiteral("SignatureValue")).toLatin1());
+                const QByteArray dados = signedInfo.toUtf8();
+                const std::unique_ptr<EVP_MD_CTX, certs_teste::Liberador<EVP_MD_CTX_free>> verifica(
+                    EVP_MD_CTX_new());
+                ASSERT_EQ(EVP_DigestVerifyInit(verifica.get(), nullptr,
+                                               hash == sha1 ? EVP_sha1() : EVP_sha256(), nullptr,
+                                               chave.get()),
+                          1);
+                EXPECT_EQ(EVP_DigestVerify(verifica.get(),
+                                           reinterpret_cast<const unsigned char*>(valor.data()),
+                                           static_cast<size_t>(valor.size()),
+                                           reinterpret_cast<const unsigned char*>(dados.data()),
+                                           static_cast<size_t>(dados.size())),
+                          1)
+                    << caso << '\n'
+                    << signedInfo.toStdString();
+            }
+        }
     }
 }
 

@@ -59,13 +59,15 @@ TEntrada LeEntrada(const QString& Arquivo) {
     return lida;
 }
 
-// Puts everything written in the run on the disk of Pasta.
+// Puts everything written in the run on the disk of Pasta. The files were
+// renamed into place unflushed: a disk that fails here may lose them, and the
+// run must not end as a success.
 void Descarrega(const QString& Pasta) {
-    const int descritor = ::open(QFile::encodeName(Pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descritor < 0)
-        return;
-    ::syncfs(descritor);
-    ::close(descritor);
+    const plataforma::Descritor pasta(
+        ::open(QFile::encodeName(Pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!pasta || ::syncfs(pasta.Fd()) != 0)
+        throw EOrvErro(QStringLiteral("Erro ao gravar em disco os documentos assinados em %1: %2")
+                           .arg(Pasta, qt_error_string(errno)));
 }
 
 mode_t Umask() {
@@ -175,6 +177,7 @@ int AssinaDocumentos(const TCertificado& Cert, const OpcoesAssina& Opcoes, const
         throw EOrvErro(QStringLiteral("Não foi possível criar a pasta de saída %1.").arg(Opcoes.saida));
     TLote lote(Cert, Opcoes, Pin, pasta);
     lote.Assina();
+    const int falhas = lote.Relata(Erros);
     Descarrega(pasta ? Opcoes.saida : QFileInfo(Opcoes.saida).absolutePath());
-    return lote.Relata(Erros);
+    return falhas;
 }
