@@ -52,7 +52,7 @@ private:
 
 } // namespace
 
-void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo) {
+void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega) {
     const QByteArray destino = QFile::encodeName(caminho);
     Temporario temporario(destino);
     if (!temporario.Criado()) {
@@ -66,9 +66,13 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
         }
         feito += n > 0 ? n : 0;
     }
-    if (::fchmod(temporario.Fd(), static_cast<mode_t>(modo)) != 0 || ::fsync(temporario.Fd()) != 0 ||
-        !temporario.Fecha() || !temporario.RenomeiaPara(destino)) {
+    if (::fchmod(temporario.Fd(), static_cast<mode_t>(modo)) != 0 ||
+        (descarrega && ::fsync(temporario.Fd()) != 0) || !temporario.Fecha() ||
+        !temporario.RenomeiaPara(destino)) {
         Falha(caminho, errno);
+    }
+    if (!descarrega) {
+        return;
     }
     // The rename is done; flushing the folder only makes it survive a power
     // loss, so a failure here does not undo the write.
