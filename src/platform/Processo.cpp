@@ -161,7 +161,8 @@ std::optional<Processo> Processo::Inicia(const QString& programa, const QStringL
 Processo::Processo(int pid, Descritor pidfd) : FPid(pid), FPidFd(std::move(pidfd)) {}
 
 Processo::Processo(Processo&& outro) noexcept
-    : FPid(std::exchange(outro.FPid, -1)), FPidFd(std::move(outro.FPidFd)), FCodigo(outro.FCodigo) {}
+    : FPid(std::exchange(outro.FPid, -1)), FPidFd(std::move(outro.FPidFd)), FCodigo(outro.FCodigo),
+      FSinal(outro.FSinal) {}
 
 Processo::~Processo() {
     if (FPid <= 0 || Recolhe())
@@ -184,10 +185,12 @@ bool Processo::Recolhe() {
     } while (resultado == -1 && errno == EINTR);
     if (resultado == 0)
         return false;
-    if (resultado == FPid)
-        FCodigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-    else
+    if (resultado == FPid) {
+        FSinal = WIFSIGNALED(estado) ? WTERMSIG(estado) : 0;
+        FCodigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + FSinal;
+    } else {
         FCodigo = 255; // collected by someone else: the status is unknown
+    }
     return true;
 }
 

@@ -46,8 +46,10 @@ public:
 
     bool Terminou() const { return FCodigo.has_value(); }
     // Exit status of an ended program; 128 + the signal number when a signal
-    // ended it.
+    // ended it, as a shell reports it (Sinal tells the two apart).
     int CodigoSaida() const { return FCodigo.value_or(0); }
+    // The signal that ended the program; 0 when it ended by itself.
+    int Sinal() const { return FSinal; }
 
 private:
     Processo(int pid, Descritor pidfd);
@@ -57,6 +59,7 @@ private:
     int FPid;
     Descritor FPidFd; // invalid on kernels without pidfd_open
     std::optional<int> FCodigo;
+    int FSinal = 0;
 };
 
 } // namespace plataforma
