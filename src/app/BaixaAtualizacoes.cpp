@@ -167,12 +167,12 @@ bool TFormRenovexMain::BaixaPacote(const QString& Sigla, const QString& Destino)
     P->SetCancelado([this] { return Cancelou(); });
     P->SetCallback([this] { ProgressoDownload(); });
     const int resultado = P->Download();
-    const QString erro = P->Error();
+    const QString causa = P->Falha().Texto();
     P.reset();
     const TOrvSistema sistema = SistemaDaSigla(Sigla);
     if (resultado != DownloadConcluido) {
         LogSistema(sistema, QStringLiteral("Falha ao baixar ") + QFileInfo(Destino).fileName() +
-                                QStringLiteral(": ") + erro);
+                                QStringLiteral(": ") + causa);
         return false;
     }
     if (!ConfereDigesto(Sigla, Destino)) {

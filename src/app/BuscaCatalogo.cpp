@@ -45,9 +45,13 @@ void TFormRenovexMain::BuscaCatalogo() {
     P->SetCancelado([this] { return Cancelou(); });
     Log(QStringLiteral("Baixando arquivo de versões ASP"));
     const int resultado = P->Download();
+    const QString causa = P->Falha().Texto();
     P.reset();
     if (resultado == DownloadFalhou) {
-        LogErro(QStringLiteral("Erro ao obter informação de versões do site!"));
+        // The box keeps the system's words; the log says why.
+        const QString erro = QStringLiteral("Erro ao obter informação de versões do site!");
+        Log(erro + QLatin1Char(' ') + causa);
+        ShowErro(erro);
         CancelaAtualizacao();
         return;
     }

@@ -3,6 +3,7 @@
 #include "certs/OrvChaveTls.h"
 #include "net/CabecalhosHTTP.h"
 #include "net/CookiesHTTP.h"
+#include "net/FalhaTransferencia.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDateTime>
@@ -15,15 +16,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 
 // Failures of the client. Their messages are the client's own texts (in
 // English, as the rest of the system knows them), with libcurl's error code
-// and text where a transfer failed.
+// and text where a transfer failed; their cause is what the log tells.
 class ENetHTTPClientException : public EOrvErro {
 public:
-    using EOrvErro::EOrvErro;
+    // A failure of no particular cause: the message is all there is to say.
+    explicit ENetHTTPClientException(const QString& Mensagem)
+        : EOrvErro(Mensagem), FFalha(FalhaSemCausa(Mensagem)) {}
+    ENetHTTPClientException(const QString& Mensagem, TFalhaTransferencia Falha)
+        : EOrvErro(Mensagem), FFalha(std::move(Falha)) {}
+    const TFalhaTransferencia& Falha() const noexcept { return FFalha; }
+
+private:
+    TFalhaTransferencia FFalha;
 };
 class ENetHTTPRequestException : public ENetHTTPClientException {
 public:

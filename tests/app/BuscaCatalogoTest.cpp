@@ -1,11 +1,13 @@
 // The version catalogue, read from the real renovex-servidor (and, for
 // catalogues that server never writes, from a small server of the test's own).
 #include "app/Assistente.h"
+#include "support/CertificadoTeste.h"
 #include "support/ObservaModais.h"
 #include "support/ServidorHttp.h"
 #include "support/SitePublicado.h"
 
 #include <QLineEdit>
+#include <QUrl>
 
 using suporte::PacotePublicado;
 using suporte::SitePublicado;
@@ -117,18 +119,39 @@ TEST_F(Catalogo, MalformedNumberStopsTheClick) {
     EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")), QStringList());
 }
 
+// The box keeps the system's words; the log line adds why the catalogue
+// could not be had.
 TEST_F(Catalogo, NoCatalogueEndsTheRun) {
     Instala({TOrvSistema::KTR});
     SitePublicado site({});
+    const int porta = QUrl(site.Url()).port();
     site.Encerra(); // nobody answers at the server's address any more
     Cria();
     const auto erro = Responde(QStringLiteral("OK"));
     EXPECT_EQ(Avanca(), 0);
     EXPECT_EQ(*erro, ErroCatalogo);
     EXPECT_TRUE(janela->Cancelou());
-    EXPECT_TRUE(Log().contains(ErroCatalogo));
+    EXPECT_TRUE(Log().contains(ErroCatalogo +
+                               QStringLiteral(" Conexão recusada por 127.0.0.1, porta %1.").arg(porta)))
+        << Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(StatusVisivel());
     EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")), QStringList());
+}
+
+TEST_F(Catalogo, ServerNobodyTrustsIsNamedInTheLogOnly) {
+    Instala({TOrvSistema::KTR});
+    suporte::ServidorHttp servidor(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("Servidor"),
+                    plataforma::ValorRegistro::Texto(servidor.Url(QString())));
+    Cria();
+    const auto erro = Responde(QStringLiteral("OK"));
+    EXPECT_EQ(Avanca(), 0);
+    EXPECT_EQ(*erro, ErroCatalogo);
+    EXPECT_EQ(Log().filter(ErroCatalogo),
+              QStringList{ErroCatalogo + QStringLiteral(" Certificado do servidor não confiável para o nome "
+                                                        "\"127.0.0.1\" (emissor não reconhecido).")});
+    EXPECT_TRUE(servidor.Pedidos().empty());
 }
 
 // The question comes only for a new revision of the first listed system, and
