@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -133,6 +134,11 @@ QStringList DivideLinhaDeComando(const QString& linha) {
     if (emArgumento)
         argumentos.append(atual);
     return argumentos;
+}
+
+QString NomeDoSinal(int Sinal) {
+    const char* nome = ::sigabbrev_np(Sinal);
+    return nome ? QStringLiteral("SIG") + QString::fromLatin1(nome) : QStringLiteral("sinal %1").arg(Sinal);
 }
 
 std::optional<Processo> Processo::Inicia(const QString& programa, const QStringList& argumentos) {

@@ -16,6 +16,10 @@ namespace plataforma {
 // elsewhere are kept; inside a quoted part, "" gives a literal quote and ends it.
 QStringList DivideLinhaDeComando(const QString& linha);
 
+// The usual name of a signal ("SIGKILL" for 9), for messages that name what
+// ended a program; "sinal N" for a number that names none.
+QString NomeDoSinal(int Sinal);
+
 // A program started with an argument vector (never through a shell), from
 // our current folder, with our environment and no descriptor of ours but
 // standard input, output and error. The object owns the child: a child still

@@ -6,7 +6,8 @@
 //
 // One build serves every system and version: what a copy stands for is in a
 // line at the end of its file, "#renovex-conversor:SIGLA:REVISAO[:SAIDA[:MS]]"
-// (exit code, and how long the conversion takes),
+// (exit code, a negative one -N to be killed by signal N once converted, and
+// how long the conversion takes),
 // as the demo and the tests write it after the program's own bytes.
 // Started with "--ocupa MS" it only keeps its file busy for that long.
 #include "db/ConexaoBanco.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -94,6 +96,9 @@ int main(int argc, char** argv) {
             QTextStream(stderr) << erro.Mensagem() << '\n';
             return 2;
         }
+    }
+    if (identidade.saida < 0) {
+        std::raise(-identidade.saida);
     }
     return identidade.saida;
 }

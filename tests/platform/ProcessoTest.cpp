@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Casos, CodigoDeSaida,
                                          CasoSaida{"kill -KILL $$", 128 + 9, 9},
                                          CasoSaida{"kill -TERM $$", 128 + 15, 15}));
 
+TEST(Processo, NomeDoSinal) {
+    EXPECT_EQ(plataforma::NomeDoSinal(SIGKILL), QStringLiteral("SIGKILL"));
+    EXPECT_EQ(plataforma::NomeDoSinal(SIGSEGV), QStringLiteral("SIGSEGV"));
+    EXPECT_EQ(plataforma::NomeDoSinal(1000), QStringLiteral("sinal 1000"));
+}
+
 bool ProcessoExiste(int pid) {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
