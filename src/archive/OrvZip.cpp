@@ -21,7 +21,7 @@ const QString TextoAtividade = QStringLiteral("Descompactando...");
 
 } // namespace
 
-TCompressProgress::TCompressProgress(TCompressAction, const QString& FileName, QProgressBar* AProgressBar,
+TCompressProgress::TCompressProgress(const QString& FileName, QProgressBar* AProgressBar,
                                      QLabel* AStatusLabel, TBooleanFunction ACancelStatus,
                                      TOnProgressUpdate AOnProgress)
     : FArquivoNome(FileName), FProgressBar(AProgressBar), FStatusLabel(AStatusLabel),
@@ -126,9 +126,8 @@ TResultadoDescompacta Descompacta(const TOpcoesDescompacta& Opcoes) {
         ShowErro(naoExiste + QStringLiteral("\r\r") + QStringLiteral("Operação cancelada!"));
         return {compactacao::MotivoFalha::ArquivoInexistente, naoExiste};
     }
-    auto worker =
-        std::make_unique<TCompressProgress>(TCompressAction::Extract, Opcoes.Arquivo, Opcoes.ProgressBar,
-                                            Opcoes.StatusLabel, Opcoes.CancelStatus, Opcoes.OnProgress);
+    auto worker = std::make_unique<TCompressProgress>(Opcoes.Arquivo, Opcoes.ProgressBar, Opcoes.StatusLabel,
+                                                      Opcoes.CancelStatus, Opcoes.OnProgress);
     worker->SetDiretorio(Opcoes.Diretorio);
     worker->SetCriaDirs(Opcoes.CriaDirs);
     try {

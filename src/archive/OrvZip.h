@@ -34,9 +34,6 @@ struct TResultadoDescompacta {
     explicit operator bool() const { return !Motivo; }
 };
 
-// What the worker does with its archive. This system only ever reads.
-enum class TCompressAction { Extract };
-
 // The extraction worker. It runs the engine only: the bar, the label and the
 // window belong to the interface thread, which reads Percentual (one value
 // written and read indivisibly) while it waits.
@@ -46,8 +43,8 @@ class TCompressProgress : public QThread {
 public:
     // With neither a bar nor a label the worker opens its own progress window
     // "Compactação", whose cancel button becomes the cancel query.
-    TCompressProgress(TCompressAction ACompressAction, const QString& FileName, QProgressBar* AProgressBar,
-                      QLabel* AStatusLabel, TBooleanFunction ACancelStatus, TOnProgressUpdate AOnProgress);
+    TCompressProgress(const QString& FileName, QProgressBar* AProgressBar, QLabel* AStatusLabel,
+                      TBooleanFunction ACancelStatus, TOnProgressUpdate AOnProgress);
     // Asks the engine to stop and waits for the thread.
     ~TCompressProgress() override;
 

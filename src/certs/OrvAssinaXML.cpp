@@ -69,14 +69,21 @@ QByteArray TCertificado::CalculaHash(const QByteArray& Data, TOrvSignHash Hash, 
                                      const QString& SenhaPin) const {
     const TCryptoLib lib =
         CertConfig && CertConfig->Crypto() != cryAuto ? CertConfig->Crypto() : TCertFuncs::DefCrypto();
+    const auto falha = [Assina](const QString& Mensagem) {
+        return EOrvErro(
+            QStringLiteral("Erro ao %1 via certificado digital.\r\n\r\n%2")
+                .arg(Assina ? QStringLiteral("assinar documento XML") : QStringLiteral("calcular hash"),
+                     Mensagem));
+    };
+    // Whatever fails below (the libraries' own errors included) reaches the
+    // caller with the same words around its message.
     try {
         return lib == cryCAPI ? TCertFuncs::CalcHashCAPI(this, Data, Hash, Assina, SenhaPin)
                               : TCertFuncs::CalcHashCNG(this, Data, Hash, Assina, SenhaPin);
     } catch (const EOrvErro& erro) {
-        throw EOrvErro(
-            QStringLiteral("Erro ao %1 via certificado digital.\r\n\r\n%2")
-                .arg(Assina ? QStringLiteral("assinar documento XML") : QStringLiteral("calcular hash"),
-                     erro.Mensagem()));
+        throw falha(erro.Mensagem());
+    } catch (const std::exception& erro) {
+        throw falha(QString::fromLocal8Bit(erro.what()));
     }
 }
 

@@ -73,7 +73,6 @@ public:
     void Inclui(THTTPSecureFailureReason R) noexcept { FBits |= Bit(R); }
     bool Contem(THTTPSecureFailureReason R) const noexcept { return (FBits & Bit(R)) != 0; }
     bool Vazio() const noexcept { return FBits == 0; }
-    uint16_t Bits() const noexcept { return FBits; }
     bool operator==(const THTTPSecureFailureReasons&) const = default;
 
 private:
@@ -259,7 +258,6 @@ public:
     static void ListClientCertificates(QList<TCertificate>& List);
 
     // Headers added to every request ("User-Agent" among them).
-    const TNetHeaders& CustomHeaders() const noexcept { return FCustomHeaders; }
     void SetCustomHeader(const QString& Name, const QString& Value);
     QString UserAgent() const { return ValorCabecalho(FCustomHeaders, QStringLiteral("User-Agent")); }
     void SetUserAgent(const QString& Value) { SetCustomHeader(QStringLiteral("User-Agent"), Value); }
@@ -268,9 +266,6 @@ public:
     // attempt starts.
     const QString& RedirLocation() const noexcept { return FRedirLocation; }
     THTTPSecureFailureReasons SecureFailureReasons() const noexcept { return FSecureFailureReasons; }
-    TCookieManager& CookieManager() noexcept { return FCookieManager; }
-    // Cookies held back because they did not apply to the last request.
-    const TCookies& InvalidCookies() const noexcept { return FInvalidCookies; }
 
     // State of one request cycle (public only for the transfer callbacks).
     struct TPedido;

@@ -82,7 +82,6 @@ public:
 
     // Why the last transfer failed or was cancelled. Download never clears it.
     const QString& Error() const { return FError; }
-    void SetError(const QString& Value) { FError = Value; }
     // The cause of the last transfer's failure or cancellation, for the log;
     // Nenhuma once a transfer is done.
     const TFalhaTransferencia& Falha() const { return FFalha; }

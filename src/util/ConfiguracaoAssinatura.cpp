@@ -1,6 +1,7 @@
 #include "util/ConfiguracaoAssinatura.h"
 
 #include "platform/RegistryStore.h"
+#include "util/ConfiguracaoRenovex.h"
 
 using plataforma::RaizRegistro;
 using plataforma::RegistryStore;
@@ -8,14 +9,16 @@ using plataforma::ValorRegistro;
 
 namespace {
 
-const QString ChaveRenovex = QStringLiteral("Software\\Orvanta\\Renovex");
-const QString ChaveAssinados = QStringLiteral("Software\\Orvanta\\Renovex\\PacotesAssinados");
+// The Data of the last signed statement installed, one value per system.
+const QString ChaveAssinados =
+    QLatin1String(ConfiguracaoRenovex::Chave) + QStringLiteral("\\PacotesAssinados");
 
 } // namespace
 
 ChavesPublicas ChavesPublicasFixadas() {
     const std::optional<ValorRegistro> valor =
-        RegistryStore(RaizRegistro::LocalMachine).LeValor(ChaveRenovex, QStringLiteral("ChavesPublicas"));
+        RegistryStore(RaizRegistro::LocalMachine)
+            .LeValor(QLatin1String(ConfiguracaoRenovex::Chave), QStringLiteral("ChavesPublicas"));
     if (!valor) {
         return {};
     }

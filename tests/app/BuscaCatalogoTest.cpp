@@ -57,15 +57,15 @@ TEST_F(Catalogo, EveryInstalledSystemIsListedWithThePublishedValues) {
                      QStringLiteral("2 | BQ - Sistema BQ | AT-BQ.EXE | 1.234.567 | 31/12/23 23:59 | 0 | BQ"),
                      QStringLiteral("3 | DW - Sistema DW | AT-DW.EXE | 0 | 30/12/99 00:00 | 0 | DW")}));
     EXPECT_TRUE(Parte<QTreeWidget>(QStringLiteral("ListDownloads"))->isColumnHidden(6));
-    const TOrvAppReg& registroBq = *janela->ListaSistemas[1];
+    const TOrvAppReg& registroBq = *janela->Execucao().ListaSistemas[1];
     EXPECT_EQ(registroBq.VersaoSite, 7);
     EXPECT_EQ(registroBq.VersaoDisponivel, QStringLiteral("2.5"));
     EXPECT_EQ(registroBq.Sha256.size(), 64);
-    EXPECT_EQ(janela->ListaSistemas[2]->Sha256, QString());
+    EXPECT_EQ(janela->Execucao().ListaSistemas[2]->Sha256, QString());
     EXPECT_EQ(Parte<QLabel>(QStringLiteral("LabelPasta"))->text(),
-              QStringLiteral("Local de Instalação: ") + janela->PastaBase);
+              QStringLiteral("Local de Instalação: ") + janela->Execucao().PastaBase);
     EXPECT_FALSE(StatusVisivel());
-    EXPECT_FALSE(janela->NovaRevisao);
+    EXPECT_FALSE(janela->Execucao().NovaRevisao);
     const QStringList log = Log();
     const qsizetype inicio = log.indexOf(QStringLiteral("Baixando arquivo de versões ASP"));
     ASSERT_GE(inicio, 0);
@@ -97,8 +97,8 @@ TEST_F(Catalogo, HandWrittenCatalogue) {
             QStringLiteral("1 | KTR - Sistema KTR | AT-KTR.EXE | 5.000.000.000 | 17/05/24 10:30 | 0 | KTR"),
             QStringLiteral("2 | BQ - Sistema BQ | AT-BQ.EXE | 0 | 30/12/99 00:00 | 0 | BQ"),
             QStringLiteral("3 | DW - Sistema DW | AT-DW.EXE | 3.000 | 30/12/99 00:00 | 0 | DW")}));
-    EXPECT_EQ(janela->ListaSistemas[0]->VersaoDisponivel, QStringLiteral("2"));
-    EXPECT_EQ(janela->ListaSistemas[1]->VersaoSite, 0);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[0]->VersaoDisponivel, QStringLiteral("2"));
+    EXPECT_EQ(janela->Execucao().ListaSistemas[1]->VersaoSite, 0);
     EXPECT_EQ(modais.Titulos(), QStringList());
 }
 
@@ -197,7 +197,7 @@ TEST_P(Revisao, QuestionAndItsAnswer) {
         modais = std::make_unique<suporte::ObservaModais>();
     }
     const int fim = Avanca();
-    EXPECT_EQ(janela->NovaRevisao, caso.dbKtr != 310);
+    EXPECT_EQ(janela->Execucao().NovaRevisao, caso.dbKtr != 310);
     if (caso.resposta) {
         EXPECT_EQ(revisoes, (QStringList{QStringLiteral("Aviso Importante"), QStringLiteral("310"),
                                          QStringLiteral("311")}));

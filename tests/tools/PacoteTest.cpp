@@ -158,6 +158,11 @@ TEST_F(PacoteTest, ClearErrorsAndNothingHalfWritten) {
         {{"--sigla", "KTR", "--executavel", executavel, "--versao", "1.2.3", "--saida", saida},
          "Versão inválida"},
         {{"--sigla", "KTR", "--saida", saida}, "obrigatórios"},
+        {{"--sigla", "KTR", "--executavel", executavel, "--senha", "x", "--saida", saida},
+         "Opção desconhecida: --senha (--help)"},
+        {{"--sigla", "KTR", "--executavel", executavel, "--saida"}, "Falta o valor de --saida"},
+        {{"--sigla", "KTR", "--executavel", executavel, "--db", "6x", "--saida", saida},
+         "--db espera um número: 6x"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.argumentos.join(' ').toStdString());

@@ -8,7 +8,7 @@
 #include "sistemas/OrvTypes.h"
 #include "sistemas/ResumoPacote.h"
 #include "zip/GravadorZip.h"
-#include "zip/PacoteAtualizacao.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,7 +42,7 @@ QString ArquivoRelatorios(const OpcoesPacote& opcoes, const QTemporaryDir& tempo
 QString GravaDados(const OpcoesPacote& opcoes, const QTemporaryDir& temporaria) {
     const TOrvSistema sistema = SistemaDaSigla(opcoes.sigla);
     const QString arquivo = temporaria.filePath(QStringLiteral("ZIPDATA.zip"));
-    compactacao::GravadorZip dados(arquivo, compactacao::SenhaPacote().toUtf8());
+    compactacao::GravadorZip dados(arquivo, ConfiguracaoRenovex::SenhaPacote().toUtf8());
     dados.AdicionaArquivo(ExecutavelSistema(sistema), opcoes.executavel, true);
     if (!opcoes.relatorios.isEmpty()) {
         dados.AdicionaArquivo(opcoes.sigla + QStringLiteral(".ZIP"), ArquivoRelatorios(opcoes, temporaria),
