@@ -160,6 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
                   TStatusItem::Relatorios, false}),
     [](const testing::TestParamInfo<CasoFalha>& info) { return info.param.caso; });
 
+// A report folder that is a link to elsewhere: refused, naming it, before
+// the program is replaced; nothing lands where it points.
+TEST_F(InstalaUmPacote, AReportsFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
+    const QString relatorios = Sandbox::NovaPasta(QStringLiteral("rel"));
+    suporte::GravaArquivo(relatorios + QStringLiteral("/vendas.rpt"), "vendas");
+    Pacote(Programa(QStringLiteral("KTR"), 101), {QStringLiteral("--relatorios"), relatorios});
+    const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
+    ASSERT_TRUE(QFile::link(fora, caminhos.Relatorios));
+
+    const TResultadoPacote resultado = Instala();
+
+    EXPECT_FALSE(resultado.Instalado);
+    EXPECT_EQ(resultado.Etapa, TStatusItem::Relatorios);
+    EXPECT_TRUE(resultado.Motivo.contains(caminhos.Relatorios)) << resultado.Motivo.toStdString();
+    EXPECT_EQ(etapas, (QStringList{"Descompactando", "Relatórios"}));
+    EXPECT_EQ(LeArquivo(caminhos.Exe), Antigo);
+    EXPECT_EQ(NaPasta(), QStringList{QStringLiteral("KTR.EXE")});
+    EXPECT_EQ(QDir(fora).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
 // A file that is no update package is named in the error, and nothing was
 // touched.
 TEST_F(InstalaUmPacote, NoPackageRaisesNamingIt) {
