@@ -13,8 +13,8 @@
 #include "support/ServidorRenovex.h"
 #include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
-#include "util/OrvRegistry.h"
 #include "util/ConfiguracaoRenovex.h"
+#include "util/OrvRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,8 @@
 // The enveloped XML signature of a certificate of the store.
+#include "certs/OrvCanonicalizacao.h"
+#include "certs/OrvCertConfig.h"
 #include "certs/OrvCertificados.h"
+#include "certs/OrvHashAssinatura.h"
 #include "certs/OrvInterfaceCertificados.h"
 #include "certs/OrvLogCanonicalizacao.h"
 #include "certs/OrvModeloAssinatura.h"
@@ -36,24 +39,6 @@ bool MarcaAvisado(const QString& Serial) {
 const TConjuntoCaracteres QuebrasETabs = Conjunto(QStringLiteral("\t\r\n"));
 
 } // namespace
-
-QString NomeHash(TOrvSignHash Hash) {
-    return Hash == sha1 ? QStringLiteral("sha1") : QStringLiteral("sha256");
-}
-
-QString MetodoAssinatura(TOrvSignHash Hash) {
-    return Hash == sha1 ? QStringLiteral("http://www.w3.org/2000/09/xmldsig#rsa-sha1")
-                        : QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256");
-}
-
-QString MetodoDigest(TOrvSignHash Hash) {
-    return Hash == sha1 ? QStringLiteral("http://www.w3.org/2000/09/xmldsig#sha1")
-                        : QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256");
-}
-
-bool TCertFuncs::IsCanonCompat(TCanonLib Lib) {
-    return Lib == cnAuto || Lib == cnOrvanta || Lib == cnLibXML2;
-}
 
 void TCertificado::AvisaExpiracao() const {
     const double dias = ValidoFim() - ParaTDateTime(QDateTime::currentDateTime());

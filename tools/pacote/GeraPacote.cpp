@@ -7,8 +7,8 @@
 #include "platform/PeImage.h"
 #include "sistemas/OrvTypes.h"
 #include "sistemas/ResumoPacote.h"
-#include "zip/GravadorZip.h"
 #include "util/ConfiguracaoRenovex.h"
+#include "zip/GravadorZip.h"
 
 #include <QDateTime>
 #include <QDir>
