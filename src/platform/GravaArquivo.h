@@ -22,5 +22,9 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
 // source is an error, never a short copy.
 void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, const QString& Destino,
                  unsigned Modo);
+// The same into a file already open for writing (Destino, a descriptor), from
+// its current position on: the file is written through the descriptor that
+// created it, never reopened by a name someone else may have replaced.
+void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, int Destino);
 
 } // namespace plataforma
