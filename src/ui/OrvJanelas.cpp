@@ -17,6 +17,20 @@ QFont FonteTahoma() {
     return fonte;
 }
 
+void UsaFonteTahoma() {
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (FamiliaInstalada({tahoma}).isEmpty()) {
+        for (const QString& arquivo : {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                                       QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")})
+            QFontDatabase::addApplicationFont(arquivo);
+        if (FamiliaInstalada({tahoma}).isEmpty())
+            return;
+    }
+    QFont fonte = FonteTahoma();
+    fonte.setPixelSize(11);
+    QApplication::setFont(fonte);
+}
+
 QString PrimeiraFamiliaInstalada(const QStringList& Desejadas, const QStringList& Instaladas) {
     for (const QString& desejada : Desejadas)
         for (const QString& instalada : Instaladas)
