@@ -42,8 +42,8 @@ apt_get() {
 }
 
 # Every ELF program of an unpacked package is stripped, and its debug
-# symbols are in the -dbgsym package under its build id.
-confere_simbolos() { # UNPACKED DBGSYM_DEB
+# symbols are in the -dbg package under its build id.
+confere_simbolos() { # UNPACKED DBG_DEB
     local pasta=$1 simbolos
     simbolos=$(mktemp -d)
     dpkg-deb -x "$2" "$simbolos"
@@ -70,12 +70,12 @@ constroi() {
         for biblioteca in libc6 libqt6core6; do
             [[ "$dependencias" == *"$biblioteca "* ]] || falha "$pacote does not depend on $biblioteca: $dependencias"
         done
-        echo "== lintian $pacote"
-        lintian --fail-on error "$arquivo" ||
-            falha "lintian reports errors for $pacote"
+        echo "== lintian $pacote $pacote-dbg"
+        lintian --fail-on error "$arquivo" "$(deb "$pacote-dbg")" ||
+            falha "lintian reports errors for $pacote or $pacote-dbg"
         pasta=$(mktemp -d)
         dpkg-deb -x "$arquivo" "$pasta"
-        confere_simbolos "$pasta" "$pacotes/${pacote}-dbgsym_${versao}_${arquitetura}.ddeb"
+        confere_simbolos "$pasta" "$(deb "$pacote-dbg")"
         for aplicativo in "$pasta"/usr/share/applications/*.desktop; do
             [ -e "$aplicativo" ] || continue
             desktop-file-validate "$aplicativo" || falha "desktop-file-validate: $aplicativo"
