@@ -1,6 +1,9 @@
 #include "ui/OrvJanelas.h"
 
+#include "ui/MetricasFonte.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
 #include <QWidget>
@@ -20,9 +23,12 @@ QFont FonteTahoma() {
 void UsaFonteTahoma() {
     const QString tahoma = QStringLiteral("Tahoma");
     if (FamiliaInstalada({tahoma}).isEmpty()) {
-        for (const QString& arquivo : {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                       QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")})
-            QFontDatabase::addApplicationFont(arquivo);
+        for (const QString& nome : {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                                    QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")}) {
+            QFile arquivo(nome);
+            if (arquivo.open(QIODevice::ReadOnly))
+                QFontDatabase::addApplicationFontFromData(MetricasDoWindows(arquivo.readAll()));
+        }
         if (FamiliaInstalada({tahoma}).isEmpty())
             return;
     }

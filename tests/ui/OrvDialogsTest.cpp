@@ -380,6 +380,7 @@ TEST(UsaFonteTahoma, WindowsDrawInTahomaAtEightPointsWhereOneIsAtHand) {
     const QFontInfo fonte(QApplication::font());
     EXPECT_EQ(fonte.family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(fonte.pixelSize(), 11);
+    EXPECT_EQ(QFontMetrics(QApplication::font()).ascent(), 11) << "lines as tall as on Windows";
     EXPECT_EQ(QFontInfo(FonteMensagem()).family(), QStringLiteral("Tahoma"));
 }
 

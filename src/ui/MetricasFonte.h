@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+// Wine's Tahoma (Debian's fonts-wine) matches Windows' Tahoma in every width
+// but not in the height of a line: the bitmap strikes it draws 8 to 16 pixels
+// with carry an ascent two pixels short of the one Windows uses, and its OS/2
+// table asks for the typographic metrics, shorter still. With them the lines
+// of a label overlap and accented capitals are cut.
+//
+// Answers the TrueType file Fonte with the line metrics Windows draws it with
+// at every size, its winAscent and winDescent: the OS/2 flag
+// USE_TYPO_METRICS cleared and each bitmap strike's horizontal line metrics
+// set from them. Glyphs and widths are untouched. A file that is no TrueType
+// font, or whose tables lie outside it, is answered as it came.
+QByteArray MetricasDoWindows(QByteArray Fonte);
