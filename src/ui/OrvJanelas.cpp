@@ -23,12 +23,11 @@ QFont FonteTahoma() {
 void UsaFonteTahoma() {
     const QString tahoma = QStringLiteral("Tahoma");
     if (FamiliaInstalada({tahoma}).isEmpty()) {
-        for (const QString& nome : {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                    QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")}) {
-            QFile arquivo(nome);
-            if (arquivo.open(QIODevice::ReadOnly))
-                QFontDatabase::addApplicationFontFromData(MetricasDoWindows(arquivo.readAll()));
-        }
+        // Regular only: Wine's bold has bold widths on strokes of regular
+        // weight, so bold is better made from the regular outlines.
+        QFile arquivo(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        if (arquivo.open(QIODevice::ReadOnly))
+            QFontDatabase::addApplicationFontFromData(MetricasDoWindows(arquivo.readAll()));
         if (FamiliaInstalada({tahoma}).isEmpty())
             return;
     }
