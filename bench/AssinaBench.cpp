@@ -5,6 +5,7 @@
 // that no signer can avoid.
 #include "certs/BancoCertificados.h"
 #include "certs/OrvCertificados.h"
+#include "certs/OrvHashAssinatura.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>

@@ -13,14 +13,15 @@
 #include "support/ServidorRenovex.h"
 #include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvRegistry.h"
-#include "zip/PacoteAtualizacao.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <vector>
@@ -88,19 +89,19 @@ double PeloAssistente(const QString& Base) {
     Instala(Base);
     auto janela = std::make_unique<TFormRenovexMain>();
     janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(true);
-    janela->PastaBase = Base;
-    janela->VerificaUsuarios();
+    janela->Execucao().PastaBase = Base;
+    janela->findChild<QPushButton*>(QStringLiteral("ButtonVerificar"))->click();
     for (const TOrvSistema sistema : TodosSistemas) {
         auto registro = std::make_unique<TOrvAppReg>();
         registro->Sistema = sistema;
-        janela->AdicionaSistema(std::move(registro));
+        janela->Execucao().AdicionaSistema(std::move(registro));
     }
     janela->BuscaCatalogo();
     suporte::ClicaNoModal(QStringLiteral("OK")); // the final information
     const Relogio::time_point inicio = Relogio::now();
     // Automatic mode presses "&Instalar" and ends the program by itself.
     suporte::RodaNoLaco([&janela] { janela->MostraPagina(TFormRenovexMain::PaginaDownloads); });
-    const QString trabalho = janela->PastaTemp;
+    const QString trabalho = janela->Execucao().PastaTemp;
     const bool cancelou = janela->Cancelou();
     janela.reset(); // the work folder goes with the window
     const double segundos = Segundos(Relogio::now() - inicio);
@@ -142,7 +143,7 @@ double PorScript(const QString& Base) {
                            suporte::Sandbox::NovaPasta(QStringLiteral("roteiro")) +
                                QStringLiteral("/trabalho"),
                            Base,
-                           compactacao::SenhaPacote(),
+                           ConfiguracaoRenovex::SenhaPacote(),
                            Conexao};
     for (const TOrvSistema sistema : TodosSistemas) {
         argumentos << Sigla(sistema) << ExecutavelSistema(sistema)

@@ -6,6 +6,7 @@
 #include "archive/OrvZip.h"
 #include "platform/PeImage.h"
 #include "support/ZipTeste.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "zip/GravadorZip.h"
 #include "zip/PacoteAtualizacao.h"
 
@@ -44,7 +45,7 @@ int Prepara(const QString& pasta) {
     Grava(fontes + QStringLiteral("/KTR.EXE"), suporte::ConteudoDePrograma(150 * MiB, 1));
     Grava(fontes + QStringLiteral("/KTR.ZIP"), Aleatorios(100 * MiB, 2));
     const QString dados = pasta + QStringLiteral("/dados.zip");
-    compactacao::GravadorZip zip(dados, compactacao::SenhaPacote().toUtf8());
+    compactacao::GravadorZip zip(dados, ConfiguracaoRenovex::SenhaPacote().toUtf8());
     zip.AdicionaArquivo(QStringLiteral("KTR.EXE"), fontes + QStringLiteral("/KTR.EXE"), true);
     zip.AdicionaArquivo(QStringLiteral("KTR.ZIP"), fontes + QStringLiteral("/KTR.ZIP"), false);
     for (int i = 0; i < 40; ++i) {
@@ -65,7 +66,16 @@ int Prepara(const QString& pasta) {
 int ExtraiDescompacta(const QString& arquivo, const QString& destino) {
     QLabel rotulo;
     QProgressBar barra;
-    return Descompacta(arquivo, destino, compactacao::SenhaPacote(), {}, {}, {}, &rotulo, &barra) ? 0 : 1;
+    const TResultadoDescompacta resultado = Descompacta({.Arquivo = arquivo,
+                                                         .Diretorio = destino,
+                                                         .Senha = ConfiguracaoRenovex::SenhaPacote(),
+                                                         .StatusLabel = &rotulo,
+                                                         .ProgressBar = &barra});
+    if (!resultado) {
+        QTextStream(stderr) << resultado.Erro << Qt::endl;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

@@ -64,11 +64,11 @@ void Configura(const QString& pasta, const QString& servidor) {
 // catalogue read, then the page entered; only the phase is timed.
 Medida PelaFase() {
     TFormRenovexMain janela;
-    janela.PastaBase = QDir::tempPath();
+    janela.Execucao().PastaBase = QDir::tempPath();
     for (const TOrvSistema sistema : TodosSistemas) {
         auto registro = std::make_unique<TOrvAppReg>();
         registro->Sistema = sistema;
-        janela.AdicionaSistema(std::move(registro));
+        janela.Execucao().AdicionaSistema(std::move(registro));
     }
     janela.BuscaCatalogo();
     const double cpu = CpuDaLinha();
@@ -77,7 +77,7 @@ Medida PelaFase() {
     const Medida medida{Segundos(Relogio::now() - inicio), CpuDaLinha() - cpu};
     qint64 total = 0;
     for (const TOrvSistema sistema : TodosSistemas)
-        total += QFileInfo(janela.PastaTemp + PacoteSistema(sistema)).size();
+        total += QFileInfo(janela.Execucao().PastaTemp + PacoteSistema(sistema)).size();
     if (janela.Cancelou() || total != TamanhoPacote * QuantidadeSistemas)
         std::fprintf(stderr, "A fase não baixou tudo: %lld bytes\n", static_cast<long long>(total));
     return medida;

@@ -8,8 +8,10 @@ package that bench_extracao builds, takes its ZIPDATA out, then runs the
 rounds: each round runs Descompacta (bench_extracao), `7z x -p` and
 `unzip -P` on the same archive into an empty folder, the order rotating
 round by round, and then the ZIPDATA copy and `cp` of a file of the same
-size. Every peer is a process of its own, timed from start to end, its peak
-resident memory taken from wait4. The medians are the figures.
+size. Then the same files packed by 7-Zip under WinZip AES-256 (aes256.zip,
+made once from the package's contents) go through Descompacta and `7z x -p`
+in the same way. Every peer is a process of its own, timed from start to
+end, its peak resident memory taken from wait4. The medians are the figures.
 """
 import os
 import shutil
@@ -98,4 +100,34 @@ print("mediana das razões por rodada: Descompacta / 7z x -p %.3f (alvo <= 0,8),
       " ZIPDATA / cp %.3f (alvo <= 1,2)" % (razao("Descompacta", "7z x -p"), razao("Descompacta", "unzip -P"),
                                            razao("ZIPDATA", "cp")))
 print("pico de memória (MiB): " + ", ".join(f"{n} {max(memoria[n]):.0f}" for n in nomes))
+
+# WinZip AES-256 from 7-Zip: the same files, the same password.
+aes = os.path.join(pasta, "aes256.zip")
+if not os.path.exists(aes):
+    conteudo = os.path.join(pasta, "conteudo")
+    shutil.rmtree(conteudo, ignore_errors=True)
+    subprocess.run(["7z", "x", "-p" + senha, "-y", "-bd", "-o" + conteudo, dados], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mem=AES256", "-p" + senha, aes, "."], cwd=conteudo, check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.rmtree(conteudo)
+pares_aes = {
+    "Descompacta": [bench, "descompacta", aes, destino],
+    "7z x -p": ["7z", "x", "-p" + senha, "-y", "-bd", "-o" + destino, aes],
+}
+tempos_aes = {nome: [] for nome in pares_aes}
+memoria_aes = {nome: [] for nome in pares_aes}
+print(f"\nAES-256 (7-Zip)\n{'rodada':>6}" + "".join(f"{n:>14}" for n in pares_aes) + f"{'razão 7z':>10}")
+for rodada in range(rodadas):
+    for nome in (list(pares_aes) if rodada % 2 == 0 else list(pares_aes)[::-1]):
+        shutil.rmtree(destino, ignore_errors=True)
+        os.makedirs(destino)
+        tempo, pico = executa(pares_aes[nome])
+        tempos_aes[nome].append(tempo)
+        memoria_aes[nome].append(pico)
+    print(f"{rodada + 1:>6}" + "".join(f"{tempos_aes[n][-1]:>10.3f} s  " for n in pares_aes)
+          + f"{tempos_aes['Descompacta'][-1] / tempos_aes['7z x -p'][-1]:>10.3f}")
+print("mediana das razões por rodada: Descompacta / 7z x -p %.3f (alvo <= 0,6)"
+      % statistics.median(x / y for x, y in zip(tempos_aes["Descompacta"], tempos_aes["7z x -p"])))
+print("pico de memória (MiB): " + ", ".join(f"{n} {max(memoria_aes[n]):.0f}" for n in pares_aes))
 shutil.rmtree(destino, ignore_errors=True)

@@ -48,6 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         DataCatalogo(QString::fromLatin1(bytes.left(19)));
     } catch (const EOrvErro&) {
     }
-    TamanhoTexto(QString::fromLatin1(bytes));
     return 0;
 }

@@ -38,6 +38,17 @@ base="$demo/Sistemas"
 pacotes="$demo/pacotes"
 rm -rf "$base" "$pacotes"
 mkdir -p "$base" "$pacotes" "$demo/novos/Relatorios"
+
+# The demo's maker key, made once and kept; its public half is pinned in the
+# sandbox's machine store, so the wizard installs only what this key signed.
+chaves="$demo/chaves"
+if [ ! -f "$chaves/chave-privada.pem" ]; then
+    rm -rf "$chaves"
+    mkdir -m 700 -p "$chaves"
+    "$bin/renovex-pacote" --gera-chave "$chaves" >/dev/null
+fi
+"$bin/renovex-reg" add 'HKLM\Software\Orvanta\Renovex' /v ChavesPublicas /t REG_MULTI_SZ \
+    /d "$(cat "$chaves/chave-publica.txt")" /f >/dev/null
 programa() { # SIGLA REVISAO DESTINO
     { cat "$bin/renovex-conversor-teste"; printf '\n#renovex-conversor:%s:%s:0\n' "$1" "$2"; } > "$3"
     chmod 755 "$3"
@@ -58,7 +69,7 @@ for sistema in "KTR 120 121 5.3.0.1" "BQ 30 31 2.1.0.7" "DW 12 13 1.4.2.0"; do
         relatorios=(--relatorios "$demo/novos/Relatorios")
     fi
     "$bin/renovex-pacote" --sigla "$sigla" --executavel "$demo/novos/$sigla" "${relatorios[@]}" \
-        --versao "$versao" --db "$nova" --saida "$pacotes" >/dev/null
+        --versao "$versao" --db "$nova" --chave-privada "$chaves/chave-privada.pem" --saida "$pacotes" >/dev/null
 done
 FIREBIRD_LOCK="$demo/trava" isql-fb -q "$banco" -user SYSDBA <<SQL
 $sql

@@ -1,31 +1,18 @@
 // The installation phase of the wizard (page "Atualização"): each package of
-// the download list is taken apart, its program put in place, its reports
-// extracted, and the installed program run once to convert the database.
-#include "app/ListaRelatorio.h"
-#include "app/UnitAtualizaMain.h"
-#include "archive/OrvZip.h"
-#include "platform/OrvExcecoes.h"
-#include "platform/SubstituiArquivo.h"
-#include "ui/ListComboBox.h"
-#include "ui/OrvDialogs.h"
-#include "util/OrvUtils.h"
-#include "zip/PacoteAtualizacao.h"
+// the run is taken apart, its program put in place, its reports extracted,
+// and the installed program run once to convert the database.
+#include "app/InstalaAtualizacoes.h"
 
-#include <QCheckBox>
+#include "app/InstalaPacote.h"
+#include "util/OrvUtils.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <optional>
+#include <algorithm>
 
 namespace {
 
-constexpr int ColunaStatus = 4;
-constexpr int ColunaArquivo = 5;
-constexpr int ColunaSigla = 6;
 constexpr int EsperaArquivoEmUso = 5000;
 constexpr quint32 IntervaloArquivoEmUso = 500;
 
@@ -78,113 +65,96 @@ QString AspasWindows(const QString& valor) {
     return resultado + QLatin1Char('"');
 }
 
-QString Junta(const QString& pasta, const QString& nome) {
-    return pasta.endsWith(QLatin1Char('/')) ? pasta + nome : pasta + QLatin1Char('/') + nome;
-}
+// One run of the phase over the items of the run.
+class TInstalacao {
+public:
+    TInstalacao(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, TBancoAtualizacao& Banco,
+                const QString& Conexao)
+        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao) {}
 
-} // namespace
+    TFimInstalacao Executa();
 
-// The files of one row of the installation list.
-struct CaminhosLinha {
-    QString pacote;   // the package the download phase fetched
-    QString pasta;    // the system's installation folder
-    QString exe;      // the installed program
-    QString trabalho; // where the package is taken apart
-    QString dados;    // the archive out of the package
-    QString novo;     // the new program
-    QString relatoriosZip;
-    QString relatorios; // the system's report folder
+private:
+    bool InstalaItem(std::size_t Indice);
+    bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
+    bool InstalaArquivos(std::size_t Indice, const TCaminhosPacote& Caminhos);
+    bool ExecutaConversao(std::size_t Indice, const QString& Exe);
+    void MudaStatus(std::size_t Indice, TStatusItem Status);
+    // A step failed: the message, status 0 for every item, the end of the run.
+    void Encerra(const QString& Mensagem);
+
+    TContextoAtualizacao& FContexto;
+    TExecucaoAtualizacao& FExecucao;
+    TBancoAtualizacao& FBanco;
+    const QString FConexao;
 };
 
-namespace {
-
-CaminhosLinha Caminhos(const QString& pastaTemp, const QString& pastaBase, const QString& arquivo,
-                       const QString& sigla) {
-    const TOrvSistema sistema = SistemaDaSigla(sigla);
-    CaminhosLinha c;
-    c.pacote = Junta(pastaTemp, arquivo);
-    c.pasta = Junta(pastaBase, sigla);
-    c.exe = Junta(c.pasta, ExecutavelSistema(sistema));
-    c.trabalho = Junta(pastaTemp, sigla);
-    c.dados = Junta(c.trabalho, sigla + QStringLiteral("-DADOS.ZIP"));
-    c.novo = Junta(c.trabalho, ExecutavelSistema(sistema));
-    c.relatoriosZip = Junta(c.trabalho, sigla + QStringLiteral(".ZIP"));
-    c.relatorios = Junta(c.pasta, QStringLiteral("Relatórios"));
-    return c;
-}
-
-// The emitter and Yndora carry no report files.
-bool TemRelatorios(TOrvSistema Sistema) {
-    return Sistema != TOrvSistema::Zmtq && Sistema != TOrvSistema::Yndora;
-}
-
-} // namespace
-
-QString TFormRenovexMain::ArgumentosConversao() const {
-    QString argumentos = QStringLiteral("/ATAUTO=") + AspasWindows(ComboConexao->ValueText());
-    if (!CheckBoxAutoUpdate->isChecked()) {
-        argumentos += QStringLiteral(" /ATCONFIRMA");
-    }
-    return argumentos;
-}
-
-void TFormRenovexMain::StatusInstalacao(int Row, const QString& Text) {
-    ListInstala->setUpdatesEnabled(false);
-    ListInstala->topLevelItem(Row)->setText(ColunaStatus, Text);
-    ListInstala->setUpdatesEnabled(true);
-    QCoreApplication::processEvents();
-}
-
-void TFormRenovexMain::EncerraInstalacao(const QString& Mensagem) {
-    LogErro(Mensagem);
-    CancelaAtualizacao();
-}
-
-void TFormRenovexMain::InstalaAtualizacoes() {
-    if (Cancelado) {
-        return;
-    }
-    FDConnection.Close();
-    IniciaInstalacao();
-    bool encerrada = false;
-    try {
-        for (int linha = 0; linha < ListInstala->topLevelItemCount() && !Cancelado && !encerrada; ++linha) {
-            encerrada = !InstalaLinha(linha);
+TFimInstalacao TInstalacao::Executa() {
+    for (std::size_t i = 0; i < FExecucao.Itens.size() && !FContexto.Cancelou(); ++i) {
+        // A package the download phase did not obtain is not installed.
+        if (FExecucao.Itens[i].Status != TStatusItem::Listado && !InstalaItem(i)) {
+            return TFimInstalacao::Encerrada;
         }
-    } catch (...) {
-        TerminaInstalacao();
-        throw;
     }
-    TerminaInstalacao();
-    if (encerrada) {
-        return;
-    }
-    const QString quantidade = QString::number(ListInstala->topLevelItemCount());
-    ProgressBarZip->hide();
-    LabelConcluido->setText(QStringLiteral("Instalada(s) ") + quantidade +
-                            QStringLiteral(" sistema(s) com sucesso!"));
-    LabelConcluido->show();
-    Log(QStringLiteral("Instalada(s) ") + quantidade + QStringLiteral(" atualização(ões) com sucesso!"));
-    if (CheckBoxAutoUpdate->isChecked()) {
-        ShowInfo(QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
-        PedeFim();
-    } else {
-        ButtonAbortar->setText(QStringLiteral("&Fechar!"));
-        QCoreApplication::processEvents();
-    }
+    const bool passados = std::any_of(FExecucao.Itens.begin(), FExecucao.Itens.end(),
+                                      [](const auto& item) { return item.Status == TStatusItem::Pendente; });
+    return passados ? TFimInstalacao::Interrompida : TFimInstalacao::Concluida;
 }
 
-bool TFormRenovexMain::AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe) {
+void TInstalacao::MudaStatus(std::size_t Indice, TStatusItem Status) {
+    FExecucao.Itens[Indice].Status = Status;
+    FContexto.MostraItem(Indice);
+}
+
+void TInstalacao::Encerra(const QString& Mensagem) {
+    FContexto.LogErro(Mensagem);
+    FContexto.CancelaAtualizacao();
+}
+
+// False when the run was ended; true when the item was done or skipped.
+bool TInstalacao::InstalaItem(std::size_t Indice) {
+    const TItemAtualizacao& item = FExecucao.Itens[Indice];
+    const TOrvSistema sistema = item.Sistema;
+    const TCaminhosPacote c = CaminhosPacote(item, FExecucao.PastaTemp);
+    FContexto.ItemEmAndamento(Indice);
+
+    MudaStatus(Indice, TStatusItem::Verificando);
+    FContexto.LogSistema(sistema, QStringLiteral("Veficando se existe ") + c.Pacote);
+    if (!QFileInfo::exists(c.Pacote)) {
+        Encerra(QStringLiteral("Arquivo de instalação não encontrado: ") + c.Pacote);
+        return false;
+    }
+    FContexto.LogSistema(sistema, QStringLiteral("Veficando pasta de instalação ") + c.Pasta);
+    if (!QFileInfo(c.Pasta).isDir()) {
+        Encerra(QStringLiteral("Diretório de instalação não encontrado: ") + c.Pasta);
+        return false;
+    }
+    if (!FContexto.Automatico() && !QFileInfo::exists(c.Exe)) {
+        FContexto.LogSistema(
+            sistema, QStringLiteral("Arquivo anterior não encontrado. Fazendo instalação nova de ") + c.Exe);
+        if (FContexto.Confirma(QStringLiteral("Aviso: O arquivo instalado (para atualização) ") + c.Exe +
+                                   QStringLiteral(" não foi encontrado! Deseja INSTALAR mesmo assim?"),
+                               {mbYes, mbNo}) != mrYes) {
+            return true;
+        }
+    }
+    if (QFileInfo::exists(c.Exe) && !AguardaExecutavelLivre(sistema, c.Exe)) {
+        return false;
+    }
+    return InstalaArquivos(Indice, c);
+}
+
+bool TInstalacao::AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe) {
     while (ArquivoEmUso(Exe)) {
-        LogSistema(Sistema, QStringLiteral("Arquivo ") + Exe +
-                                QStringLiteral(" está em uso por outra pessoa ou processo!"));
-        if (MsgConfirma(
+        FContexto.LogSistema(Sistema, QStringLiteral("Arquivo ") + Exe +
+                                          QStringLiteral(" está em uso por outra pessoa ou processo!"));
+        if (FContexto.Confirma(
                 QStringLiteral("Aviso: O arquivo executável ") + Exe +
                     QStringLiteral(" está em uso e não pode ser atualizado! Deseja tentar novamente?"),
                 {mbYes, mbNo}, EsperaArquivoEmUso) == mrNo) {
-            EncerraInstalacao(QStringLiteral("Arquivo instalado (") + Exe +
-                              QStringLiteral(") está em uso por outro processo ou usuário. Não é possível "
-                                             "atualizar a versão!"));
+            Encerra(QStringLiteral("Arquivo instalado (") + Exe +
+                    QStringLiteral(") está em uso por outro processo ou usuário. Não é possível atualizar a "
+                                   "versão!"));
             return false;
         }
         Espera(IntervaloArquivoEmUso);
@@ -192,102 +162,75 @@ bool TFormRenovexMain::AguardaExecutavelLivre(TOrvSistema Sistema, const QString
     return true;
 }
 
-bool TFormRenovexMain::InstalaLinha(int Linha) {
-    QTreeWidgetItem* item = ListInstala->topLevelItem(Linha);
-    const QString sigla = item->text(ColunaSigla);
-    const TOrvSistema sistema = SistemaDaSigla(sigla);
-    const CaminhosLinha c = Caminhos(PastaTemp, PastaBase, item->text(ColunaArquivo), sigla);
-    ListInstala->setCurrentItem(item);
-    ListInstala->setFocus();
-    QCoreApplication::processEvents();
-
-    StatusInstalacao(Linha, QStringLiteral("Verificando"));
-    LogSistema(sistema, QStringLiteral("Veficando se existe ") + c.pacote);
-    if (!QFileInfo::exists(c.pacote)) {
-        EncerraInstalacao(QStringLiteral("Arquivo de instalação não encontrado: ") + c.pacote);
-        return false;
-    }
-    LogSistema(sistema, QStringLiteral("Veficando pasta de instalação ") + c.pasta);
-    if (!QFileInfo(c.pasta).isDir()) {
-        EncerraInstalacao(QStringLiteral("Diretório de instalação não encontrado: ") + c.pasta);
-        return false;
-    }
-    if (!CheckBoxAutoUpdate->isChecked() && !QFileInfo::exists(c.exe)) {
-        LogSistema(sistema,
-                   QStringLiteral("Arquivo anterior não encontrado. Fazendo instalação nova de ") + c.exe);
-        if (MsgConfirma(QStringLiteral("Aviso: O arquivo instalado (para atualização) ") + c.exe +
-                            QStringLiteral(" não foi encontrado! Deseja INSTALAR mesmo assim?"),
-                        {mbYes, mbNo}) != mrYes) {
-            return true;
+bool TInstalacao::InstalaArquivos(std::size_t Indice, const TCaminhosPacote& c) {
+    const TOrvSistema sistema = FExecucao.Itens[Indice].Sistema;
+    TAcompanhamentoPacote acompanhamento;
+    acompanhamento.Etapa = [&](TStatusItem Etapa) { MudaStatus(Indice, Etapa); };
+    acompanhamento.Log = [&](const QString& Texto) { FContexto.LogSistema(sistema, Texto); };
+    acompanhamento.Progresso = FContexto.BarraExtracao();
+    TResultadoPacote resultado = InstalaPacote(sistema, c, acompanhamento);
+    if (!resultado.Instalado) {
+        if (!resultado.Motivo.isEmpty()) {
+            FContexto.LogSistema(sistema, resultado.Motivo);
         }
-    }
-    if (QFileInfo::exists(c.exe) && !AguardaExecutavelLivre(sistema, c.exe)) {
-        return false;
-    }
-    return InstalaPacote(Linha, sistema, sigla, c);
-}
-
-bool TFormRenovexMain::InstalaPacote(int Linha, TOrvSistema Sistema, const QString& Sigla,
-                                     const CaminhosLinha& c) {
-    StatusInstalacao(Linha, QStringLiteral("Descompactando"));
-    LogSistema(Sistema, QStringLiteral("Criando pasta temporária ") + c.trabalho);
-    QDir().mkdir(c.trabalho);
-    // Only the package's resource is read; its own code never runs.
-    compactacao::ExtraiZipData(c.pacote, c.dados);
-    if (!Descompacta(c.dados, c.trabalho, compactacao::SenhaPacote(), {}, {}, {}, nullptr, ProgressBarZip)) {
-        EncerraInstalacao(QStringLiteral("Erro ao descompactar arquivo de instação: ") + c.pacote);
-        return false;
-    }
-
-    StatusInstalacao(Linha, QStringLiteral("Instalando"));
-    LogSistema(Sistema, QStringLiteral("Iniciando atualizado de ") + c.exe);
-    std::optional<plataforma::SubstituicaoArquivo> substituicao;
-    try {
-        substituicao.emplace(plataforma::SubstituicaoArquivo::Substitui(c.novo, c.exe));
-    } catch (const EInOutError& erro) {
-        LogSistema(Sistema, erro.Mensagem());
-        EncerraInstalacao(QStringLiteral("Erro ao substituir o programa instalado: ") + c.exe);
-        return false;
-    }
-    if (TemRelatorios(Sistema) && QFileInfo::exists(c.relatoriosZip)) {
-        StatusInstalacao(Linha, QStringLiteral("Relatórios"));
-        LogSistema(Sistema, QStringLiteral("Extraindo relatórios para ") + c.relatorios);
-        QDir().mkpath(c.relatorios);
-        if (!Descompacta(c.relatoriosZip, c.relatorios, {}, {}, {}, {}, nullptr, ProgressBarZip)) {
-            // The conversion has not run: the previous program still fits the database.
-            substituicao->Desfaz();
-            EncerraInstalacao(QStringLiteral("Erro ao descompactar relatórios do sistema: ") + c.exe);
-            return false;
+        switch (resultado.Etapa) {
+        case TStatusItem::Instalando:
+            Encerra(QStringLiteral("Erro ao substituir o programa instalado: ") + c.Exe);
+            break;
+        case TStatusItem::Relatorios:
+            Encerra(QStringLiteral("Erro ao descompactar relatórios do sistema: ") + c.Exe);
+            break;
+        default:
+            Encerra(QStringLiteral("Erro ao descompactar arquivo de instação: ") + c.Pacote);
+            break;
         }
+        return false;
     }
-    StatusInstalacao(Linha, QStringLiteral("Executando"));
-    LogSistema(Sistema, QStringLiteral("Executando para atualização ") + c.exe);
+    MudaStatus(Indice, TStatusItem::Executando);
+    FContexto.LogSistema(sistema, QStringLiteral("Executando para atualização ") + c.Exe);
     try {
-        GravaStatus(0, Sigla);
+        FBanco.GravaStatus(0, Sigla(sistema));
     } catch (...) {
-        substituicao->Desfaz();
+        resultado.Substituicao->Desfaz();
         throw;
     }
     // From here on the database may be converted: the new program stays.
-    substituicao.reset();
-    return ExecutaConversao(Linha, Sistema, c.exe);
+    resultado.Substituicao.reset();
+    return ExecutaConversao(Indice, c.Exe);
 }
 
-bool TFormRenovexMain::ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe) {
+bool TInstalacao::ExecutaConversao(std::size_t Indice, const QString& Exe) {
     // The program opens the company database itself; the embedded engine
     // lets one process at a time have the file, so ours lets go first.
-    FDConnection.Close();
+    FBanco.Fecha();
     quint32 codigoSaida = 0;
     bool iniciou = false;
     {
         const BloqueiaEntrada bloqueio;
-        iniciou = ExecutaEspera(Exe, ArgumentosConversao(), 1, INFINITE, codigoSaida);
+        iniciou = ExecutaEspera(Exe, ArgumentosConversao(FConexao, FContexto.Automatico()), 1, INFINITE,
+                                codigoSaida);
     }
     if (!iniciou) {
-        EncerraInstalacao(QStringLiteral("Erro ao executar aplicativo instalado: ") + Exe);
+        Encerra(QStringLiteral("Erro ao executar aplicativo instalado: ") + Exe);
         return false;
     }
-    StatusInstalacao(Linha, QStringLiteral("Concluido"));
-    LogSistema(Sistema, QStringLiteral("Atualização concluída com SUCESSO!"));
+    MudaStatus(Indice, TStatusItem::Concluido);
+    FContexto.LogSistema(FExecucao.Itens[Indice].Sistema,
+                         QStringLiteral("Atualização concluída com SUCESSO!"));
     return true;
+}
+
+} // namespace
+
+QString ArgumentosConversao(const QString& Conexao, bool Automatico) {
+    QString argumentos = QStringLiteral("/ATAUTO=") + AspasWindows(Conexao);
+    if (!Automatico) {
+        argumentos += QStringLiteral(" /ATCONFIRMA");
+    }
+    return argumentos;
+}
+
+TFimInstalacao InstalaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao,
+                                   TBancoAtualizacao& Banco, const QString& Conexao) {
+    return TInstalacao(Contexto, Execucao, Banco, Conexao).Executa();
 }

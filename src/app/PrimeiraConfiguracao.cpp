@@ -1,10 +1,9 @@
 #include "app/PrimeiraConfiguracao.h"
 
-#include "app/UnitAtualizaMain.h"
-#include "app/UnitPegaPastaBase.h"
+#include "app/VerificaSistemas.h"
+#include "db/OrvFireDAC.h"
 #include "db/UnitConfigConnections.h"
 #include "net/OrvInternetProxy.h"
-#include "ui/OrvDialogs.h"
 
 namespace {
 
@@ -17,13 +16,13 @@ void ConfiguraProxy() {
 
 } // namespace
 
-bool PrimeiraConfiguracao(TFormRenovexMain& Janela) {
-    if (MsgConfirma(QStringLiteral("Não foram encontradas conexões de banco de dados. Deseja criar uma nova "
-                                   "conexão agora?"),
-                    {mbYes, mbNo}) != mrYes) {
+bool PrimeiraConfiguracao(TContextoAtualizacao& Contexto, QString& PastaBase) {
+    if (Contexto.Confirma(QStringLiteral("Não foram encontradas conexões de banco de dados. Deseja criar uma "
+                                         "nova conexão agora?"),
+                          {mbYes, mbNo}) != mrYes) {
         return false;
     }
-    Janela.Log(QStringLiteral("Incluindo uma conexão (NOVA)"));
+    Contexto.Log(QStringLiteral("Incluindo uma conexão (NOVA)"));
     ConfiguraConexoes(true, ConfiguraProxy);
 
     TOrvConnectionsList conexoes;
@@ -31,21 +30,21 @@ bool PrimeiraConfiguracao(TFormRenovexMain& Janela) {
     if (conexoes.Count() == 0) {
         return false;
     }
-    Janela.Log(QStringLiteral("Agora existe(m) ") + QString::number(conexoes.Count()) +
-               QStringLiteral(" conexão(ões)!"));
+    Contexto.Log(QStringLiteral("Agora existe(m) ") + QString::number(conexoes.Count()) +
+                 QStringLiteral(" conexão(ões)!"));
 
-    Janela.PastaBase = Janela.SugerePastaBase();
-    if (Janela.PastaBase.isEmpty()) {
-        Janela.PastaBase = Janela.LeBase();
+    PastaBase = SugerePastaBase();
+    if (PastaBase.isEmpty()) {
+        PastaBase = Contexto.LeBase();
     }
-    Janela.Log(QStringLiteral("Pasta base sugerida: ") + Janela.PastaBase);
-    if (!PedePastaBase(Janela.PastaBase)) {
-        Janela.LogErro(
+    Contexto.Log(QStringLiteral("Pasta base sugerida: ") + PastaBase);
+    if (!Contexto.PedePastaBase(PastaBase)) {
+        Contexto.LogErro(
             QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!"));
-        Janela.CancelaAtualizacao();
+        Contexto.CancelaAtualizacao();
         return false;
     }
-    Janela.GravaBase(Janela.PastaBase);
-    Janela.Log(QStringLiteral("Pasta base informada: ") + Janela.PastaBase);
+    Contexto.GravaBase(PastaBase);
+    Contexto.Log(QStringLiteral("Pasta base informada: ") + PastaBase);
     return true;
 }

@@ -155,11 +155,6 @@ QString FormataMilhar(const QString& Digitos) {
     return texto;
 }
 
-qint64 TamanhoTexto(const QString& Texto) {
-    qint64 tamanho = 0;
-    return LeInteiro(QString(Texto).remove(QLatin1Char('.')), tamanho) ? tamanho : 0;
-}
-
 qint64 PassoGauge(qint64 Total) {
     constexpr qint64 maior = std::numeric_limits<int>::max();
     return Total <= maior ? 1 : Total / maior + 1;

@@ -41,10 +41,6 @@ QString TextoDataHora(double DataHora);
 // A "." before every third digit from the right, never in front: "1.000".
 QString FormataMilhar(const QString& Digitos);
 
-// The number of a "Tamanho" cell: the points removed, read as a decimal
-// integer (0 when it is not one).
-qint64 TamanhoTexto(const QString& Texto);
-
 // A progress gauge counts in int: a byte total beyond that range is shown in
 // steps of this many bytes (1 for any total up to 2 GiB).
 qint64 PassoGauge(qint64 Total);

@@ -4,11 +4,11 @@
 #include "app/LogDebug.h"
 #include "app/ProtegeEvento.h"
 #include "app/UnitShowDebug.h"
-#include "net/OrvInternet.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/Programa.h"
 #include "ui/ListComboBox.h"
 #include "ui/OrvDialogs.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvRegistry.h"
 #include "util/OrvUtils.h"
 
@@ -31,8 +31,6 @@
 QString ArquivoLog;
 
 namespace {
-
-const QString ChaveRenovex = QStringLiteral("Software\\Orvanta\\Renovex");
 
 constexpr int AlturaListLogin = 180;
 constexpr int AlturaListLoginComStatus = 161;
@@ -81,21 +79,6 @@ QProgressBar* CriaGauge(const QString& Nome, const QRect& Area, QWidget* Pai) {
     return gauge;
 }
 
-void AbreChaveGravacao(TOrvRegistry& Registro) {
-    Registro.OpenKey(ChaveRenovex, true);
-}
-
-QString LeTexto(const QString& Nome) {
-    TOrvRegistry registro;
-    return registro.OpenKeyReadOnly(ChaveRenovex) ? registro.ReadString(Nome, QString()) : QString();
-}
-
-void GravaTexto(const QString& Nome, const QString& Valor) {
-    TOrvRegistry registro;
-    AbreChaveGravacao(registro);
-    registro.WriteString(Nome, Valor);
-}
-
 } // namespace
 
 TFormRenovexMain::TFormRenovexMain(QWidget* parent)
@@ -132,9 +115,9 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 
     MostraPagina(PaginaVerificacao);
 
-    DebugMode = ParametroLinha(QStringLiteral("DEBUG"), Conjunto(QStringLiteral("/")),
-                               Conjunto(QStringLiteral("=")), true) > 0;
-    if (DebugMode && QFile::exists(ArquivoLog)) {
+    FDebugMode = ParametroLinha(QStringLiteral("DEBUG"), Conjunto(QStringLiteral("/")),
+                                Conjunto(QStringLiteral("=")), true) > 0;
+    if (FDebugMode && QFile::exists(ArquivoLog)) {
         QFile::remove(ArquivoLog); // each debug run starts a fresh log
     }
 
@@ -144,19 +127,20 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 
     ProtegeEvento([this] { VerificaConexoes(); });
 
-    PastaTemp = GetPastaSistema(2) + QStringLiteral("Atualiza.Orvanta/");
+    FExecucao.PastaTemp = GetPastaSistema(2) + QStringLiteral("Atualiza.Orvanta/");
 
     LabelConcluido->hide();
     CheckBoxAutoUpdate->setChecked(LeAuto());
-    Instalando = false;
+    FInstalando = false;
 }
 
 TFormRenovexMain::~TFormRenovexMain() {
-    if (PastaTemp.isEmpty() || !QFileInfo::exists(PastaTemp)) {
+    const QString& pastaTemp = FExecucao.PastaTemp;
+    if (pastaTemp.isEmpty() || !QFileInfo::exists(pastaTemp)) {
         return;
     }
     try {
-        ApagaPasta(PastaTemp);
+        ApagaPasta(pastaTemp);
     } catch (const EOrvErro&) {
         // Whatever is left of the work folder is not worth a message at the end of the run.
     }
@@ -296,11 +280,11 @@ void TFormRenovexMain::MostraPagina(TPagina Pagina) {
 }
 
 void TFormRenovexMain::CancelaAtualizacao() {
-    Cancelado = true;
+    FCancelado = true;
     // A database that has gone away must not keep the program from ending:
     // the failure is shown and the end still requested.
     try {
-        GravaStatus(0);
+        FBanco.GravaStatus(0, FExecucao.Itens);
     } catch (const EOrvErro& erro) {
         LogErro(erro.Mensagem());
     }
@@ -311,7 +295,7 @@ void TFormRenovexMain::PedeFim() {
     // Ending the event loop now would end the waits of the installation as
     // well (the extraction, the conversion program): the row being installed
     // finishes first.
-    if (Instalando) {
+    if (FInstalando) {
         FFimPedido = true;
         return;
     }
@@ -328,19 +312,23 @@ void TFormRenovexMain::LogSistema(TOrvSistema Sistema, const QString& Texto) {
 }
 
 void TFormRenovexMain::EscreveLog(const QString& Sigla, const QString& Texto) {
-    if (!DebugMode) {
+    if (!FDebugMode) {
         return;
     }
     const QString linha = LinhaLog(QDateTime::currentDateTime(), Sigla, Texto);
-    if (!DebugStr.isEmpty()) {
-        DebugStr += QLatin1Char('\r');
+    if (!FDebugStr.isEmpty()) {
+        FDebugStr += QLatin1Char('\r');
     }
-    DebugStr += linha;
+    FDebugStr += linha;
     AcrescentaLinha(ArquivoLog, linha);
 }
 
 void TFormRenovexMain::LogErro(const QString& Texto) {
     Log(Texto);
+    ShowErro(Texto);
+}
+
+void TFormRenovexMain::MostraErro(const QString& Texto) {
     ShowErro(Texto);
 }
 
@@ -361,12 +349,12 @@ void TFormRenovexMain::Status(const QString& Texto) {
 
 void TFormRenovexMain::IniciaInstalacao() {
     MostraBotaoFechar(false);
-    Instalando = true;
+    FInstalando = true;
 }
 
 void TFormRenovexMain::TerminaInstalacao() {
     MostraBotaoFechar(true);
-    Instalando = false;
+    FInstalando = false;
     if (FFimPedido) {
         FFimPedido = false;
         PedeFim();
@@ -384,30 +372,31 @@ void TFormRenovexMain::MostraBotaoFechar(bool Mostra) {
 }
 
 bool TFormRenovexMain::LeAuto() const {
-    TOrvRegistry registro;
-    return registro.OpenKeyReadOnly(ChaveRenovex) && registro.ReadInteger(QStringLiteral("Auto"), 0) > 0;
+    return ConfiguracaoRenovex::Auto();
 }
 
 void TFormRenovexMain::GravaAuto(bool Valor) {
-    TOrvRegistry registro;
-    AbreChaveGravacao(registro);
-    registro.WriteInteger(QStringLiteral("Auto"), Valor ? 1 : 0);
+    ConfiguracaoRenovex::GravaAuto(Valor);
 }
 
 QString TFormRenovexMain::LeBD() const {
-    return LeTexto(QStringLiteral("BD"));
+    return ConfiguracaoRenovex::BD();
 }
 
 void TFormRenovexMain::GravaBD(const QString& Nome) {
-    GravaTexto(QStringLiteral("BD"), Nome);
+    ConfiguracaoRenovex::GravaBD(Nome);
+}
+
+bool TFormRenovexMain::Automatico() const {
+    return CheckBoxAutoUpdate->isChecked();
 }
 
 QString TFormRenovexMain::LeBase() const {
-    return LeTexto(QStringLiteral("Base"));
+    return ConfiguracaoRenovex::Base();
 }
 
 void TFormRenovexMain::GravaBase(const QString& Pasta) {
-    GravaTexto(QStringLiteral("Base"), Pasta);
+    ConfiguracaoRenovex::GravaBase(Pasta);
 }
 
 bool TFormRenovexMain::eventFilter(QObject* watched, QEvent* event) {
@@ -424,19 +413,19 @@ bool TFormRenovexMain::eventFilter(QObject* watched, QEvent* event) {
 // Closing by the title bar ends the program without the cancel sequence; in
 // debug mode the log of the run is shown first.
 void TFormRenovexMain::closeEvent(QCloseEvent* event) {
-    if (Instalando) {
+    if (FInstalando) {
         event->ignore();
         return;
     }
-    if (DebugMode && !DebugStr.trimmed().isEmpty()) {
-        MostraDebug(DebugStr);
+    if (FDebugMode && !FDebugStr.trimmed().isEmpty()) {
+        MostraDebug(FDebugStr);
     }
     event->accept();
     PedeFim();
 }
 
 void TFormRenovexMain::ButtonAvancar1Click() {
-    if (!FDConnection.Connected()) {
+    if (!FBanco.Conectado()) {
         VerificaUsuarios();
         if (!ButtonAvancar1->isEnabled()) {
             return;
@@ -472,7 +461,7 @@ void TFormRenovexMain::ButtonCancelarClick() {
 }
 
 void TFormRenovexMain::ButtonAbortarClick() {
-    if (Instalando &&
+    if (FInstalando &&
         MsgConfirma(
             QStringLiteral("Aviso: As instalações não foram concluídas. Tem certeza que deseja abortar as "
                            "instalações?"),

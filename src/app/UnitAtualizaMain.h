@@ -1,12 +1,13 @@
 #pragma once
 
-#include "db/ConexaoBanco.h"
+#include "app/BancoAtualizacao.h"
+#include "app/ContextoAtualizacao.h"
+#include "app/ExecucaoAtualizacao.h"
 #include "sistemas/OrvTypes.h"
 
 #include <QString>
 #include <QWidget>
 #include <atomic>
-#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -15,29 +16,25 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTreeWidgetItem;
 class QTimer;
 class TListComboBox;
-class TInternetObj;
 class TListaRelatorio;
+class TOrvConnectionsList;
 class TOrvDBConnection;
-struct CaminhosLinha;
+enum class TFimInstalacao;
 
 // Path of the debug log: the program's path with the extension ".INF". Set at
 // start, before the window exists.
 extern QString ArquivoLog;
 
-// The folder above a registered system folder: "/x/Sistemas/KTR/" and
-// "/x/Sistemas/KTR" both give "/x/Sistemas/". A name without "/" gives an
-// empty text.
-QString PastaPai(const QString& Pasta);
-
 // The update wizard: three pages ("Verificação Inicial", "Downloads/Versão",
 // "Atualização") that only move forward. The phases run inside the clicks
 // that start them and keep the window alive by processing events; the
 // handlers that can run meanwhile (cancel, abort, Escape, the timer) talk to
-// them only through Cancelou() and Instalando.
-class TFormRenovexMain : public QWidget {
+// them only through Cancelou() and Instalando(). The window is the phases'
+// context: they reach it through TContextoAtualizacao alone, and the pages'
+// lists only show the items of the run.
+class TFormRenovexMain : public QWidget, public TContextoAtualizacao {
     Q_OBJECT
 public:
     enum TPagina { PaginaVerificacao = 0, PaginaDownloads = 1, PaginaAtualizacao = 2 };
@@ -45,172 +42,81 @@ public:
     explicit TFormRenovexMain(QWidget* parent = nullptr);
     ~TFormRenovexMain() override;
 
-    // Window state shared with the phases.
-    bool DebugMode = false;
-    bool Instalando = false;
-    // The catalogue publishes another database revision for the first listed
-    // system than the one installed.
-    bool NovaRevisao = false;
-    QString PastaTemp;
-    QString PastaBase;
-    QString DebugStr;
-    // Bytes of the packages completely downloaded so far in this run.
-    qint64 Baixado = 0;
-    // One record per installed system found, in discovery order, never two of
-    // the same system.
-    std::vector<std::unique_ptr<TOrvAppReg>> ListaSistemas;
-    // The system being examined by the discovery; tags the search's log lines.
-    TOrvSistema CurSis = TOrvSistema::KTR;
+    // Started with "/DEBUG": the log is kept.
+    bool DebugMode() const { return FDebugMode; }
+    // Every line of the run's log, separated by a carriage return.
+    const QString& DebugStr() const { return FDebugStr; }
+    // The installation phase is running.
+    bool Instalando() const { return FInstalando; }
+    // The run the phases work on.
+    TExecucaoAtualizacao& Execucao() { return FExecucao; }
 
+    // Makes Page the only visible tab and runs its phase there and then.
     void MostraPagina(TPagina Pagina);
-    // Ends the run: marks it cancelled and asks the event loop to stop. The
-    // caller's code runs on until control returns to the loop, so every phase
-    // returns at once after calling it.
-    void CancelaAtualizacao();
-    // Whether the run was cancelled; never cleared once set. Also asked by
-    // the transfer's worker thread.
-    bool Cancelou() const { return Cancelado; }
+    // The discovery and the catalogue, the two halves of "&Avançar".
+    void VerificaSistemas();
+    void BuscaCatalogo();
 
-    void Log(const QString& Texto);
-    void LogSistema(TOrvSistema Sistema, const QString& Texto);
-    void LogErro(const QString& Texto);
+    void Log(const QString& Texto) override;
+    void LogSistema(TOrvSistema Sistema, const QString& Texto) override;
+    void LogErro(const QString& Texto) override;
+    bool Cancelou() const override { return FCancelado; }
+    void CancelaAtualizacao() override;
+    void MostraStatus() override;
+    void OcultaStatus() override;
+    void Status(const QString& Texto) override;
+    void MostraItem(std::size_t Indice) override;
+    void ItemEmAndamento(std::size_t Indice) override;
+    void ProgressoPacote(int Percentual) override;
+    void ProgressoGeral(qint64 Bytes, qint64 Total) override;
+    QProgressBar* BarraExtracao() override;
+    bool Automatico() const override;
+    int Confirma(const QString& Texto, const TMsgDlgButtons& Botoes, int Espera = -1) override;
+    void MostraErro(const QString& Texto) override;
+    bool PedePastaBase(QString& Pasta) override;
+    bool ConfirmaRevisao(qint32 Instalada, qint32 Publicada) override;
+    QString LeBase() const override;
+    void GravaBase(const QString& Pasta) override;
 
-    void MostraStatus();
-    void OcultaStatus();
-    void Status(const QString& Texto);
-
+    // The title bar loses its buttons while the installation runs.
     void IniciaInstalacao();
     void TerminaInstalacao();
-
-    // The installation phase (page "Atualização"): each row of ListInstala
-    // in turn is checked, taken out of its package, put in place, its reports
-    // extracted and its program run once to convert the database.
-    void InstalaAtualizacoes();
-    // Shows the text in the row's "Status" cell at once.
-    void StatusInstalacao(int Row, const QString& Text);
-    // "/ATAUTO=" and the chosen connection in quotes, then " /ATCONFIRMA"
-    // unless the run is automatic.
-    QString ArgumentosConversao() const;
 
     bool LeAuto() const;
     void GravaAuto(bool Valor);
     QString LeBD() const;
     void GravaBD(const QString& Nome);
-    QString LeBase() const;
-    void GravaBase(const QString& Pasta);
 
-    // Discovery of the installed systems (first half of "&Avançar"): settles
-    // PastaBase and fills ListaSistemas. Leaves the status line shown; when
-    // the user gives no base folder it ends the run (Cancelado is then set).
-    void VerificaSistemas();
-    // The base folder guessed from the systems' registry keys, or empty.
-    QString SugerePastaBase() const;
-    // Full path of FileName in Folder or, with Recursive, below it; empty when
-    // it is nowhere. Subfolders are searched in name order; symbolic links to
-    // folders are looked into but never descended into, so a link back up the
-    // tree cannot make the search endless.
-    QString ProcuraExecutavel(const QString& Folder, const QString& FileName, bool Recursive);
-    // Version of an installed executable: "Aplicativo" of section "Versão" of
-    // the ".ver" file beside it, else the file version of the executable
-    // (raises when it has none).
-    static QString VersaoSistema(const QString& Executable);
-    // Appends the record unless a record of the same system is listed already.
-    void AdicionaSistema(std::unique_ptr<TOrvAppReg> Registro);
-    // The system's row of the company database's version table; 0 and empty
-    // while the database is not open or has no row for the system.
-    void LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver);
-
-    // The version catalogue (after the discovery, inside "&Avançar"): copies
-    // the published versions into ListaSistemas, asks about a new database
-    // revision and fills the download list. Hides the status line however it
-    // ends; a malformed catalogue raises with the reason.
-    void BuscaCatalogo();
-    // The download phase of page "Downloads/Versão": every package of the
-    // download list into PastaTemp, with retries, then "&Instalar".
-    void BaixaAtualizacoes();
-    // One transfer of the package of Sigla into Destino; true when it was
-    // obtained whole (and matches the published digest, when there is one).
-    bool BaixaPacote(const QString& Sigla, const QString& Destino);
-    // Shows the transfer in progress on the two gauges.
-    void ProgressoDownload();
-
-    // Builds the list of company connections and selects the one last
-    // checked ("BD"), or else the first.
-    void VerificaConexoes();
-    // Opens the chosen company database and lists who is logged in. "&Avançar"
-    // is enabled only when nobody is; while somebody is, the check repeats
-    // every second.
-    void VerificaUsuarios();
-    // Writes status R into the version table: for the system of the acronym,
-    // or without one for every system of the download list (an empty list
-    // writes nothing and leaves the database closed).
-    void GravaStatus(int R);
-    void GravaStatus(int R, const QString& Sigla);
     // How a company connection shows in the list: "007. Matriz".
     static QString TextoConexao(const TOrvDBConnection& Conexao);
-    // Company number of the chosen connection; 0 when none is chosen.
-    int EmpresaSelecionada() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Columns of ListDownloads and ListInstala; the hidden ones carry data.
-    enum TColunaDownload {
-        DownNumero,
-        DownAplicativo,
-        DownArquivo,
-        DownTamanho,
-        DownDataHora,
-        DownVersao,
-        DownSigla
-    };
-    enum TColunaInstala {
-        InstNumero,
-        InstSistema,
-        InstVersao,
-        InstLocal,
-        InstStatus,
-        InstArquivo,
-        InstSigla
-    };
-
     void CriaPaginaVerificacao(QWidget* Pagina);
     void CriaPaginaDownloads(QWidget* Pagina);
     void CriaPaginaAtualizacao(QWidget* Pagina);
     void EscreveLog(const QString& Sigla, const QString& Texto);
-    bool PedePastaBaseAoUsuario();
-    bool VerificaSistema(TOrvSistema Sistema);
-    void ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste);
-    void IncluiSistema(TOrvSistema Sistema, const QString& Local);
     void MostraBotaoFechar(bool Mostra);
     void PedeFim();
 
-    // A step of the installation failed: the message, status 0 for every
-    // listed system, and the end of the run.
-    void EncerraInstalacao(const QString& Mensagem);
-    // False when the run was ended; true when the row was done or skipped.
-    bool InstalaLinha(int Linha);
-    bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
-    bool InstalaPacote(int Linha, TOrvSistema Sistema, const QString& Sigla, const CaminhosLinha& Caminhos);
-    bool ExecutaConversao(int Linha, TOrvSistema Sistema, const QString& Exe);
+    void PreencheDownloads();
+    int LinhaInstalacaoDoItem(std::size_t Indice) const;
+    void BaixaAtualizacoes();
+    void InstalaAtualizacoes();
+    void MostraFimInstalacao(TFimInstalacao Fim);
 
     void CarregaDefinicoesConexao();
     void FDManagerAfterLoadConnectionDefFile();
+    void VerificaConexoes();
+    void PreencheConexoes(const TOrvConnectionsList& Conexoes);
     void ComboConexaoChange();
-    void ListaUsuarios();
-    void ExecutaStatus(int R, int Sistema);
-
-    bool LeCatalogo(const QString& Arquivo);
-    bool RevisaoAceita();
-    void PreencheDownloads();
-    const TOrvAppReg* RegistroDaSigla(const QString& Sigla) const;
-    bool BaixaLinha(int Linha);
-    bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
-    void AdicionaInstala(const QTreeWidgetItem& Download);
-    bool ConfereDigesto(const QString& Sigla, const QString& Destino);
-    void TerminaDownloads();
+    void VerificaUsuarios();
+    void ListaUsuarios(const std::vector<TUsuarioConectado>& Usuarios);
+    // Company number of the chosen connection; 0 when none is chosen.
+    int EmpresaSelecionada() const;
 
     void ButtonAvancar1Click();
     void ButtonVerificarClick();
@@ -244,18 +150,15 @@ private:
     QPushButton* ButtonAbortar;
 
     QTimer* Timer;
+
+    bool FDebugMode = false;
+    QString FDebugStr;
+    bool FInstalando = false;
     // The end was asked for while the installation ran: it waits for the
     // phase to leave, so that its waits are not cut short.
     bool FFimPedido = false;
+    std::atomic<bool> FCancelado{false};
 
-    std::atomic<bool> Cancelado{false};
-    // The transfer in progress; exists only while one runs.
-    std::unique_ptr<TInternetObj> P;
-    // Sum of the download list's sizes: the end of the overall gauge.
-    qint64 TotalDownloads = 0;
-
-    // The company database of the run: every access of the wizard goes
-    // through this connection and this statement.
-    TConexaoBanco FDConnection;
-    TConsultaBanco SQLQuery{FDConnection};
+    TExecucaoAtualizacao FExecucao;
+    TBancoAtualizacao FBanco;
 };

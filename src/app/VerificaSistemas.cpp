@@ -1,6 +1,6 @@
 // Discovery of the installed systems: the first half of "&Avançar".
-#include "app/UnitAtualizaMain.h"
-#include "app/UnitPegaPastaBase.h"
+#include "app/VerificaSistemas.h"
+
 #include "net/OrvServidor.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -35,6 +34,27 @@ bool PastaExiste(const QString& Pasta) {
     return info.isAbsolute() && info.isDir();
 }
 
+// One discovery: the members of the table in turn, with the system being
+// examined at hand to tag the search's log lines.
+class TDescoberta {
+public:
+    TDescoberta(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, TBancoAtualizacao& Banco)
+        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco) {}
+
+    void Executa();
+
+private:
+    bool VerificaSistema(TOrvSistema Sistema);
+    bool VerificaPastaRegistrada(TOrvSistema Sistema, const QString& Pasta);
+    void ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste);
+    void IncluiSistema(TOrvSistema Sistema, const QString& Local);
+    bool PedePastaBaseAoUsuario();
+
+    TContextoAtualizacao& FContexto;
+    TExecucaoAtualizacao& FExecucao;
+    TBancoAtualizacao& FBanco;
+};
+
 } // namespace
 
 QString PastaPai(const QString& Pasta) {
@@ -46,71 +66,83 @@ QString PastaPai(const QString& Pasta) {
     return barra < 0 ? QString() : pai.left(barra + 1);
 }
 
-void TFormRenovexMain::VerificaSistemas() {
-    MostraStatus();
-    Log(QStringLiteral("Pasta base inicial: ") + PastaBase);
-    if (PastaBase.isEmpty()) {
-        PastaBase = SugerePastaBase();
+void VerificaSistemas(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao,
+                      TBancoAtualizacao& Banco) {
+    TDescoberta(Contexto, Execucao, Banco).Executa();
+}
+
+void TDescoberta::Executa() {
+    FContexto.MostraStatus();
+    FContexto.Log(QStringLiteral("Pasta base inicial: ") + FExecucao.PastaBase);
+    if (FExecucao.PastaBase.isEmpty()) {
+        FExecucao.PastaBase = SugerePastaBase();
     }
-    if (PastaBase.isEmpty()) {
-        Log(QStringLiteral("Pasta base não encontrada. Solicitando ao usuário"));
+    if (FExecucao.PastaBase.isEmpty()) {
+        FContexto.Log(QStringLiteral("Pasta base não encontrada. Solicitando ao usuário"));
         if (!PedePastaBaseAoUsuario()) {
             return;
         }
     }
-    Log(QStringLiteral("Pasta base definida: ") + PastaBase);
+    FContexto.Log(QStringLiteral("Pasta base definida: ") + FExecucao.PastaBase);
     for (const TOrvSistema sistema : TodosSistemas) {
         if (!VerificaSistema(sistema)) {
             return;
         }
     }
-    Status(QString());
+    FContexto.Status(QString());
 }
 
 // One member of the table; false when the run ended because no base folder
 // was given.
-bool TFormRenovexMain::VerificaSistema(TOrvSistema Sistema) {
-    Status(QStringLiteral("Verificando ") + Sigla(Sistema) + QStringLiteral(" - ") + Descricao(Sistema));
-    CurSis = Sistema;
-    LogSistema(Sistema, QStringLiteral("** Iniciando Verificação **"));
-    LogSistema(Sistema, QStringLiteral("Verificando Chave Registro: ") + ChaveRegistroSistema(Sistema));
+bool TDescoberta::VerificaSistema(TOrvSistema Sistema) {
+    FContexto.Status(QStringLiteral("Verificando ") + Sigla(Sistema) + QStringLiteral(" - ") +
+                     Descricao(Sistema));
+    FContexto.LogSistema(Sistema, QStringLiteral("** Iniciando Verificação **"));
+    FContexto.LogSistema(Sistema,
+                         QStringLiteral("Verificando Chave Registro: ") + ChaveRegistroSistema(Sistema));
 
     const std::optional<QString> pasta = PastaRegistrada(Sistema);
     if (!pasta) {
-        if (PastaBase.isEmpty()) {
-            LogSistema(Sistema, QStringLiteral("PASTA BASE AINDA NÃO DEFINIDA!"));
+        if (FExecucao.PastaBase.isEmpty()) {
+            FContexto.LogSistema(Sistema, QStringLiteral("PASTA BASE AINDA NÃO DEFINIDA!"));
             return true;
         }
-        LogSistema(Sistema, QStringLiteral("Chave do Registro NÃO ENCONTRADA!"));
+        FContexto.LogSistema(Sistema, QStringLiteral("Chave do Registro NÃO ENCONTRADA!"));
         if (SistemaIgnorado(Sistema)) {
-            LogSistema(Sistema, QStringLiteral("<< SISTEMA IGNORADO >>"));
+            FContexto.LogSistema(Sistema, QStringLiteral("<< SISTEMA IGNORADO >>"));
             return true;
         }
-        LogSistema(Sistema, QStringLiteral("Sistema nunca executado!!!!"));
+        FContexto.LogSistema(Sistema, QStringLiteral("Sistema nunca executado!!!!"));
         ProcuraSistema(Sistema, false);
         return true;
     }
 
     if (SistemaIgnorado(Sistema)) {
-        LogSistema(Sistema, QStringLiteral("<< SISTEMA IGNORADO >>"));
+        FContexto.LogSistema(Sistema, QStringLiteral("<< SISTEMA IGNORADO >>"));
         return true;
     }
-    LogSistema(Sistema, QStringLiteral("Chave do Registro: ") + *pasta);
+    FContexto.LogSistema(Sistema, QStringLiteral("Chave do Registro: ") + *pasta);
     if (pasta->isEmpty()) {
         return true;
     }
-    LogSistema(Sistema, QStringLiteral("Pasta do registro: ") + *pasta);
-    if (PastaExiste(*pasta)) {
-        LogSistema(Sistema, QStringLiteral("Pasta existe: ") + *pasta);
-        if (PastaBase.isEmpty()) {
-            PastaBase = PastaPai(*pasta);
-            LogSistema(Sistema, QStringLiteral("Definindo pasta base em:  ") + PastaBase);
+    return VerificaPastaRegistrada(Sistema, *pasta);
+}
+
+// A system with a folder in its key: listed when the folder is there,
+// searched for below the base folder when it is gone.
+bool TDescoberta::VerificaPastaRegistrada(TOrvSistema Sistema, const QString& Pasta) {
+    FContexto.LogSistema(Sistema, QStringLiteral("Pasta do registro: ") + Pasta);
+    if (PastaExiste(Pasta)) {
+        FContexto.LogSistema(Sistema, QStringLiteral("Pasta existe: ") + Pasta);
+        if (FExecucao.PastaBase.isEmpty()) {
+            FExecucao.PastaBase = PastaPai(Pasta);
+            FContexto.LogSistema(Sistema, QStringLiteral("Definindo pasta base em:  ") + FExecucao.PastaBase);
         }
-        IncluiSistema(Sistema, *pasta);
+        IncluiSistema(Sistema, Pasta);
         return true;
     }
-    LogSistema(Sistema, QStringLiteral("Pasta NÃO ENCONTRADA: ") + *pasta);
-    if (PastaBase.trimmed().isEmpty() && !PedePastaBaseAoUsuario()) {
+    FContexto.LogSistema(Sistema, QStringLiteral("Pasta NÃO ENCONTRADA: ") + Pasta);
+    if (FExecucao.PastaBase.trimmed().isEmpty() && !PedePastaBaseAoUsuario()) {
         return false;
     }
     ProcuraSistema(Sistema, true);
@@ -120,23 +152,23 @@ bool TFormRenovexMain::VerificaSistema(TOrvSistema Sistema) {
 // The search of a member below the base folder. After a key whose folder is
 // gone the outcome is logged either way; for a system without a key one
 // summary line says what was found.
-void TFormRenovexMain::ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste) {
+void TDescoberta::ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste) {
+    const QString& base = FExecucao.PastaBase;
     const QString executavel = ExecutavelSistema(Sistema);
-    const QString procurando =
-        QStringLiteral("Procurando ") + executavel + QStringLiteral(" em ") + PastaBase;
-    LogSistema(Sistema, procurando);
-    Status(procurando);
-    const QString achado = ProcuraExecutavel(PastaBase, executavel, true);
+    const QString procurando = QStringLiteral("Procurando ") + executavel + QStringLiteral(" em ") + base;
+    FContexto.LogSistema(Sistema, procurando);
+    FContexto.Status(procurando);
+    const QString achado = ProcuraExecutavel(FContexto, Sistema, base, executavel, true);
     if (ChaveExiste) {
         if (achado.isEmpty()) {
-            LogSistema(Sistema, QStringLiteral("Pesquisa avançada não encontraou ") + executavel +
-                                    QStringLiteral(" em ") + PastaBase);
+            FContexto.LogSistema(Sistema, QStringLiteral("Pesquisa avançada não encontraou ") + executavel +
+                                              QStringLiteral(" em ") + base);
             return;
         }
-        LogSistema(Sistema, QStringLiteral("Localizado em : ") + achado);
+        FContexto.LogSistema(Sistema, QStringLiteral("Localizado em : ") + achado);
     } else {
-        LogSistema(Sistema, QStringLiteral("Pesquisa (Dir=") + PastaBase + QStringLiteral(" + Arq=") +
-                                executavel + QStringLiteral(" => ") + achado);
+        FContexto.LogSistema(Sistema, QStringLiteral("Pesquisa (Dir=") + base + QStringLiteral(" + Arq=") +
+                                          executavel + QStringLiteral(" => ") + achado);
         if (achado.isEmpty()) {
             return;
         }
@@ -144,32 +176,35 @@ void TFormRenovexMain::ProcuraSistema(TOrvSistema Sistema, bool ChaveExiste) {
     IncluiSistema(Sistema, achado);
 }
 
-void TFormRenovexMain::IncluiSistema(TOrvSistema Sistema, const QString& Local) {
+void TDescoberta::IncluiSistema(TOrvSistema Sistema, const QString& Local) {
     auto registro = std::make_unique<TOrvAppReg>();
     registro->Sistema = Sistema;
-    Status(QStringLiteral("Verificando versão do sistema ") + Sigla(Sistema) + QStringLiteral(" ..."));
-    LeVersaoBanco(Sigla(Sistema), registro->VersaoDB, registro->VersaoInstalada);
+    FContexto.Status(QStringLiteral("Verificando versão do sistema ") + Sigla(Sistema) +
+                     QStringLiteral(" ..."));
+    FContexto.Log(QStringLiteral("Verificando versão instalada do sistema ") + Sigla(Sistema));
+    FBanco.LeVersao(Sigla(Sistema), registro->VersaoDB, registro->VersaoInstalada);
     registro->LocalInstalacao = Local;
     registro->URLArquivo = URLArquivoSistema(Sistema);
-    AdicionaSistema(std::move(registro));
-    LogSistema(Sistema, QStringLiteral("Adicionado: ") + Local);
+    FExecucao.AdicionaSistema(std::move(registro));
+    FContexto.LogSistema(Sistema, QStringLiteral("Adicionado: ") + Local);
 }
 
 // Without a confirmed folder the run ends here.
-bool TFormRenovexMain::PedePastaBaseAoUsuario() {
-    PastaBase = LeBase();
-    if (!PedePastaBase(PastaBase)) {
-        LogErro(QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!"));
-        CancelaAtualizacao();
-        OcultaStatus();
+bool TDescoberta::PedePastaBaseAoUsuario() {
+    FExecucao.PastaBase = FContexto.LeBase();
+    if (!FContexto.PedePastaBase(FExecucao.PastaBase)) {
+        FContexto.LogErro(
+            QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!"));
+        FContexto.CancelaAtualizacao();
+        FContexto.OcultaStatus();
         return false;
     }
-    GravaBase(PastaBase);
-    Log(QStringLiteral("Pasta base informada: ") + PastaBase);
+    FContexto.GravaBase(FExecucao.PastaBase);
+    FContexto.Log(QStringLiteral("Pasta base informada: ") + FExecucao.PastaBase);
     return true;
 }
 
-QString TFormRenovexMain::SugerePastaBase() const {
+QString SugerePastaBase() {
     for (const TOrvSistema sistema : TodosSistemas) {
         if (SistemaIgnorado(sistema)) {
             continue;
@@ -184,7 +219,8 @@ QString TFormRenovexMain::SugerePastaBase() const {
     return QString();
 }
 
-QString TFormRenovexMain::ProcuraExecutavel(const QString& Folder, const QString& FileName, bool Recursive) {
+QString ProcuraExecutavel(TContextoAtualizacao& Contexto, TOrvSistema Sistema, const QString& Folder,
+                          const QString& FileName, bool Recursive) {
     const QString pasta = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
     if (QFileInfo(pasta + FileName).isFile()) {
         return pasta + FileName;
@@ -198,16 +234,17 @@ QString TFormRenovexMain::ProcuraExecutavel(const QString& Folder, const QString
     for (const QFileInfo& subpasta : subpastas) {
         const QString candidato = pasta + subpasta.fileName() + QLatin1Char('/') + FileName;
         if (QFileInfo(candidato).isFile()) {
-            Log(QStringLiteral("Localizado: ") + candidato);
+            Contexto.Log(QStringLiteral("Localizado: ") + candidato);
             // VersaoSistema answers a version or raises: an executable found
             // here without one ends the click with its error.
-            LogSistema(CurSis, candidato + QStringLiteral(" versão ") + VersaoSistema(candidato));
+            Contexto.LogSistema(Sistema, candidato + QStringLiteral(" versão ") + VersaoSistema(candidato));
             return candidato;
         }
         if (subpasta.isSymLink()) {
             continue;
         }
-        if (QString achado = ProcuraExecutavel(pasta + subpasta.fileName(), FileName, true);
+        if (QString achado =
+                ProcuraExecutavel(Contexto, Sistema, pasta + subpasta.fileName(), FileName, true);
             !achado.isEmpty()) {
             return achado;
         }
@@ -215,7 +252,7 @@ QString TFormRenovexMain::ProcuraExecutavel(const QString& Folder, const QString
     return QString();
 }
 
-QString TFormRenovexMain::VersaoSistema(const QString& Executable) {
+QString VersaoSistema(const QString& Executable) {
     const QFileInfo executavel(Executable);
     const QString arquivoVer =
         executavel.path() + QLatin1Char('/') + executavel.completeBaseName() + QStringLiteral(".ver");
@@ -233,31 +270,4 @@ QString TFormRenovexMain::VersaoSistema(const QString& Executable) {
         }
     }
     return VersaoArquivo(Executable);
-}
-
-void TFormRenovexMain::AdicionaSistema(std::unique_ptr<TOrvAppReg> Registro) {
-    const bool listado = std::any_of(ListaSistemas.begin(), ListaSistemas.end(), [&](const auto& listadoJa) {
-        return listadoJa->Sistema == Registro->Sistema;
-    });
-    if (!listado) {
-        ListaSistemas.push_back(std::move(Registro));
-    }
-}
-
-void TFormRenovexMain::LeVersaoBanco(const QString& Sigla, qint32& Versao, QString& Sisver) {
-    Versao = 0;
-    Sisver.clear();
-    Log(QStringLiteral("Verificando versão instalada do sistema ") + Sigla);
-    // The users check opens the database; before it nothing is read.
-    if (!FDConnection.Connected()) {
-        return;
-    }
-    SQLQuery.SetSQL({QStringLiteral("SELECT * FROM VERSOES"), QStringLiteral("WHERE SISTEMA=:S")});
-    SQLQuery.SetParametro(QStringLiteral("S"), NumeroSistema(Sigla));
-    SQLQuery.Open();
-    if (!SQLQuery.Eof()) {
-        Versao = SQLQuery.FieldByName(QStringLiteral("VERSAO")).AsInteger();
-        Sisver = SQLQuery.FieldByName(QStringLiteral("SISVER")).AsString();
-    }
-    SQLQuery.Close();
 }

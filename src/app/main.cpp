@@ -2,7 +2,7 @@
 #include "app/EstiloVisual.h"
 #include "app/LogDebug.h"
 #include "app/UnitAtualizaMain.h"
-#include "certs/OrvCertificados.h"
+#include "certs/OrvCertConfig.h"
 #include "certs/janelas/DialogosCertificados.h"
 #include "net/OrvInternetProxy.h"
 #include "platform/LocaleBr.h"

@@ -21,7 +21,7 @@ const QString TextoAtividade = QStringLiteral("Descompactando...");
 
 } // namespace
 
-TCompressProgress::TCompressProgress(TCompressAction, const QString& FileName, QProgressBar* AProgressBar,
+TCompressProgress::TCompressProgress(const QString& FileName, QProgressBar* AProgressBar,
                                      QLabel* AStatusLabel, TBooleanFunction ACancelStatus,
                                      TOnProgressUpdate AOnProgress)
     : FArquivoNome(FileName), FProgressBar(AProgressBar), FStatusLabel(AStatusLabel),
@@ -57,6 +57,7 @@ void TCompressProgress::Lista(const QString& Senha) {
 }
 
 void TCompressProgress::run() {
+    using compactacao::MotivoFalha;
     try {
         FArquivo->ExtraiTudo(
             FDiretorio, FCriaDirs,
@@ -67,13 +68,15 @@ void TCompressProgress::run() {
                 }
             },
             FParar);
-        FSucesso = true;
-    } catch (const EOrvErro& erro) {
-        FErro = erro.Mensagem();
+        FResultado = {};
+    } catch (const compactacao::EFalhaExtracao& erro) {
+        FResultado = {erro.Motivo(), erro.Mensagem()};
     } catch (const compactacao::EOperacaoInterrompida&) {
-        FErro = QStringLiteral("Operação cancelada pelo usuário");
+        FResultado = {MotivoFalha::Interrompida, QStringLiteral("Operação cancelada pelo usuário")};
+    } catch (const std::bad_alloc&) {
+        FResultado = {MotivoFalha::LimiteExcedido, QStringLiteral("Memória insuficiente para descompactar")};
     } catch (const std::exception& erro) {
-        FErro = QString::fromLocal8Bit(erro.what());
+        FResultado = {MotivoFalha::ArquivoDanificado, QString::fromLocal8Bit(erro.what())};
     }
 }
 
@@ -115,34 +118,32 @@ void AguardaWorker(TCompressProgress& worker) {
 
 } // namespace
 
-bool Descompacta(const QString& Arquivo, const QString& Diretorio, const QString& Senha,
-                 const TOnStartCompress& OnStart, const TOnProgressUpdate& OnProgress,
-                 const TBooleanFunction& CancelStatus, QLabel* StatusLabel, QProgressBar* ProgressBar,
-                 QStringList* Itens, bool CriaDirs) {
+TResultadoDescompacta Descompacta(const TOpcoesDescompacta& Opcoes) {
     GarantePacote7z();
-    if (!QFileInfo::exists(Arquivo)) {
-        ShowErro(QStringLiteral("O arquivo ") + Arquivo + QStringLiteral(" já não existe.") +
-                 QStringLiteral("\r\r") + QStringLiteral("Operação cancelada!"));
-        return false;
+    if (!QFileInfo::exists(Opcoes.Arquivo)) {
+        const QString naoExiste =
+            QStringLiteral("O arquivo ") + Opcoes.Arquivo + QStringLiteral(" já não existe.");
+        ShowErro(naoExiste + QStringLiteral("\r\r") + QStringLiteral("Operação cancelada!"));
+        return {compactacao::MotivoFalha::ArquivoInexistente, naoExiste};
     }
-    auto worker = std::make_unique<TCompressProgress>(TCompressAction::Extract, Arquivo, ProgressBar,
-                                                      StatusLabel, CancelStatus, OnProgress);
-    worker->SetDiretorio(Diretorio);
-    worker->SetCriaDirs(CriaDirs);
+    auto worker = std::make_unique<TCompressProgress>(Opcoes.Arquivo, Opcoes.ProgressBar, Opcoes.StatusLabel,
+                                                      Opcoes.CancelStatus, Opcoes.OnProgress);
+    worker->SetDiretorio(Opcoes.Diretorio);
+    worker->SetCriaDirs(Opcoes.CriaDirs);
     try {
-        worker->Lista(Senha);
-    } catch (const EOrvErro&) {
+        worker->Lista(Opcoes.Senha);
+    } catch (const compactacao::EFalhaExtracao& erro) {
         // A damaged archive is a failed extraction like damaged data inside it.
-        return false;
+        return {erro.Motivo(), erro.Mensagem()};
     }
-    if (Itens) {
-        Itens->append(worker->Arquivo().Nomes());
+    if (Opcoes.Itens) {
+        Opcoes.Itens->append(worker->Arquivo().Nomes());
     }
-    if (OnStart) {
-        OnStart(*worker);
+    if (Opcoes.OnStart) {
+        Opcoes.OnStart(*worker);
     }
     AguardaWorker(*worker);
-    return worker->Sucesso();
+    return worker->Resultado();
 }
 
 void GarantePacote7z() {

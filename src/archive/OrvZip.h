@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zip/ArquivoZip.h"
+#include "zip/FalhaExtracao.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -24,8 +25,14 @@ class TCompressProgress;
 // Told about the worker just before it starts.
 using TOnStartCompress = std::function<void(TCompressProgress& Worker)>;
 
-// What the worker does with its archive. This system only ever reads.
-enum class TCompressAction { Extract };
+// How an extraction ended: nothing in Motivo when every entry arrived,
+// otherwise why not, with the engine's text (which names the entry) in Erro.
+struct TResultadoDescompacta {
+    std::optional<compactacao::MotivoFalha> Motivo;
+    QString Erro;
+
+    explicit operator bool() const { return !Motivo; }
+};
 
 // The extraction worker. It runs the engine only: the bar, the label and the
 // window belong to the interface thread, which reads Percentual (one value
@@ -36,13 +43,13 @@ class TCompressProgress : public QThread {
 public:
     // With neither a bar nor a label the worker opens its own progress window
     // "Compactação", whose cancel button becomes the cancel query.
-    TCompressProgress(TCompressAction ACompressAction, const QString& FileName, QProgressBar* AProgressBar,
-                      QLabel* AStatusLabel, TBooleanFunction ACancelStatus, TOnProgressUpdate AOnProgress);
+    TCompressProgress(const QString& FileName, QProgressBar* AProgressBar, QLabel* AStatusLabel,
+                      TBooleanFunction ACancelStatus, TOnProgressUpdate AOnProgress);
     // Asks the engine to stop and waits for the thread.
     ~TCompressProgress() override;
 
-    // Opens the archive and lists it (on the calling thread); raises EOrvErro
-    // when it cannot be read as an archive.
+    // Opens the archive and lists it (on the calling thread); raises
+    // EFalhaExtracao with the reason when it cannot be read as an archive.
     void Lista(const QString& Senha);
     const compactacao::ArquivoZip& Arquivo() const { return *FArquivo; }
     int Percentual() const { return FPercentual.load(std::memory_order_relaxed); }
@@ -57,8 +64,7 @@ public:
     // Asks a running extraction to stop at its next block.
     void Para() { FParar = true; }
     // Read after the thread has finished.
-    bool Sucesso() const { return FSucesso; }
-    const QString& Erro() const { return FErro; }
+    const TResultadoDescompacta& Resultado() const { return FResultado; }
 
 protected:
     void run() override;
@@ -75,20 +81,32 @@ private:
     TBooleanFunction FCancelStat;
     TOnProgressUpdate FOnProgress;
     std::atomic<bool> FParar{false};
-    bool FSucesso = false;
-    QString FErro;
+    TResultadoDescompacta FResultado;
 };
 
-// Extracts the archive Arquivo into Diretorio on a worker thread while this
-// thread shows the progress and answers the desktop. Answers true when every
-// entry was extracted; false when the archive is damaged, the password is
-// wrong or an entry cannot be written (what was extracted before stays).
-// A missing archive is told to the user and answers false. A cancel raises
-// EOrvErro "Operação cancelada pelo usuário" once the worker has ended.
-bool Descompacta(const QString& Arquivo, const QString& Diretorio, const QString& Senha,
-                 const TOnStartCompress& OnStart = {}, const TOnProgressUpdate& OnProgress = {},
-                 const TBooleanFunction& CancelStatus = {}, QLabel* StatusLabel = nullptr,
-                 QProgressBar* ProgressBar = nullptr, QStringList* Itens = nullptr, bool CriaDirs = false);
+// What Descompacta is asked to do: the archive, the destination and the
+// password, and what the caller wants to see of the work (none of which is
+// needed). Filled by name: Descompacta({.Arquivo = a, .Diretorio = d, .ProgressBar = b}).
+struct TOpcoesDescompacta {
+    QString Arquivo = {};
+    QString Diretorio = {};
+    QString Senha = {}; // empty for none
+    TOnStartCompress OnStart = {};
+    TOnProgressUpdate OnProgress = {};
+    TBooleanFunction CancelStatus = {};
+    QLabel* StatusLabel = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QStringList* Itens = nullptr; // receives the stored names of all items
+    bool CriaDirs = false;        // create the folders of the stored paths
+};
+
+// Extracts the archive into the destination on a worker thread while this
+// thread shows the progress and answers the desktop. Fails (with the reason)
+// when the archive is damaged, the password is wrong, an entry is unsafe or
+// cannot be written; what was extracted before stays. A missing archive is
+// told to the user as well. A cancel raises EOrvErro "Operação cancelada pelo
+// usuário" once the worker has ended.
+TResultadoDescompacta Descompacta(const TOpcoesDescompacta& Opcoes);
 
 // The archive engine is linked into the program, so there is nothing to
 // fetch: this makes sure it works, and raises EOrvErro when it does not.

@@ -1,5 +1,8 @@
 // The enveloped XML signature of a certificate of the store.
+#include "certs/OrvCanonicalizacao.h"
+#include "certs/OrvCertConfig.h"
 #include "certs/OrvCertificados.h"
+#include "certs/OrvHashAssinatura.h"
 #include "certs/OrvInterfaceCertificados.h"
 #include "certs/OrvLogCanonicalizacao.h"
 #include "certs/OrvModeloAssinatura.h"
@@ -37,24 +40,6 @@ const TConjuntoCaracteres QuebrasETabs = Conjunto(QStringLiteral("\t\r\n"));
 
 } // namespace
 
-QString NomeHash(TOrvSignHash Hash) {
-    return Hash == sha1 ? QStringLiteral("sha1") : QStringLiteral("sha256");
-}
-
-QString MetodoAssinatura(TOrvSignHash Hash) {
-    return Hash == sha1 ? QStringLiteral("http://www.w3.org/2000/09/xmldsig#rsa-sha1")
-                        : QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256");
-}
-
-QString MetodoDigest(TOrvSignHash Hash) {
-    return Hash == sha1 ? QStringLiteral("http://www.w3.org/2000/09/xmldsig#sha1")
-                        : QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256");
-}
-
-bool TCertFuncs::IsCanonCompat(TCanonLib Lib) {
-    return Lib == cnAuto || Lib == cnOrvanta || Lib == cnLibXML2;
-}
-
 void TCertificado::AvisaExpiracao() const {
     const double dias = ValidoFim() - ParaTDateTime(QDateTime::currentDateTime());
     if (dias >= 30 || !MarcaAvisado(Serial()))
@@ -69,14 +54,21 @@ QByteArray TCertificado::CalculaHash(const QByteArray& Data, TOrvSignHash Hash, 
                                      const QString& SenhaPin) const {
     const TCryptoLib lib =
         CertConfig && CertConfig->Crypto() != cryAuto ? CertConfig->Crypto() : TCertFuncs::DefCrypto();
+    const auto falha = [Assina](const QString& Mensagem) {
+        return EOrvErro(
+            QStringLiteral("Erro ao %1 via certificado digital.\r\n\r\n%2")
+                .arg(Assina ? QStringLiteral("assinar documento XML") : QStringLiteral("calcular hash"),
+                     Mensagem));
+    };
+    // Whatever fails below (the libraries' own errors included) reaches the
+    // caller with the same words around its message.
     try {
         return lib == cryCAPI ? TCertFuncs::CalcHashCAPI(this, Data, Hash, Assina, SenhaPin)
                               : TCertFuncs::CalcHashCNG(this, Data, Hash, Assina, SenhaPin);
     } catch (const EOrvErro& erro) {
-        throw EOrvErro(
-            QStringLiteral("Erro ao %1 via certificado digital.\r\n\r\n%2")
-                .arg(Assina ? QStringLiteral("assinar documento XML") : QStringLiteral("calcular hash"),
-                     erro.Mensagem()));
+        throw falha(erro.Mensagem());
+    } catch (const std::exception& erro) {
+        throw falha(QString::fromLocal8Bit(erro.what()));
     }
 }
 

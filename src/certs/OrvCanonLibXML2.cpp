@@ -1,5 +1,5 @@
 // Canonical XML 1.0 without comments, as libxml2 computes it.
-#include "certs/OrvCertificados.h"
+#include "certs/OrvCanonicalizacao.h"
 #include "certs/OrvLibXML2.h"
 #include "platform/OrvExcecoes.h"
 

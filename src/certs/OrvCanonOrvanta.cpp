@@ -1,5 +1,5 @@
 // The system's own canonical form of an element, written from Qt's DOM.
-#include "certs/OrvCertificados.h"
+#include "certs/OrvCanonicalizacao.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QCollator>

@@ -1,21 +1,18 @@
 #include "certs/OrvCertificados.h"
 
 #include "certs/Nss.h"
+#include "certs/OrvCPFCNPJ.h"
+#include "certs/OrvCertConfig.h"
 #include "platform/OrvExcecoes.h"
 #include "util/OrvUtils.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
 
-std::unique_ptr<TCertConfig> CertConfig;
-
 namespace {
-
-const QString ChaveConfig = QStringLiteral("\\Software\\Orvanta\\Certificados");
 
 struct LiberaItem {
     void operator()(SECItem* item) const { SECITEM_FreeItem(item, PR_TRUE); }
@@ -61,10 +58,6 @@ std::optional<std::pair<PRTime, PRTime>> Periodo(CERTCertificate* Cert) {
 
 TDateTime DataHoraLocal(PRTime Instante) {
     return ParaTDateTime(QDateTime::fromMSecsSinceEpoch(Instante / PR_USEC_PER_MSEC, Qt::UTC));
-}
-
-QString PastaNssDoUsuario() {
-    return QDir::homePath() + QStringLiteral("/.pki/nssdb");
 }
 
 bool ValidoEm(const TCertificado& Cert, TDateTime Momento) {
@@ -118,7 +111,7 @@ TCertificados::~TCertificados() = default;
 void TCertificados::Localiza(bool Validos, bool CNPJs, bool CPFs, const QString& Serial) {
     FItens.clear();
     if (!FStore)
-        FStore = nss::AbreBanco(CertConfig ? CertConfig->PastaRepositorio() : PastaNssDoUsuario());
+        FStore = nss::AbreBanco(PastaRepositorioCertificados());
     // The personal certificates: those whose private key the database or one
     // of its tokens keeps, as a browser lists "your certificates".
     const nss::ListaCertificados lista(PK11_ListCerts(PK11CertListUser, nullptr));
@@ -247,50 +240,4 @@ QString TCertificados::ProcuraNovo(const QString& Serial) {
             return cert->Serial();
     }
     return {};
-}
-
-TCertConfig::TCertConfig() {
-    CarregaConfig();
-}
-
-void TCertConfig::CarregaConfig() {
-    TOrvRegistry registro;
-    if (!registro.OpenKeyReadOnly(ChaveConfig))
-        return;
-    FCrypto = static_cast<TCryptoLib>(registro.ReadInteger(QStringLiteral("CryptoLib"), cryAuto));
-    FCanon = static_cast<TCanonLib>(registro.ReadInteger(QStringLiteral("CanonLib"), cnAuto));
-    FLog = registro.ReadBool(QStringLiteral("Log"), false);
-    FPastaNSS = registro.ReadString(QStringLiteral("PastaNSS"), QString());
-}
-
-void TCertConfig::SalvaConfig() const {
-    TOrvRegistry registro;
-    registro.OpenKey(ChaveConfig, true);
-    registro.WriteInteger(QStringLiteral("CryptoLib"), FCrypto);
-    registro.WriteInteger(QStringLiteral("CanonLib"), FCanon);
-    registro.WriteBool(QStringLiteral("Log"), FLog);
-    // The user's own database needs no entry.
-    if (FPastaNSS.isEmpty())
-        registro.DeleteValue(QStringLiteral("PastaNSS"));
-    else
-        registro.WriteString(QStringLiteral("PastaNSS"), FPastaNSS);
-}
-
-QString TCertConfig::PastaRepositorio() const {
-    return FPastaNSS.isEmpty() ? PastaNssDoUsuario() : FPastaNSS;
-}
-
-TCryptoLib TCertFuncs::DefCrypto() {
-    return VersaoWindows() >= 9 ? cryCNG : cryCAPI;
-}
-
-bool TCertFuncs::IsCryptoCompat(TCryptoLib Lib) {
-    switch (Lib) {
-    case cryAuto:
-    case cryCAPI:
-        return true;
-    case cryCNG:
-        return VersaoWindows() >= 9;
-    }
-    return false;
 }

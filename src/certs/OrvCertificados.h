@@ -1,7 +1,8 @@
 #pragma once
 
-#include "certs/OrvCPFCNPJ.h"
-#include "util/OrvRegistry.h"
+// The certificates of the user's store and what is read from them.
+#include "certs/OrvSignHash.h"
+#include "util/OrvDataHora.h"
 
 #include <QString>
 #include <functional>
@@ -26,15 +27,6 @@ enum TCertType { ctDesconhecido = 0, ctA1 = 1, ctA3 = 2 };
 
 // "?", "A1" or "A3".
 QString TextoTipo(TCertType Tipo);
-
-// The digest of an XML signature, and the signature's RSA with it.
-enum TOrvSignHash { sha1 = 0, sha256 = 1 };
-
-// "sha1" or "sha256".
-QString NomeHash(TOrvSignHash Hash);
-// The algorithm addresses an XML signature names for the hash.
-QString MetodoAssinatura(TOrvSignHash Hash);
-QString MetodoDigest(TOrvSignHash Hash);
 
 // One certificate of the user's store.
 class TCertificado {
@@ -158,69 +150,4 @@ private:
 
     std::vector<std::unique_ptr<TCertificado>> FItens;
     std::shared_ptr<nss::Banco> FStore;
-};
-
-// Which cryptography engine serves hashing and signing, and which XML
-// canonicaliser is used.
-enum TCryptoLib { cryAuto = 0, cryCNG = 1, cryCAPI = 2 };
-enum TCanonLib { cnAuto = 0, cnOrvanta = 1, cnLibXML2 = 2 };
-
-// The certificate settings, kept under "\Software\Orvanta\Certificados".
-class TCertConfig {
-public:
-    // Everything automatic, no log, then the registry's values.
-    TCertConfig();
-
-    void CarregaConfig();
-    // Raises ERegistryException when the key cannot be written.
-    void SalvaConfig() const;
-
-    TCryptoLib Crypto() const { return FCrypto; }
-    void SetCrypto(TCryptoLib Valor) { FCrypto = Valor; }
-    TCanonLib Canon() const { return FCanon; }
-    void SetCanon(TCanonLib Valor) { FCanon = Valor; }
-    bool Log() const { return FLog; }
-    void SetLog(bool Valor) { FLog = Valor; }
-    const QString& ExpCert() const { return FExpCert; }
-    void SetExpCert(const QString& Valor) { FExpCert = Valor; }
-    // The folder of the NSS database that serves as the store ("PastaNSS");
-    // empty: the user's own, ~/.pki/nssdb.
-    const QString& PastaNSS() const { return FPastaNSS; }
-    void SetPastaNSS(const QString& Valor) { FPastaNSS = Valor; }
-    // PastaNSS, or the user's own database when it is empty.
-    QString PastaRepositorio() const;
-
-private:
-    TCryptoLib FCrypto = cryAuto;
-    TCanonLib FCanon = cnAuto;
-    bool FLog = false;
-    QString FExpCert;
-    QString FPastaNSS;
-};
-
-// The settings of this process, created at start-up.
-extern std::unique_ptr<TCertConfig> CertConfig;
-
-class TCertFuncs {
-public:
-    static TCryptoLib DefCrypto();
-    static bool IsCryptoCompat(TCryptoLib Lib);
-
-    // Base64 (one line) of the digest of Data or, with Assina, of its
-    // PKCS #1 v1.5 RSA signature by the certificate's private key. The two
-    // engines give the same texts: cryCNG is NSS, cryCAPI is OpenSSL over the
-    // key the store keeps. SenhaPin logs into a token; an A1 key needs none.
-    static QByteArray CalcHashCNG(const TCertificado* Certificado, const QByteArray& Data, TOrvSignHash Hash,
-                                  bool Assina, const QString& SenhaPin);
-    static QByteArray CalcHashCAPI(const TCertificado* Certificado, const QByteArray& Data, TOrvSignHash Hash,
-                                   bool Assina, const QString& SenhaPin);
-
-    static TCanonLib DefCanon() { return cnOrvanta; }
-    static bool IsCanonCompat(TCanonLib Lib);
-    // The element Elemento, found from the document's first node, in the
-    // system's own canonical form (UTF-8).
-    static QByteArray CanonOrvanta(const QString& XML, const QString& Elemento);
-    // Canonical XML 1.0 without comments of every element whose local name
-    // is Elementos, by the system's libxml2.
-    static QByteArray CanonLibXML2(const QString& XML, const QString& Elementos);
 };

@@ -1,6 +1,8 @@
 // Digests and RSA signatures by the two engines of the settings: NSS
 // (cryCNG) and OpenSSL (cryCAPI). The private key stays on the token that
 // keeps it in both; OpenSSL reaches it as the TLS client does.
+#include "certs/OrvHashAssinatura.h"
+
 #include "certs/OrvCertificados.h"
 #include "certs/OrvChavePrivada.h"
 #include "platform/OrvExcecoes.h"

@@ -2,7 +2,7 @@
 
 // The text of an enveloped XML signature, built around the document the way
 // the maker's systems have always written it.
-#include "certs/OrvCertificados.h"
+#include "certs/OrvSignHash.h"
 
 #include <QString>
 

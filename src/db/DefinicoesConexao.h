@@ -30,7 +30,6 @@ public:
     void DefineParametro(const QString& Nome, const QString& Valor);
 
     EstadoDefinicao Estado() const { return FEstado; }
-    bool Persistente() const { return FPersistente; }
     // A persistent definition is written into the file when it is applied.
     void MarcaPersistente() { FPersistente = true; }
 

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -262,12 +263,19 @@ void TFormConfigConnections::AtualizaParametros() {
     if (!definicao) {
         return;
     }
+    QList<QStringList> linhas;
     for (const auto& [nome, valor] : definicao->Parametros().Itens()) {
         if (!ParametroOculto(nome)) {
-            new QTreeWidgetItem(ParamList, {nome, valor});
+            linhas.append({nome, valor});
         }
     }
-    ParamList->sortItems(0, Qt::AscendingOrder);
+    // Sorted by their text as the maker's lists sort, without regard to case.
+    std::stable_sort(linhas.begin(), linhas.end(), [](const QStringList& a, const QStringList& b) {
+        return a.join(u'=').compare(b.join(u'='), Qt::CaseInsensitive) < 0;
+    });
+    for (const QStringList& linha : linhas) {
+        new QTreeWidgetItem(ParamList, linha);
+    }
 }
 
 void TFormConfigConnections::Status(const QString& Message) {

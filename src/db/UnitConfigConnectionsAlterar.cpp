@@ -106,9 +106,10 @@ void TFormConfigConnectionsAlterar::Carrega(const TDefinicaoConexao& Definicao) 
         EditPassword->SetText(DecodificaSenha(codificada));
     }
 
+    // Sorted as the maker's lists sort, without regard to case.
     QList<TParametrosConexao::Item> resto = lista.Itens();
-    std::sort(resto.begin(), resto.end(), [](const auto& a, const auto& b) {
-        return a.first + u'=' + a.second < b.first + u'=' + b.second;
+    std::stable_sort(resto.begin(), resto.end(), [](const auto& a, const auto& b) {
+        return QString(a.first + u'=' + a.second).compare(b.first + u'=' + b.second, Qt::CaseInsensitive) < 0;
     });
     ParamEditor->setRowCount(0);
     for (const auto& [chave, valor] : resto) {

@@ -42,7 +42,6 @@ public:
     // Shows the window and waits, in the event loop, until it closes; mrOk
     // or mrCancel.
     int ShowModal();
-    int ModalResult() const { return FModalResult; }
 
     QLabel* LabelMsg;
     QLabel* ImgFile;

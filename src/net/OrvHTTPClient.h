@@ -3,6 +3,7 @@
 #include "certs/OrvChaveTls.h"
 #include "net/CabecalhosHTTP.h"
 #include "net/CookiesHTTP.h"
+#include "net/FalhaTransferencia.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDateTime>
@@ -15,15 +16,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 
 // Failures of the client. Their messages are the client's own texts (in
 // English, as the rest of the system knows them), with libcurl's error code
-// and text where a transfer failed.
+// and text where a transfer failed; their cause is what the log tells.
 class ENetHTTPClientException : public EOrvErro {
 public:
-    using EOrvErro::EOrvErro;
+    // A failure of no particular cause: the message is all there is to say.
+    explicit ENetHTTPClientException(const QString& Mensagem)
+        : EOrvErro(Mensagem), FFalha(FalhaSemCausa(Mensagem)) {}
+    ENetHTTPClientException(const QString& Mensagem, TFalhaTransferencia Falha)
+        : EOrvErro(Mensagem), FFalha(std::move(Falha)) {}
+    const TFalhaTransferencia& Falha() const noexcept { return FFalha; }
+
+private:
+    TFalhaTransferencia FFalha;
 };
 class ENetHTTPRequestException : public ENetHTTPClientException {
 public:
@@ -62,7 +72,6 @@ public:
     void Inclui(THTTPSecureFailureReason R) noexcept { FBits |= Bit(R); }
     bool Contem(THTTPSecureFailureReason R) const noexcept { return (FBits & Bit(R)) != 0; }
     bool Vazio() const noexcept { return FBits == 0; }
-    uint16_t Bits() const noexcept { return FBits; }
     bool operator==(const THTTPSecureFailureReasons&) const = default;
 
 private:
@@ -241,7 +250,6 @@ public:
     static void ListClientCertificates(QList<TCertificate>& List);
 
     // Headers added to every request ("User-Agent" among them).
-    const TNetHeaders& CustomHeaders() const noexcept { return FCustomHeaders; }
     void SetCustomHeader(const QString& Name, const QString& Value);
     QString UserAgent() const { return ValorCabecalho(FCustomHeaders, QStringLiteral("User-Agent")); }
     void SetUserAgent(const QString& Value) { SetCustomHeader(QStringLiteral("User-Agent"), Value); }
@@ -250,9 +258,6 @@ public:
     // attempt starts.
     const QString& RedirLocation() const noexcept { return FRedirLocation; }
     THTTPSecureFailureReasons SecureFailureReasons() const noexcept { return FSecureFailureReasons; }
-    TCookieManager& CookieManager() noexcept { return FCookieManager; }
-    // Cookies held back because they did not apply to the last request.
-    const TCookies& InvalidCookies() const noexcept { return FInvalidCookies; }
 
     // State of one request cycle (public only for the transfer callbacks).
     struct TPedido;

@@ -41,20 +41,17 @@ bool PediuCancelamento(const TInternetObj::TCancelFunc& Cancelado) {
     return Cancelado && Cancelado();
 }
 
-// "O servidor respondeu com o status HTTP 403 (Forbidden).": what the log and
-// the error dialog say of an error answer.
-QString TextoDoStatus(const TOrvHTTPResponse& Resposta) {
-    // The reason is the server's text: kept to one short line.
-    const QString motivo = Resposta.StatusText.left(100);
-    return motivo.isEmpty()
-               ? QStringLiteral("O servidor respondeu com o status HTTP %1.").arg(Resposta.StatusCode)
-               : QStringLiteral("O servidor respondeu com o status HTTP %1 (%2).")
-                     .arg(Resposta.StatusCode)
-                     .arg(motivo);
-}
-
 bool StatusDeErro(int Status) {
     return Status >= 400;
+}
+
+// An error answer ends the transfer as a failure that names its status, in
+// the log and in the error dialog alike.
+[[noreturn]] void FalhaDoStatus(const QString& URL, const TOrvHTTPResponse& Resposta) {
+    TFalhaTransferencia falha = FalhaDoServidor(TCausaFalha::StatusHTTP, URL);
+    falha.Status = Resposta.StatusCode;
+    falha.Detalhe = Resposta.StatusText;
+    throw ENetHTTPResponseException(falha.Texto(), falha);
 }
 
 } // namespace
@@ -64,6 +61,7 @@ bool StatusDeErro(int Status) {
 int TInternetObj::Download() {
     int resultado = DownloadFalhou;
     FStatusHTTP = 0;
+    FFalha = TFalhaTransferencia();
     try {
         TDownloadObj job(this);
         plataforma::LacoComPrazo laco(std::nullopt);
@@ -89,6 +87,7 @@ int TInternetObj::Download() {
             } catch (const std::exception& e) {
                 // A callback that fails ends the transfer with its message.
                 FError = Mensagem(e);
+                FFalha = FalhaSemCausa(FError);
                 job.Para();
             }
         });
@@ -100,23 +99,32 @@ int TInternetObj::Download() {
 
         mostraAndamento();
         FStatusHTTP = job.StatusHTTP();
-        if (!job.Erro().isEmpty())
+        if (!job.Erro().isEmpty()) {
             FError = job.Erro();
+            FFalha = job.Falha();
+        }
         // A client that gave up on its own response time-out (the same limit)
         // failed for the same reason as a stop from here.
-        if (job.ReturnValue() == 0 && inativo())
+        if (job.ReturnValue() == 0 && inativo()) {
             FError = TextoTimeout;
+            if (FFalha.Causa != TCausaFalha::TempoEsgotado)
+                FFalha = FalhaDoServidor(TCausaFalha::TempoEsgotado, FURL);
+        }
 
         if (PediuCancelamento(FCancelado)) {
             FError = TextoCancelado;
+            FFalha = FalhaDoServidor(TCausaFalha::Cancelada, FURL);
             resultado = DownloadCancelado;
         } else if (job.ReturnValue() == 1) {
             resultado = DownloadConcluido;
+            FFalha = TFalhaTransferencia();
         }
     } catch (const std::exception& e) {
         if (FError.isEmpty())
             FError = Mensagem(e);
     }
+    if (resultado == DownloadFalhou && FFalha.Causa == TCausaFalha::Nenhuma)
+        FFalha = FalhaSemCausa(FError);
     return resultado;
 }
 
@@ -153,6 +161,11 @@ QString TDownloadObj::Erro() const {
     return FErro;
 }
 
+TFalhaTransferencia TDownloadObj::Falha() const {
+    const std::lock_guard trava(FTrava);
+    return FFalha;
+}
+
 void TDownloadObj::Para() {
     requestInterruption();
     HTTP->Cancela();
@@ -176,9 +189,15 @@ void TDownloadObj::run() {
         // A transfer stopped from outside ended early, whatever the client
         // made of it.
         FReturnValue = isInterruptionRequested() ? 0 : 1;
+    } catch (const ENetHTTPClientException& e) {
+        const std::lock_guard trava(FTrava);
+        FErro = e.Mensagem();
+        FFalha = e.Falha();
+        FReturnValue = 0;
     } catch (const std::exception& e) {
         const std::lock_guard trava(FTrava);
         FErro = Mensagem(e);
+        FFalha = FalhaSemCausa(FErro);
         FReturnValue = 0;
     }
 }
@@ -188,7 +207,7 @@ void TDownloadObj::Transfere() {
         const TOrvHTTPResponse resposta = HTTP->Head(FURL);
         FStatus = resposta.StatusCode;
         if (StatusDeErro(resposta.StatusCode))
-            throw EOrvErro(TextoDoStatus(resposta));
+            FalhaDoStatus(FURL, resposta);
         const std::lock_guard trava(FTrava);
         FAndamento.Tamanho = resposta.ContentLength();
         ++FAndamento.Versao;
@@ -235,7 +254,7 @@ bool TDownloadObj::Baixa(const TArquivoParcial& Parcial, QFile& Arquivo,
             Arquivo.close();
             Parcial.Descarta();
         }
-        throw EOrvErro(TextoDoStatus(resposta));
+        FalhaDoStatus(FURL, resposta);
     }
     Arquivo.close();
     if (Arquivo.error() != QFileDevice::NoError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/FalhaTransferencia.h"
 #include "net/RetomadaDownload.h"
 
 #include <QString>
@@ -66,7 +67,9 @@ public:
 
     // Why the last transfer failed or was cancelled. Download never clears it.
     const QString& Error() const { return FError; }
-    void SetError(const QString& Value) { FError = Value; }
+    // The cause of the last transfer's failure or cancellation, for the log;
+    // Nenhuma once a transfer is done.
+    const TFalhaTransferencia& Falha() const { return FFalha; }
     // Status of the last answer of the last transfer (after redirects); 0
     // when no answer came.
     int StatusHTTP() const { return FStatusHTTP; }
@@ -106,6 +109,7 @@ private:
     TCallback FCallBack;
     TCancelFunc FCancelado;
     QString FError;
+    TFalhaTransferencia FFalha;
     int FStatusHTTP = 0;
     bool FOnlyMeta = false;
     QString FUserAgent;
@@ -128,8 +132,10 @@ public:
     // 1 when the transfer was done, 0 when it failed or was stopped; valid
     // once the thread has finished.
     int ReturnValue() const { return FReturnValue; }
-    // The failure's message, empty when none; valid once finished.
+    // The failure's message, empty when none, and its cause; valid once
+    // finished.
     QString Erro() const;
+    TFalhaTransferencia Falha() const;
     // Milliseconds of a monotonic clock, wrapping like a 32-bit tick count,
     // of the last sign of life of the transfer.
     quint32 Tick() const { return FTick; }
@@ -180,6 +186,7 @@ private:
     TAndamento FAndamento;
     quint64 FVersaoPublicada = 0;
     QString FErro;
+    TFalhaTransferencia FFalha;
 };
 
 // Gives a new client the proxy the user configured for the system's

@@ -1,24 +1,13 @@
 #include "net/OrvServidor.h"
 
-#include "util/OrvRegistry.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QUrl>
 
 namespace OrvServidor {
 
-namespace {
-
-const QString ChaveRenovex = QStringLiteral("Software\\Orvanta\\Renovex");
-
-QString LeConfiguracao(const QString& Nome) {
-    TOrvRegistry registro;
-    return registro.OpenKeyReadOnly(ChaveRenovex) ? registro.ReadString(Nome, QString()) : QString();
-}
-
-} // namespace
-
 QString Endereco() {
-    QString endereco = LeConfiguracao(QStringLiteral("Servidor")).trimmed();
+    QString endereco = ConfiguracaoRenovex::Servidor().trimmed();
     if (endereco.isEmpty()) {
         endereco = QString::fromLatin1(EnderecoPadrao);
     }
@@ -37,7 +26,7 @@ QString URLDownload(const QString& Sigla, int Empresa, QDate Dia) {
     // a caller passes.
     return Endereco() + QStringLiteral("/download.asp?tipo=windows&sistema=") +
            QString::fromLatin1(QUrl::toPercentEncoding(Sigla)) + QStringLiteral("&app=") +
-           TokenAcesso(Dia, Empresa, ChaveAcesso());
+           TokenAcesso(Dia, Empresa, ConfiguracaoRenovex::ChaveAcesso());
 }
 
 QString URLArquivo(const QString& Pacote) {
@@ -46,10 +35,6 @@ QString URLArquivo(const QString& Pacote) {
 
 QString URLBiblioteca(const QString& Arquivo) {
     return Endereco() + QStringLiteral("/win32/dlls/") + Arquivo;
-}
-
-QByteArray ChaveAcesso() {
-    return LeConfiguracao(QStringLiteral("ChaveAcesso")).toUtf8();
 }
 
 } // namespace OrvServidor

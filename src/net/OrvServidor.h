@@ -11,22 +11,20 @@
 // from the base address kept in the updater's settings.
 namespace OrvServidor {
 
-// Base address: "Software\Orvanta\Renovex", value "Servidor"; without it the
-// maker's own server. Never ends with "/".
+// Base address: the setting "Servidor" (util/ConfiguracaoRenovex.h); without
+// it the maker's own server. Never ends with "/".
 QString Endereco();
 inline constexpr char EnderecoPadrao[] = "https://atualizacao.orvanta.com.br";
 
 // "/versoes.asp": the version catalogue.
 QString URLVersoes();
-// "/download.asp?tipo=windows&sistema=" + acronym + "&app=" + the day's token.
+// "/download.asp?tipo=windows&sistema=" + acronym + "&app=" + the day's token
+// under the setting "ChaveAcesso".
 QString URLDownload(const QString& Sigla, int Empresa, QDate Dia = QDate::currentDate());
 // "/arquivos/win32/" + package name: where a package is published.
 QString URLArquivo(const QString& Pacote);
 // "/win32/dlls/" + file: the libraries the maker publishes.
 QString URLBiblioteca(const QString& Arquivo);
-
-// The access key kept in the settings ("Software\Orvanta\Renovex", "ChaveAcesso").
-QByteArray ChaveAcesso();
 
 } // namespace OrvServidor
 

@@ -162,3 +162,27 @@ TCertificate ResumoDoCertificado(const X509* Certificado, int VersaoSsl, int Cif
     c.AlgEncryption = NomeDaCifra(CifraNid);
     return c;
 }
+
+QString TextoDasRazoes(THTTPSecureFailureReasons Razoes, const QString& NomeDoCertificado) {
+    static const std::array<std::pair<THTTPSecureFailureReason, const char*>, 9> Textos = {{
+        {THTTPSecureFailureReason::InvalidCA, "emissor não reconhecido"},
+        {THTTPSecureFailureReason::CertCNInvalid, "emitido para outro nome"},
+        {THTTPSecureFailureReason::CertDateInvalid, "fora do prazo de validade"},
+        {THTTPSecureFailureReason::CertRevoked, "revogado"},
+        {THTTPSecureFailureReason::CertRevFailed, "revogação não verificada"},
+        {THTTPSecureFailureReason::CertWrongUsage, "uso não permitido"},
+        {THTTPSecureFailureReason::InvalidCert, "certificado inválido"},
+        {THTTPSecureFailureReason::SecurityChannelError, "falha no canal seguro"},
+        {THTTPSecureFailureReason::CertNotAccepted, "recusado"},
+    }};
+    QStringList partes;
+    for (const auto& [razao, texto] : Textos) {
+        if (!Razoes.Contem(razao))
+            continue;
+        QString parte = QString::fromUtf8(texto);
+        if (razao == THTTPSecureFailureReason::CertCNInvalid && !NomeDoCertificado.isEmpty())
+            parte += QStringLiteral(" \"%1\"").arg(NomeDoCertificado);
+        partes << parte;
+    }
+    return partes.isEmpty() ? QStringLiteral("certificado inválido") : partes.join(QStringLiteral(", "));
+}

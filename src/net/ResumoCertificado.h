@@ -14,3 +14,8 @@ TCertificate ResumoDoCertificado(const X509* Certificado, int VersaoSsl, int Cif
 
 // The reason a verification error of OpenSSL stands for.
 THTTPSecureFailureReason RazaoDaFalha(int ErroX509);
+
+// "emissor não reconhecido, emitido para outro nome \"outro.exemplo\"": the
+// reasons of a refused certificate, as the log tells them. NomeDoCertificado
+// is the name the certificate was issued for.
+QString TextoDasRazoes(THTTPSecureFailureReasons Razoes, const QString& NomeDoCertificado);

@@ -1,6 +1,7 @@
 #include "net/UnitDownload.h"
 
 #include "platform/LacoEventos.h"
+#include "ui/EncurtaLegenda.h"
 #include "ui/OrvDialogs.h"
 #include "ui/uTaskBarListProgress.h"
 #include "util/OrvUtils.h"

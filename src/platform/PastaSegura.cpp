@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace plataforma {
@@ -61,17 +62,36 @@ Descritor PastaSegura::AbrePastaDoUltimo(const QStringList& componentes, bool cr
 
 Descritor PastaSegura::CriaArquivo(const QStringList& Componentes, bool CriaPastas, unsigned Modo) const {
     const Descritor pasta = AbrePastaDoUltimo(Componentes, CriaPastas, false);
-    Descritor arquivo(::openat(pasta.Fd(), QFile::encodeName(Componentes.last()).constData(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+    const QByteArray nome = QFile::encodeName(Componentes.last());
+    const QString caminho = FCaminho + QLatin1Char('/') + Componentes.join(QLatin1Char('/'));
+    struct stat existente {};
+    if (::fstatat(pasta.Fd(), nome.constData(), &existente, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(existente.st_mode) || S_ISDIR(existente.st_mode)) {
+            Falha(caminho, S_ISLNK(existente.st_mode) ? ELOOP : EISDIR);
+        }
+        if (::unlinkat(pasta.Fd(), nome.constData(), 0) != 0 && errno != ENOENT) {
+            Falha(caminho, errno);
+        }
+    }
+    Descritor arquivo(::openat(pasta.Fd(), nome.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                static_cast<mode_t>(Modo)));
     if (!arquivo) {
-        Falha(FCaminho + QLatin1Char('/') + Componentes.join(QLatin1Char('/')), errno);
+        Falha(caminho, errno);
     }
     return arquivo;
 }
 
 void PastaSegura::CriaPasta(const QStringList& Componentes) const {
     AbrePastaDoUltimo(Componentes, true, true);
+}
+
+quint64 PastaSegura::EspacoLivre() const {
+    struct statvfs sistema {};
+    if (::fstatvfs(FFd.Fd(), &sistema) != 0) {
+        Falha(FCaminho, errno);
+    }
+    return quint64(sistema.f_bavail) * sistema.f_frsize;
 }
 
 void PastaSegura::ApagaArquivo(const QStringList& Componentes) const noexcept {

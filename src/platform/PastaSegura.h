@@ -20,14 +20,19 @@ public:
 
     const QString& Caminho() const { return FCaminho; }
 
-    // Creates or truncates the file at Componentes and opens it for writing
-    // with Modo (less the umask). Missing folders on the way are created when
-    // CriaPastas is set and refused otherwise. A component that is empty, "."
-    // or "..", holds "/", or is a link raises EInOutError naming the path.
+    // Creates the file at Componentes and opens it for writing with Modo
+    // (less the umask). A file already at that name is unlinked first and the
+    // new one created exclusively: an existing FIFO or device is never opened,
+    // nor a file shared with another name through a hard link. Missing folders
+    // on the way are created when CriaPastas is set and refused otherwise. A
+    // component that is empty, "." or "..", holds "/", or is a link raises
+    // EInOutError naming the path; so does a folder at the name.
     Descritor CriaArquivo(const QStringList& Componentes, bool CriaPastas, unsigned Modo) const;
     // Creates the folder at Componentes and the ones on the way (existing
     // folders are fine), under the same rules.
     void CriaPasta(const QStringList& Componentes) const;
+    // Bytes an unprivileged process may still write on the folder's file system.
+    quint64 EspacoLivre() const;
     // Removes the file at Componentes when it is there (a half-written entry
     // after a failure); never raises.
     void ApagaArquivo(const QStringList& Componentes) const noexcept;

@@ -131,8 +131,6 @@ public:
     // "HKCU", "HKEY_CURRENT_USER", "HKLM", "HKEY_LOCAL_MACHINE", in any case.
     static std::optional<RaizRegistro> RaizPeloNome(const QString& nome);
 
-    const QString& Arquivo() const { return FArquivo; }
-
     // Reads never fail: a missing, unreadable or damaged file reads as an
     // empty tree. The file is parsed again only when it has changed since
     // this object last read it, so a run of reads costs one parse; a store

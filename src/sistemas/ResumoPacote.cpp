@@ -18,6 +18,11 @@ struct LiberaContexto {
 } // namespace
 
 std::optional<QString> ResumoPacote(const QString& Arquivo) {
+    const std::optional<MedidaPacote> medida = MedePacote(Arquivo);
+    return medida ? std::optional<QString>(medida->Sha256) : std::nullopt;
+}
+
+std::optional<MedidaPacote> MedePacote(const QString& Arquivo) {
     QFile arquivo(Arquivo);
     if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return std::nullopt;
@@ -29,6 +34,7 @@ std::optional<QString> ResumoPacote(const QString& Arquivo) {
         return std::nullopt;
     }
     std::vector<char> bloco(TamanhoBloco);
+    qint64 total = 0;
     for (;;) {
         const qint64 lidos = arquivo.read(bloco.data(), TamanhoBloco);
         if (lidos < 0) {
@@ -38,13 +44,15 @@ std::optional<QString> ResumoPacote(const QString& Arquivo) {
             break;
         }
         EVP_DigestUpdate(contexto.get(), bloco.data(), static_cast<size_t>(lidos));
+        total += lidos;
     }
     unsigned char resumo[EVP_MAX_MD_SIZE];
     unsigned int tamanho = 0;
     if (EVP_DigestFinal_ex(contexto.get(), resumo, &tamanho) != 1) {
         return std::nullopt;
     }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(resumo), tamanho).toHex());
+    return MedidaPacote{
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(resumo), tamanho).toHex()), total};
 }
 
 bool FormaDeResumo(const QString& Texto) {

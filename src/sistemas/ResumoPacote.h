@@ -9,5 +9,14 @@
 // never disagree on its form. Nothing when the file cannot be read whole.
 std::optional<QString> ResumoPacote(const QString& Arquivo);
 
+// The digest and the number of bytes it covers, from one read of the file:
+// a file that changes meanwhile cannot pair one version's size with
+// another's digest.
+struct MedidaPacote {
+    QString Sha256;
+    qint64 Tamanho = 0;
+};
+std::optional<MedidaPacote> MedePacote(const QString& Arquivo);
+
 // Whether a text has the form of a published digest (64 hexadecimal digits).
 bool FormaDeResumo(const QString& Texto);

@@ -29,7 +29,6 @@ public:
     bool TrimText() const { return FTrimText; }
     void SetTrimText(bool Valor) { FTrimText = Valor; }
 
-    TClipboardCommands ClipboardCommands() const { return FClipboardCommands; }
     void SetClipboardCommands(TClipboardCommands Valor) { FClipboardCommands = Valor; }
 
     // Runs before a paste with the clipboard's text, which the handler may

@@ -29,7 +29,6 @@ public:
     void SetGlyph(const QIcon& Glyph);
     // Key that presses the button (none by default: Alt+Down, the usual one,
     // turns the text to lower case here).
-    QKeySequence ClickKey() const { return FClickKey; }
     void SetClickKey(const QKeySequence& Valor) { FClickKey = Valor; }
     QToolButton* Button() const { return FButton; }
 

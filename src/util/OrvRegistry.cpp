@@ -27,15 +27,9 @@ QByteArray BytesDe(quint64 bits) {
 
 } // namespace
 
-TOrvRegistry::TOrvRegistry(RaizRegistro raiz) : FRaiz(raiz), FStore(std::make_unique<RegistryStore>(raiz)) {}
+TOrvRegistry::TOrvRegistry(RaizRegistro raiz) : FStore(std::make_unique<RegistryStore>(raiz)) {}
 
 TOrvRegistry::~TOrvRegistry() = default;
-
-void TOrvRegistry::SetRootKey(RaizRegistro raiz) {
-    CloseKey();
-    FRaiz = raiz;
-    FStore = std::make_unique<RegistryStore>(raiz);
-}
 
 QString TOrvRegistry::Caminho(const QString& Key) const {
     // "\Software\X" is below the root; "Software\X" is below the open key,

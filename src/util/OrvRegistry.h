@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <memory>
 
-// The registry accessor of the system: a root (HKEY_CURRENT_USER unless
-// changed), one open key, and typed reads that never fail but answer the
-// caller's default. Writes and opening a key for writing raise
+// The registry accessor of the system: a root chosen when it is made
+// (HKEY_CURRENT_USER unless told otherwise), one open key, and typed reads
+// that never fail but answer the caller's default. Writes and opening a key for writing raise
 // ERegistryException.
 class TOrvRegistry {
 public:
@@ -18,9 +18,6 @@ public:
     ~TOrvRegistry();
     TOrvRegistry(const TOrvRegistry&) = delete;
     TOrvRegistry& operator=(const TOrvRegistry&) = delete;
-
-    plataforma::RaizRegistro RootKey() const { return FRaiz; }
-    void SetRootKey(plataforma::RaizRegistro raiz);
 
     // Opens Key for writing; with CanCreate a missing key (and its parents) is
     // created. Answers false when the key is missing and may not be created;
@@ -67,7 +64,6 @@ private:
     bool Existe(const QString& caminho) const; // the root always exists
     void Abre(const QString& caminho, bool escrita);
 
-    plataforma::RaizRegistro FRaiz;
     std::unique_ptr<plataforma::RegistryStore> FStore;
     QString FChave;
     bool FAberta = false;

@@ -10,8 +10,6 @@
 #include <bitset>
 #include <cstdint>
 
-class QLabel;
-
 // The general routines that every part of the system shares. Errors are
 // raised as EOrvErro/EInOutError (platform/OrvExcecoes.h) with Portuguese texts.
 
@@ -71,9 +69,6 @@ bool ConcedeAcessoTotal(const QString& Path, const QString& Sid);
 
 // Scales a byte count and answers its unit: "b", "kb", "mb" or "gb".
 QString UnidadeTamanho(double& Value);
-
-// Sets Label's caption to Text, shortened in the middle with "..." to fit.
-void EncurtaLegenda(QLabel* Label, const QString& Text);
 
 // Position (from 1) of the last Ch in Text, or -1.
 int UltimaPosicao(const QString& Text, QChar Ch);

@@ -2,8 +2,10 @@
 
 #include "platform/FonteBinaria.h"
 #include "platform/OrvExcecoes.h"
+#include "zip/FalhaExtracao.h"
 
 #include <QString>
+#include <algorithm>
 
 using plataforma::FonteBinaria;
 using plataforma::NumeroLE;
@@ -24,6 +26,8 @@ constexpr qint64 TamanhoCentral = 46;
 constexpr qint64 TamanhoLocal = 30;
 constexpr quint32 Marca32 = 0xFFFFFFFFu;
 constexpr quint16 ExtraZip64 = 0x0001;
+constexpr quint16 ExtraAes = 0x9901;
+constexpr quint16 MetodoAes = 99;
 
 [[noreturn]] void Invalido(const QString& oque) {
     throw EFormatoInvalido(QStringLiteral("Arquivo ZIP inválido: %1").arg(oque));
@@ -72,81 +76,146 @@ Diretorio LeDiretorio(const FonteBinaria& arquivo) {
             NumeroLE<quint16>(cauda, fim + 10)};
 }
 
-// The local header offset of a central entry, from the ZIP64 extra field when
-// the 32-bit field is saturated. The extra field lists the saturated sizes
-// first, in the order uncompressed, compressed, offset.
-quint64 DeslocamentoDaEntrada(const QByteArray& diretorio, qint64 pos) {
-    const quint64 deslocamento = NumeroLE<quint32>(diretorio, pos + 42);
-    if (deslocamento != Marca32) {
-        return deslocamento;
-    }
-    const qint64 tamanhoNome = NumeroLE<quint16>(diretorio, pos + 28);
-    const qint64 tamanhoExtra = NumeroLE<quint16>(diretorio, pos + 30);
-    qint64 campo = pos + TamanhoCentral + tamanhoNome;
-    const qint64 fimExtra = campo + tamanhoExtra;
-    while (campo + 4 <= fimExtra) {
-        const quint16 id = NumeroLE<quint16>(diretorio, campo);
-        const quint16 tamanho = NumeroLE<quint16>(diretorio, campo + 2);
+// The 64-bit values of a central record whose 32-bit fields are saturated,
+// from its ZIP64 extra field. That field lists only the saturated values, in
+// the order uncompressed size, compressed size, local header offset.
+void LeZip64(const QByteArray& extra, quint32 tamanho, quint32 compactado, quint32 deslocamento,
+             EntradaCentral& entrada) {
+    for (qint64 campo = 0; campo + 4 <= extra.size();) {
+        const quint16 id = NumeroLE<quint16>(extra, campo);
+        const qint64 fimCampo = campo + 4 + NumeroLE<quint16>(extra, campo + 2);
         if (id == ExtraZip64) {
-            qint64 valor = campo + 4;
-            for (const qint64 saturado : {pos + 24, pos + 20}) {
-                valor += NumeroLE<quint32>(diretorio, saturado) == Marca32 ? 8 : 0;
+            qint64 valor = campo + 4 + (tamanho == Marca32 ? 8 : 0);
+            if (compactado == Marca32) {
+                if (valor + 8 > fimCampo) {
+                    break;
+                }
+                entrada.tamanhoCompactado = NumeroLE<quint64>(extra, valor);
+                valor += 8;
             }
-            if (valor + 8 > campo + 4 + tamanho) {
-                break;
+            if (deslocamento == Marca32) {
+                if (valor + 8 > fimCampo) {
+                    break;
+                }
+                entrada.deslocamentoLocal = NumeroLE<quint64>(extra, valor);
             }
-            return NumeroLE<quint64>(diretorio, valor);
+            return;
+        }
+        campo = fimCampo;
+    }
+    Invalido(QStringLiteral("entrada ZIP64 sem seus tamanhos"));
+}
+
+// The WinZip AES field: vendor version, "AE", key strength, real method.
+void LeAes(const QByteArray& extra, EntradaCentral& entrada) {
+    for (qint64 campo = 0; campo + 4 <= extra.size();) {
+        const quint16 id = NumeroLE<quint16>(extra, campo);
+        const quint16 tamanho = NumeroLE<quint16>(extra, campo + 2);
+        if (id == ExtraAes && tamanho >= 7) {
+            entrada.aes.versao = NumeroLE<quint16>(extra, campo + 4);
+            entrada.aes.forca = quint8(NumeroLE<quint8>(extra, campo + 8));
+            entrada.metodo = NumeroLE<quint16>(extra, campo + 9);
+            return;
         }
         campo += 4 + tamanho;
     }
-    Invalido(QStringLiteral("entrada ZIP64 sem deslocamento"));
+}
+
+EntradaCentral LeEntradaCentral(const QByteArray& diretorio, qint64 pos) {
+    EntradaCentral entrada;
+    entrada.opcoes = NumeroLE<quint16>(diretorio, pos + 8);
+    entrada.metodo = NumeroLE<quint16>(diretorio, pos + 10);
+    const quint32 compactado = NumeroLE<quint32>(diretorio, pos + 20);
+    const quint32 tamanho = NumeroLE<quint32>(diretorio, pos + 24);
+    const quint32 deslocamento = NumeroLE<quint32>(diretorio, pos + 42);
+    entrada.tamanhoCompactado = compactado;
+    entrada.deslocamentoLocal = deslocamento;
+    const qint64 tamanhoNome = NumeroLE<quint16>(diretorio, pos + 28);
+    const qint64 tamanhoExtra = NumeroLE<quint16>(diretorio, pos + 30);
+    if (pos + TamanhoCentral + tamanhoNome + tamanhoExtra > diretorio.size()) {
+        Invalido(QStringLiteral("entrada do diretório central"));
+    }
+    entrada.nome = diretorio.mid(pos + TamanhoCentral, tamanhoNome);
+    const QByteArray extra = diretorio.mid(pos + TamanhoCentral + tamanhoNome, tamanhoExtra);
+    if (tamanho == Marca32 || compactado == Marca32 || deslocamento == Marca32) {
+        LeZip64(extra, tamanho, compactado, deslocamento, entrada);
+    }
+    if (entrada.metodo == MetodoAes) {
+        LeAes(extra, entrada);
+    }
+    return entrada;
 }
 
 } // namespace
 
-std::vector<quint64> DeslocamentosLocais(const FonteBinaria& Arquivo) {
+DiretorioCentral LeDiretorioCentral(const FonteBinaria& Arquivo, quint64 MaximoEntradas) {
     const Diretorio diretorio = LeDiretorio(Arquivo);
     if (diretorio.inicio > quint64(Arquivo.Tamanho()) ||
         diretorio.tamanho > quint64(Arquivo.Tamanho()) - diretorio.inicio ||
         diretorio.entradas > diretorio.tamanho / TamanhoCentral) {
         Invalido(QStringLiteral("diretório central fora do arquivo"));
     }
+    if (diretorio.entradas > MaximoEntradas) {
+        throw EFalhaExtracao(MotivoFalha::LimiteExcedido,
+                             QStringLiteral("O arquivo compactado tem %1 entradas, mais que as %2 aceitas")
+                                 .arg(diretorio.entradas)
+                                 .arg(MaximoEntradas));
+    }
     const QByteArray bytes =
         Arquivo.Le(qint64(diretorio.inicio), qint64(diretorio.tamanho), QStringLiteral("diretório central"));
-    std::vector<quint64> deslocamentos;
-    deslocamentos.reserve(diretorio.entradas);
+    DiretorioCentral central;
+    central.inicio = diretorio.inicio;
+    central.entradas.reserve(diretorio.entradas);
     qint64 pos = 0;
     for (quint64 i = 0; i < diretorio.entradas; ++i) {
         if (NumeroLE<quint32>(bytes, pos) != AssinaturaCentral) {
             Invalido(QStringLiteral("entrada do diretório central"));
         }
-        deslocamentos.push_back(DeslocamentoDaEntrada(bytes, pos));
+        central.entradas.push_back(LeEntradaCentral(bytes, pos));
         pos += TamanhoCentral + NumeroLE<quint16>(bytes, pos + 28) + NumeroLE<quint16>(bytes, pos + 30) +
                NumeroLE<quint16>(bytes, pos + 32);
     }
-    return deslocamentos;
+    return central;
 }
 
-CabecalhoLocal LeCabecalhoLocal(const FonteBinaria& Arquivo, quint64 Deslocamento,
-                                quint64 TamanhoCompactado) {
-    if (Deslocamento > quint64(Arquivo.Tamanho())) {
+CabecalhoLocal LeCabecalhoLocal(const FonteBinaria& Arquivo, const EntradaCentral& Entrada) {
+    if (Entrada.deslocamentoLocal > quint64(Arquivo.Tamanho())) {
         Invalido(QStringLiteral("cabeçalho local fora do arquivo"));
     }
     const QByteArray cabecalho =
-        Arquivo.Le(qint64(Deslocamento), TamanhoLocal, QStringLiteral("cabeçalho local"));
+        Arquivo.Le(qint64(Entrada.deslocamentoLocal), TamanhoLocal, QStringLiteral("cabeçalho local"));
     if (NumeroLE<quint32>(cabecalho, 0) != AssinaturaLocal) {
         Invalido(QStringLiteral("cabeçalho local"));
     }
     CabecalhoLocal local;
     local.opcoes = NumeroLE<quint16>(cabecalho, 6);
     local.horaDos = NumeroLE<quint16>(cabecalho, 10);
-    local.inicioDados =
-        Deslocamento + TamanhoLocal + NumeroLE<quint16>(cabecalho, 26) + NumeroLE<quint16>(cabecalho, 28);
+    const quint16 tamanhoNome = NumeroLE<quint16>(cabecalho, 26);
+    const quint64 inicioNome = Entrada.deslocamentoLocal + TamanhoLocal;
+    // Readers that go by the local headers would write another file than the
+    // one listed and checked.
+    if (tamanhoNome != Entrada.nome.size() ||
+        Arquivo.Le(qint64(inicioNome), tamanhoNome, QStringLiteral("nome local")) != Entrada.nome) {
+        Invalido(QStringLiteral("o nome local difere do nome no diretório: \"%1\"")
+                     .arg(QString::fromUtf8(Entrada.nome)));
+    }
+    local.inicioDados = inicioNome + tamanhoNome + NumeroLE<quint16>(cabecalho, 28);
     if (local.inicioDados > quint64(Arquivo.Tamanho()) ||
-        TamanhoCompactado > quint64(Arquivo.Tamanho()) - local.inicioDados) {
+        Entrada.tamanhoCompactado > quint64(Arquivo.Tamanho()) - local.inicioDados) {
         Invalido(QStringLiteral("dados da entrada fora do arquivo"));
     }
     return local;
+}
+
+void RecusaSobreposicao(std::vector<TrechoEntrada> Trechos, quint64 InicioDiretorio) {
+    std::sort(Trechos.begin(), Trechos.end(),
+              [](const TrechoEntrada& a, const TrechoEntrada& b) { return a.inicio < b.inicio; });
+    for (size_t i = 0; i < Trechos.size(); ++i) {
+        const quint64 limite = i + 1 < Trechos.size() ? Trechos[i + 1].inicio : InicioDiretorio;
+        if (Trechos[i].fim > limite) {
+            Invalido(QStringLiteral("entradas sobrepostas"));
+        }
+    }
 }
 
 } // namespace compactacao

@@ -37,16 +37,24 @@ std::vector<Planejada> Planeja(const std::vector<EntradaZip>& entradas) {
     for (const EntradaZip& entrada : entradas) {
         const std::optional<QStringList> componentes = ComponentesSeguros(entrada.nome);
         if (!componentes) {
-            FalhaEntrada(entrada, QStringLiteral("Nome inseguro no arquivo compactado"));
+            FalhaEntrada(entrada, MotivoFalha::NomeInseguro,
+                         QStringLiteral("Nome inseguro no arquivo compactado"));
+        }
+        if (!LeituraPropria(entrada) && !entrada.pasta && entrada.cifra != ZIP_EM_NONE &&
+            entrada.cifra != ZIP_EM_TRAD_PKWARE) {
+            FalhaEntrada(entrada, MotivoFalha::MetodoNaoSuportado,
+                         QStringLiteral("Método de compactação ou cifra não suportado na entrada"));
         }
         if (entrada.link) {
-            FalhaEntrada(entrada, QStringLiteral("Link simbólico no arquivo compactado"));
+            FalhaEntrada(entrada, MotivoFalha::NomeInseguro,
+                         QStringLiteral("Link simbólico no arquivo compactado"));
         }
         // Two entries of one name would be written by two threads into one
         // file: whatever the order, the result is neither of them.
         const QString caminho = componentes->join(QLatin1Char('/'));
         if (!entrada.pasta && !componentes->isEmpty() && arquivos.contains(caminho)) {
-            FalhaEntrada(entrada, QStringLiteral("Entrada repetida no arquivo compactado"));
+            FalhaEntrada(entrada, MotivoFalha::NomeInseguro,
+                         QStringLiteral("Entrada repetida no arquivo compactado"));
         }
         if (!componentes->isEmpty()) {
             arquivos.insert(caminho);
@@ -60,10 +68,25 @@ std::vector<Planejada> Planeja(const std::vector<EntradaZip>& entradas) {
     return plano;
 }
 
+// Checked before the first byte is written: a disk that fills half-way
+// leaves a half-installed system.
+void ExigeEspaco(const plataforma::PastaSegura& destino, quint64 necessario) {
+    const quint64 livre = destino.EspacoLivre();
+    if (necessario > livre) {
+        throw EFalhaExtracao(
+            MotivoFalha::SemEspaco,
+            QStringLiteral("Espaço insuficiente em \"%1\": são necessários %2 bytes, há %3 livres")
+                .arg(destino.Caminho())
+                .arg(necessario)
+                .arg(livre));
+    }
+}
+
 // An entry of the fast path on its way: its file and its data.
 struct EmCurso {
     EmCurso(const QString& arquivo, const Planejada& item, const QByteArray& senha, ExtracaoComum& comum)
-        : saida(*item.entrada, item.componentes, comum), fluxo(arquivo, *item.entrada, senha, saida) {}
+        : saida(*item.entrada, item.componentes, comum, CrcGuardado(*item.entrada)),
+          fluxo(arquivo, *item.entrada, senha, saida) {}
     SaidaEntrada saida;
     FluxoEntrada fluxo;
 };
@@ -131,11 +154,12 @@ private:
             if (item.entrada->pasta) {
                 continue;
             }
-            if (item.entrada->inicioDados != 0) {
+            if (LeituraPropria(*item.entrada)) {
                 vaga = std::make_unique<EmCurso>(FArquivo, item, FSenha, FComum);
                 return;
             }
-            SaidaEntrada saida(*item.entrada, item.componentes, FComum);
+            // libzip checks the CRC itself.
+            SaidaEntrada saida(*item.entrada, item.componentes, FComum, false);
             libzip.Extrai(*item.entrada, saida);
         }
     }
@@ -172,6 +196,17 @@ private:
 
 void ArquivoZip::ExtraiTudo(const QString& Destino, bool CriaPastas, const Progresso& AoProgredir,
                             const std::atomic<bool>& Parar) const {
+    try {
+        Extrai(Destino, CriaPastas, AoProgredir, Parar);
+    } catch (const EFalhaExtracao&) {
+        throw;
+    } catch (const EOrvErro& erro) {
+        throw EFalhaExtracao(MotivoDoErro(erro), erro.Mensagem());
+    }
+}
+
+void ArquivoZip::Extrai(const QString& Destino, bool CriaPastas, const Progresso& AoProgredir,
+                        const std::atomic<bool>& Parar) const {
     const std::vector<Planejada> plano = Planeja(FEntradas);
     const auto destino = plataforma::PastaSegura::Abre(Destino);
     if (CriaPastas) {
@@ -181,6 +216,7 @@ void ArquivoZip::ExtraiTudo(const QString& Destino, bool CriaPastas, const Progr
             }
         }
     }
+    ExigeEspaco(destino, TamanhoTotal());
     ExtracaoComum comum{destino, CriaPastas, TamanhoTotal(), AoProgredir, Parar};
     const size_t linhas = std::clamp<size_t>((plano.size() + 1) / 2, 1, LinhasExtracao);
     Trabalho trabalho(plano, comum, FArquivo, FSenha, linhas);

@@ -1,8 +1,8 @@
 #include "zip/FluxoEntrada.h"
 
 #include "platform/OrvExcecoes.h"
-
-#include <zlib.h>
+#include "zip/CifraAes.h"
+#include "zip/Descompressor.h"
 
 namespace compactacao {
 
@@ -12,59 +12,39 @@ constexpr size_t TamanhoBloco = 256 * 1024;
 constexpr quint16 OpcaoDescritorDados = 0x0008;
 
 [[noreturn]] void Danificada(const EntradaZip& entrada) {
-    FalhaEntrada(entrada, QStringLiteral("Dados danificados na entrada"));
+    FalhaEntrada(entrada, MotivoFalha::ArquivoDanificado, QStringLiteral("Dados danificados na entrada"));
+}
+
+bool Aes(const EntradaZip& entrada) {
+    return entrada.cifra == ZIP_EM_AES_128 || entrada.cifra == ZIP_EM_AES_192 ||
+           entrada.cifra == ZIP_EM_AES_256;
+}
+
+uint8_t ForcaAes(const EntradaZip& entrada) {
+    return entrada.cifra == ZIP_EM_AES_128 ? 1 : entrada.cifra == ZIP_EM_AES_192 ? 2 : 3;
 }
 
 } // namespace
 
-// A raw-deflate stream of zlib.
-class Inflador {
-public:
-    Inflador() {
-        if (inflateInit2(&FFluxo, -MAX_WBITS) != Z_OK) {
-            throw std::bad_alloc();
-        }
-    }
-    ~Inflador() { inflateEnd(&FFluxo); }
-    Inflador(const Inflador&) = delete;
-    Inflador& operator=(const Inflador&) = delete;
+bool CrcGuardado(const EntradaZip& Entrada) {
+    // AE-2 stores no CRC: the authentication code stands for it.
+    return !(Aes(Entrada) && Entrada.versaoAes == 2);
+}
 
-    // Inflates one block of input, writing every piece of output; answers
-    // true once the deflate stream has ended.
-    bool Infla(const EntradaZip& entrada, char* dados, size_t tamanho, std::vector<char>& saida,
-               SaidaEntrada& destino) {
-        FFluxo.next_in = reinterpret_cast<Bytef*>(dados);
-        FFluxo.avail_in = uInt(tamanho);
-        do {
-            FFluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
-            FFluxo.avail_out = uInt(saida.size());
-            const int resultado = inflate(&FFluxo, Z_NO_FLUSH);
-            if (resultado != Z_OK && resultado != Z_STREAM_END && resultado != Z_BUF_ERROR) {
-                Danificada(entrada);
-            }
-            destino.Escreve(saida.data(), saida.size() - FFluxo.avail_out);
-            if (resultado == Z_STREAM_END) {
-                return true;
-            }
-            if (resultado == Z_BUF_ERROR) {
-                break;
-            }
-        } while (FFluxo.avail_in > 0 || FFluxo.avail_out == 0);
-        return false;
-    }
-
-private:
-    z_stream FFluxo{};
-};
+bool LeituraPropria(const EntradaZip& Entrada) {
+    return (Entrada.cifra == ZIP_EM_NONE || Entrada.cifra == ZIP_EM_TRAD_PKWARE || Aes(Entrada)) &&
+           MetodoConhecido(Entrada.metodo) && !Entrada.pasta;
+}
 
 FluxoEntrada::FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, const QByteArray& Senha,
                            SaidaEntrada& Saida)
     : FEntradaZip(Entrada), FSaida(Saida), FArquivo(Arquivo), FRestante(Entrada.tamanhoCompactado),
-      FEntrada(TamanhoBloco) {
+      FDescompressor(CriaDescompressor(Entrada)), FEntrada(TamanhoBloco) {
     if (!FArquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !FArquivo.seek(qint64(Entrada.inicioDados))) {
-        throw EInOutError(
-            QStringLiteral("Não foi possível ler \"%1\": %2").arg(Arquivo, FArquivo.errorString()), 0);
+        throw EFalhaExtracao(
+            MotivoFalha::Leitura,
+            QStringLiteral("Não foi possível ler \"%1\": %2").arg(Arquivo, FArquivo.errorString()));
     }
     if (Entrada.cifra == ZIP_EM_TRAD_PKWARE) {
         uint8_t cabecalho[CifraPkware::TamanhoCabecalho];
@@ -77,22 +57,41 @@ FluxoEntrada::FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, co
         const uint8_t verificacao = (Entrada.opcoes & OpcaoDescritorDados) ? uint8_t(Entrada.horaDos >> 8)
                                                                            : uint8_t(Entrada.crc >> 24);
         if (!FCifra->AbreCabecalho(cabecalho, verificacao)) {
-            FalhaEntrada(Entrada, QStringLiteral("Senha incorreta para a entrada"));
+            FalhaEntrada(Entrada, MotivoFalha::SenhaIncorreta,
+                         QStringLiteral("Senha incorreta para a entrada"));
         }
-    }
-    if (Entrada.metodo == ZIP_CM_DEFLATE) {
-        FInflador = std::make_unique<Inflador>();
-        FSaidaInflada.resize(TamanhoBloco);
+    } else if (Aes(Entrada)) {
+        AbreAes(Senha);
     }
 }
 
 FluxoEntrada::~FluxoEntrada() = default;
 
+// The salt and the password verifier come before the data, the
+// authentication code after them.
+void FluxoEntrada::AbreAes(const QByteArray& senha) {
+    const uint8_t forca = ForcaAes(FEntradaZip);
+    const size_t tamanhoSal = CifraAes::TamanhoSal(forca);
+    uint8_t cabecalho[16 + CifraAes::TamanhoVerificador];
+    const size_t antes = tamanhoSal + CifraAes::TamanhoVerificador;
+    if (FRestante < antes + CifraAes::TamanhoAutenticacao) {
+        Danificada(FEntradaZip);
+    }
+    LeExato(reinterpret_cast<char*>(cabecalho), qint64(antes));
+    FRestante -= antes + CifraAes::TamanhoAutenticacao;
+    std::optional<CifraAes> cifra = CifraAes::Abre(senha, forca, cabecalho, cabecalho + tamanhoSal);
+    if (!cifra) {
+        FalhaEntrada(FEntradaZip, MotivoFalha::SenhaIncorreta,
+                     QStringLiteral("Senha incorreta para a entrada"));
+    }
+    FAes = std::make_unique<CifraAes>(std::move(*cifra));
+}
+
 void FluxoEntrada::LeExato(char* destino, qint64 tamanho) {
     while (tamanho > 0) {
         const qint64 lidos = FArquivo.read(destino, tamanho);
         if (lidos <= 0) {
-            FalhaEntrada(FEntradaZip, QStringLiteral("Não foi possível ler a entrada"));
+            FalhaEntrada(FEntradaZip, MotivoFalha::Leitura, QStringLiteral("Não foi possível ler a entrada"));
         }
         destino += lidos;
         tamanho -= lidos;
@@ -110,18 +109,32 @@ size_t FluxoEntrada::Le() {
 }
 
 void FluxoEntrada::Consome(size_t Tamanho) {
-    if (FInflador) {
-        FFimDeflate = FInflador->Infla(FEntradaZip, FEntrada.data(), Tamanho, FSaidaInflada, FSaida);
+    if (FAes) {
+        FAes->Decifra(Bloco(), Tamanho);
+    }
+    if (FFimDados) {
+        return; // what follows the stream is authenticated, never written
+    }
+    if (FDescompressor) {
+        FFimDados = FDescompressor->Processa(FEntrada.data(), Tamanho, FRestante == 0, FSaida);
     } else {
         FSaida.Escreve(FEntrada.data(), Tamanho);
     }
 }
 
 void FluxoEntrada::Conclui() {
-    if (FInflador && !FFimDeflate) {
+    if (FDescompressor && !FFimDados) {
         Danificada(FEntradaZip);
     }
-    FSaida.Conclui(true);
+    if (FAes) {
+        uint8_t codigo[CifraAes::TamanhoAutenticacao];
+        LeExato(reinterpret_cast<char*>(codigo), sizeof codigo);
+        if (!FAes->Autentica(codigo)) {
+            FalhaEntrada(FEntradaZip, MotivoFalha::ArquivoDanificado,
+                         QStringLiteral("Dados alterados ou senha incorreta na entrada"));
+        }
+    }
+    FSaida.Conclui();
 }
 
 void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
@@ -129,7 +142,8 @@ void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
         int codigo = 0;
         FZip.reset(zip_open(QFile::encodeName(FArquivo).constData(), ZIP_RDONLY, &codigo));
         if (!FZip) {
-            FalhaEntrada(Entrada, QStringLiteral("Não foi possível abrir o arquivo compactado"));
+            FalhaEntrada(Entrada, MotivoFalha::Leitura,
+                         QStringLiteral("Não foi possível abrir o arquivo compactado"));
         }
         FBloco.resize(TamanhoBloco);
     }
@@ -138,9 +152,15 @@ void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
                          : zip_fopen_index_encrypted(FZip.get(), Entrada.indice, 0, FSenha.constData()));
     if (!entrada) {
         const int codigo = zip_error_code_zip(zip_get_error(FZip.get()));
-        FalhaEntrada(Entrada, codigo == ZIP_ER_WRONGPASSWD || codigo == ZIP_ER_NOPASSWD
-                                  ? QStringLiteral("Senha incorreta para a entrada")
-                                  : QString::fromUtf8(zip_strerror(FZip.get())));
+        if (codigo == ZIP_ER_WRONGPASSWD || codigo == ZIP_ER_NOPASSWD) {
+            FalhaEntrada(Entrada, MotivoFalha::SenhaIncorreta,
+                         QStringLiteral("Senha incorreta para a entrada"));
+        }
+        FalhaEntrada(Entrada,
+                     codigo == ZIP_ER_ENCRNOTSUPP || codigo == ZIP_ER_COMPNOTSUPP
+                         ? MotivoFalha::MetodoNaoSuportado
+                         : MotivoFalha::ArquivoDanificado,
+                     QString::fromUtf8(zip_strerror(FZip.get())));
     }
     for (;;) {
         const zip_int64_t lidos = zip_fread(entrada.get(), FBloco.data(), FBloco.size());
@@ -152,7 +172,7 @@ void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
         }
         Saida.Escreve(FBloco.data(), size_t(lidos));
     }
-    Saida.Conclui(false);
+    Saida.Conclui();
 }
 
 } // namespace compactacao

@@ -12,16 +12,25 @@
 
 namespace compactacao {
 
-class Inflador;
+class CifraAes;
+class Descompressor;
+
+// True when our own reader takes the entry: no encryption, the PKWARE cipher
+// or WinZip AES, and a method of Descompressor.h. libzip reads the rest.
+bool LeituraPropria(const EntradaZip& Entrada);
+
+// True when the entry's data are to be checked against its stored CRC.
+bool CrcGuardado(const EntradaZip& Entrada);
 
 // An entry read straight from the archive file, block by block: the caller
-// reads a block, decrypts it in place (so that two entries can be decrypted
-// in one interleaved loop) and hands it back to be inflated, or taken as it
-// is when stored, and written. No other copy of the data is made.
+// reads a block, decrypts it in place when it is under the PKWARE cipher (so
+// that two entries can be decrypted in one interleaved loop) and hands it back
+// to be decrypted (WinZip AES), decompressed and written. No other copy of the
+// data is made.
 class FluxoEntrada {
 public:
     // Opens the archive at the entry's data and checks the password against
-    // the entry's encryption header; raises EOrvErro when it does not match.
+    // the entry's encryption header; raises EFalhaExtracao when it does not match.
     FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, const QByteArray& Senha,
                  SaidaEntrada& Saida);
     ~FluxoEntrada();
@@ -29,29 +38,30 @@ public:
     // Reads the next block into Bloco(); answers its size, 0 at the end.
     size_t Le();
     uint8_t* Bloco() { return reinterpret_cast<uint8_t*>(FEntrada.data()); }
-    // The entry's cipher; nothing when it is not encrypted.
+    // The entry's PKWARE cipher; nothing when it has none.
     CifraPkware* Cifra() { return FCifra ? &*FCifra : nullptr; }
-    // Takes the decrypted block just read.
+    // Takes the block just read (and decrypted, under PKWARE).
     void Consome(size_t Tamanho);
-    bool Acabou() const { return FRestante == 0 || FFimDeflate; }
-    // Checks that the entry arrived whole and intact and keeps its file.
+    bool Acabou() const { return FRestante == 0 || (FFimDados && !FAes); }
+    // Checks that the entry arrived whole, intact and authentic, and keeps its file.
     void Conclui();
 
 private:
     void LeExato(char* destino, qint64 tamanho);
+    void AbreAes(const QByteArray& senha);
 
     const EntradaZip& FEntradaZip;
     SaidaEntrada& FSaida;
     QFile FArquivo;
     quint64 FRestante;
     std::optional<CifraPkware> FCifra;
-    std::unique_ptr<Inflador> FInflador;
-    bool FFimDeflate = false;
+    std::unique_ptr<CifraAes> FAes;
+    std::unique_ptr<Descompressor> FDescompressor;
+    bool FFimDados = false; // the compressed stream has ended
     std::vector<char> FEntrada;
-    std::vector<char> FSaidaInflada;
 };
 
-// Entries of the other kinds (WinZip AES, other methods), read by libzip with
+// Entries of the other methods (without WinZip AES), read by libzip with
 // a handle of this thread's own (libzip handles are not shared between threads).
 class LeitorLibzip {
 public:

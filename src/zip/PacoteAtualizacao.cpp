@@ -3,17 +3,8 @@
 #include "platform/GravaArquivo.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
-#include "platform/RegistryStore.h"
 
 namespace compactacao {
-
-QString SenhaPacote() {
-    const plataforma::RegistryStore registro(plataforma::RaizRegistro::CurrentUser);
-    const auto valor =
-        registro.LeValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("SenhaPacote"));
-    const std::optional<QString> senha = valor ? valor->ComoTexto() : std::nullopt;
-    return senha ? *senha : QStringLiteral("lakrun");
-}
 
 void ExtraiZipData(const QString& Pacote, const QString& Destino) {
     try {

@@ -6,14 +6,15 @@
 
 namespace compactacao {
 
-void FalhaEntrada(const EntradaZip& Entrada, const QString& Motivo) {
-    throw EOrvErro(QStringLiteral("%1: \"%2\"").arg(Motivo, Entrada.nome));
+void FalhaEntrada(const EntradaZip& Entrada, MotivoFalha Motivo, const QString& Texto) {
+    throw EFalhaExtracao(Motivo, QStringLiteral("%1: \"%2\"").arg(Texto, Entrada.nome));
 }
 
-SaidaEntrada::SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum)
+SaidaEntrada::SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum,
+                           bool VerificaCrc)
     : FEntrada(Entrada), FComponentes(Componentes), FComum(Comum),
       FArquivo(Comum.destino.CriaArquivo(Componentes, Comum.criaPastas, Entrada.modo)),
-      FCrc(quint32(crc32_z(0, nullptr, 0))) {}
+      FVerificaCrc(VerificaCrc), FCrc(quint32(crc32_z(0, nullptr, 0))) {}
 
 SaidaEntrada::~SaidaEntrada() {
     if (!FConcluida) {
@@ -27,12 +28,15 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
         throw EOperacaoInterrompida();
     }
     if (Tamanho > FEntrada.tamanho - FEscrito) {
-        FalhaEntrada(FEntrada, QStringLiteral("Os dados passam do tamanho declarado da entrada"));
+        FalhaEntrada(FEntrada, MotivoFalha::ArquivoDanificado,
+                     QStringLiteral("Os dados passam do tamanho declarado da entrada"));
     }
     plataforma::EscreveTudo(FArquivo, Dados, qint64(Tamanho),
                             FComum.destino.Caminho() + QLatin1Char('/') +
                                 FComponentes.join(QLatin1Char('/')));
-    FCrc = quint32(crc32_z(FCrc, reinterpret_cast<const Bytef*>(Dados), Tamanho));
+    if (FVerificaCrc) {
+        FCrc = quint32(crc32_z(FCrc, reinterpret_cast<const Bytef*>(Dados), Tamanho));
+    }
     FEscrito += Tamanho;
     const quint64 feito = FComum.feito.fetch_add(Tamanho) + Tamanho;
     if (FComum.aoProgredir) {
@@ -40,9 +44,10 @@ void SaidaEntrada::Escreve(const char* Dados, size_t Tamanho) {
     }
 }
 
-void SaidaEntrada::Conclui(bool VerificaCrc) {
-    if (FEscrito != FEntrada.tamanho || (VerificaCrc && FCrc != FEntrada.crc)) {
-        FalhaEntrada(FEntrada, QStringLiteral("Dados danificados na entrada"));
+void SaidaEntrada::Conclui() {
+    if (FEscrito != FEntrada.tamanho || (FVerificaCrc && FCrc != FEntrada.crc)) {
+        FalhaEntrada(FEntrada, MotivoFalha::ArquivoDanificado,
+                     QStringLiteral("Dados danificados na entrada"));
     }
     FConcluida = true;
 }

@@ -3,6 +3,7 @@
 #include "platform/Descritor.h"
 #include "platform/PastaSegura.h"
 #include "zip/ArquivoZip.h"
+#include "zip/FalhaExtracao.h"
 
 #include <atomic>
 
@@ -28,7 +29,11 @@ struct ExtracaoComum {
 // unless the entry was concluded whole and intact.
 class SaidaEntrada {
 public:
-    SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum);
+    // VerificaCrc: whether the data are checked against the stored CRC (not
+    // when libzip reads the entry and checks it itself, nor under AE-2, which
+    // stores none and authenticates instead).
+    SaidaEntrada(const EntradaZip& Entrada, const QStringList& Componentes, ExtracaoComum& Comum,
+                 bool VerificaCrc);
     ~SaidaEntrada();
     SaidaEntrada(const SaidaEntrada&) = delete;
     SaidaEntrada& operator=(const SaidaEntrada&) = delete;
@@ -36,9 +41,8 @@ public:
     // Raises EOrvErro past the declared size or when the file cannot be
     // written; EOperacaoInterrompida when the extraction is to stop.
     void Escreve(const char* Dados, size_t Tamanho);
-    // Checks that the whole declared size arrived with the stored CRC (libzip
-    // checks the CRC itself, so its path passes VerificaCrc false).
-    void Conclui(bool VerificaCrc);
+    // Checks that the whole declared size arrived, with the stored CRC when asked.
+    void Conclui();
 
 private:
     const EntradaZip& FEntrada;
@@ -46,11 +50,12 @@ private:
     ExtracaoComum& FComum;
     plataforma::Descritor FArquivo;
     quint64 FEscrito = 0;
+    bool FVerificaCrc;
     quint32 FCrc = 0;
     bool FConcluida = false;
 };
 
-// The errors of an entry, in the words the user reads.
-[[noreturn]] void FalhaEntrada(const EntradaZip& Entrada, const QString& Motivo);
+// The errors of an entry, in the words the user reads, with their kind.
+[[noreturn]] void FalhaEntrada(const EntradaZip& Entrada, MotivoFalha Motivo, const QString& Texto);
 
 } // namespace compactacao

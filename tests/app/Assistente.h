@@ -52,7 +52,7 @@ protected:
         Parte<QCheckBox>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(Automatico);
         Parte<QPushButton>(QStringLiteral("ButtonVerificar"))->click();
         ASSERT_TRUE(Parte<QPushButton>(QStringLiteral("ButtonAvancar1"))->isEnabled());
-        janela->DebugStr.clear();
+        inicioLog = janela->DebugStr().size();
     }
 
     // Presses "&Avançar" inside the event loop: 0 when the run was ended,
@@ -70,10 +70,11 @@ protected:
     // Every row of a list, hidden columns included, its columns joined by " | ".
     QStringList Linhas(const QString& Lista) const { return LinhasDaLista(*Parte<QTreeWidget>(Lista)); }
 
-    // The lines of the debug log without their time.
+    // The lines of the debug log since Cria() without their time.
     QStringList Log() const {
         QStringList textos;
-        for (const QString& linha : janela->DebugStr.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+        for (const QString& linha :
+             janela->DebugStr().mid(inicioLog).split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
             textos << linha.mid(18);
         }
         return textos;
@@ -97,6 +98,7 @@ protected:
     QString Base;
     QString banco;
     std::unique_ptr<TFormRenovexMain> janela;
+    qsizetype inicioLog = 0;
 };
 
 } // namespace suporte

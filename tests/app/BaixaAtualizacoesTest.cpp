@@ -50,7 +50,9 @@ QStringList PedidosDoPacote(const QString& Log, const QString& Sigla) {
 class Downloads : public suporte::Assistente {
 protected:
     QProgressBar* Gauge(const QString& Nome) const { return Parte<QProgressBar>(Nome); }
-    QString Baixado(TOrvSistema Sistema) const { return janela->PastaTemp + PacoteSistema(Sistema); }
+    QString Baixado(TOrvSistema Sistema) const {
+        return janela->Execucao().PastaTemp + PacoteSistema(Sistema);
+    }
     // "&Avançar" in two steps, so a test can change the site between the
     // catalogue and the downloads.
     void LeCatalogo() {
@@ -81,12 +83,12 @@ TEST_F(Downloads, EveryPackageArrivesAndIsListedForInstallation) {
     EXPECT_EQ(Gauge(QStringLiteral("GaugeGeral"))->maximum(), 6000);
     EXPECT_EQ(Gauge(QStringLiteral("GaugeGeral"))->value(), 6000);
     EXPECT_EQ(Gauge(QStringLiteral("GaugeDownload"))->value(), 100);
-    EXPECT_EQ(janela->Baixado, 6000);
+    EXPECT_EQ(janela->Execucao().Baixado, 6000);
     for (const PacotePublicado& pacote : pacotes) {
         EXPECT_TRUE(suporte::LeArquivo(Baixado(pacote.sistema)) == pacote.bytes)
             << Sigla(pacote.sistema).toStdString();
     }
-    const QString base = janela->PastaBase;
+    const QString base = janela->Execucao().PastaBase;
     EXPECT_EQ(
         Linhas(QStringLiteral("ListInstala")),
         (QStringList{
@@ -221,7 +223,7 @@ TEST_F(Downloads, DigestMismatchIsAFailedTransfer) {
     const auto erro = Responde(QStringLiteral("OK"));
     EXPECT_EQ(Avanca(), 0);
     EXPECT_EQ(*erro, SeisTentativas);
-    EXPECT_EQ(janela->ListaSistemas.front()->Sha256, outro);
+    EXPECT_EQ(janela->Execucao().ListaSistemas.front()->Sha256, outro);
     const QStringList falhas = Log().filter(QStringLiteral("resumo SHA-256 diferente do publicado"));
     EXPECT_EQ(falhas.size(), 6);
     EXPECT_TRUE(falhas.value(0).startsWith(QStringLiteral("[KTR] Falha ao baixar AT-KTR.EXE: ")))
@@ -358,6 +360,6 @@ TEST_F(Downloads, CutTransferResumes) {
     EXPECT_TRUE(suporte::LeArquivo(Baixado(TOrvSistema::KTR)) == pacote);
     EXPECT_EQ(Log().filter(QStringLiteral("[KTR] Falha ao baixar AT-KTR.EXE")).size(), 1);
     EXPECT_EQ(Linhas(QStringLiteral("ListInstala")).size(), 1);
-    EXPECT_EQ(janela->Baixado, pacote.size());
+    EXPECT_EQ(janela->Execucao().Baixado, pacote.size());
     EXPECT_EQ(Gauge(QStringLiteral("GaugeGeral"))->value(), pacote.size());
 }

@@ -1,11 +1,13 @@
 // The version catalogue, read from the real renovex-servidor (and, for
 // catalogues that server never writes, from a small server of the test's own).
 #include "app/Assistente.h"
+#include "support/CertificadoTeste.h"
 #include "support/ObservaModais.h"
 #include "support/ServidorHttp.h"
 #include "support/SitePublicado.h"
 
 #include <QLineEdit>
+#include <QUrl>
 
 using suporte::PacotePublicado;
 using suporte::SitePublicado;
@@ -55,15 +57,15 @@ TEST_F(Catalogo, EveryInstalledSystemIsListedWithThePublishedValues) {
                      QStringLiteral("2 | BQ - Sistema BQ | AT-BQ.EXE | 1.234.567 | 31/12/23 23:59 | 0 | BQ"),
                      QStringLiteral("3 | DW - Sistema DW | AT-DW.EXE | 0 | 30/12/99 00:00 | 0 | DW")}));
     EXPECT_TRUE(Parte<QTreeWidget>(QStringLiteral("ListDownloads"))->isColumnHidden(6));
-    const TOrvAppReg& registroBq = *janela->ListaSistemas[1];
+    const TOrvAppReg& registroBq = *janela->Execucao().ListaSistemas[1];
     EXPECT_EQ(registroBq.VersaoSite, 7);
     EXPECT_EQ(registroBq.VersaoDisponivel, QStringLiteral("2.5"));
     EXPECT_EQ(registroBq.Sha256.size(), 64);
-    EXPECT_EQ(janela->ListaSistemas[2]->Sha256, QString());
+    EXPECT_EQ(janela->Execucao().ListaSistemas[2]->Sha256, QString());
     EXPECT_EQ(Parte<QLabel>(QStringLiteral("LabelPasta"))->text(),
-              QStringLiteral("Local de Instalação: ") + janela->PastaBase);
+              QStringLiteral("Local de Instalação: ") + janela->Execucao().PastaBase);
     EXPECT_FALSE(StatusVisivel());
-    EXPECT_FALSE(janela->NovaRevisao);
+    EXPECT_FALSE(janela->Execucao().NovaRevisao);
     const QStringList log = Log();
     const qsizetype inicio = log.indexOf(QStringLiteral("Baixando arquivo de versões ASP"));
     ASSERT_GE(inicio, 0);
@@ -95,8 +97,8 @@ TEST_F(Catalogo, HandWrittenCatalogue) {
             QStringLiteral("1 | KTR - Sistema KTR | AT-KTR.EXE | 5.000.000.000 | 17/05/24 10:30 | 0 | KTR"),
             QStringLiteral("2 | BQ - Sistema BQ | AT-BQ.EXE | 0 | 30/12/99 00:00 | 0 | BQ"),
             QStringLiteral("3 | DW - Sistema DW | AT-DW.EXE | 3.000 | 30/12/99 00:00 | 0 | DW")}));
-    EXPECT_EQ(janela->ListaSistemas[0]->VersaoDisponivel, QStringLiteral("2"));
-    EXPECT_EQ(janela->ListaSistemas[1]->VersaoSite, 0);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[0]->VersaoDisponivel, QStringLiteral("2"));
+    EXPECT_EQ(janela->Execucao().ListaSistemas[1]->VersaoSite, 0);
     EXPECT_EQ(modais.Titulos(), QStringList());
 }
 
@@ -117,18 +119,39 @@ TEST_F(Catalogo, MalformedNumberStopsTheClick) {
     EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")), QStringList());
 }
 
+// The box keeps the system's words; the log line adds why the catalogue
+// could not be had.
 TEST_F(Catalogo, NoCatalogueEndsTheRun) {
     Instala({TOrvSistema::KTR});
     SitePublicado site({});
+    const int porta = QUrl(site.Url()).port();
     site.Encerra(); // nobody answers at the server's address any more
     Cria();
     const auto erro = Responde(QStringLiteral("OK"));
     EXPECT_EQ(Avanca(), 0);
     EXPECT_EQ(*erro, ErroCatalogo);
     EXPECT_TRUE(janela->Cancelou());
-    EXPECT_TRUE(Log().contains(ErroCatalogo));
+    EXPECT_TRUE(Log().contains(ErroCatalogo +
+                               QStringLiteral(" Conexão recusada por 127.0.0.1, porta %1.").arg(porta)))
+        << Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(StatusVisivel());
     EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")), QStringList());
+}
+
+TEST_F(Catalogo, ServerNobodyTrustsIsNamedInTheLogOnly) {
+    Instala({TOrvSistema::KTR});
+    suporte::ServidorHttp servidor(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("Servidor"),
+                    plataforma::ValorRegistro::Texto(servidor.Url(QString())));
+    Cria();
+    const auto erro = Responde(QStringLiteral("OK"));
+    EXPECT_EQ(Avanca(), 0);
+    EXPECT_EQ(*erro, ErroCatalogo);
+    EXPECT_EQ(Log().filter(ErroCatalogo),
+              QStringList{ErroCatalogo + QStringLiteral(" Certificado do servidor não confiável para o nome "
+                                                        "\"127.0.0.1\" (emissor não reconhecido).")});
+    EXPECT_TRUE(servidor.Pedidos().empty());
 }
 
 // The question comes only for a new revision of the first listed system, and
@@ -174,7 +197,7 @@ TEST_P(Revisao, QuestionAndItsAnswer) {
         modais = std::make_unique<suporte::ObservaModais>();
     }
     const int fim = Avanca();
-    EXPECT_EQ(janela->NovaRevisao, caso.dbKtr != 310);
+    EXPECT_EQ(janela->Execucao().NovaRevisao, caso.dbKtr != 310);
     if (caso.resposta) {
         EXPECT_EQ(revisoes, (QStringList{QStringLiteral("Aviso Importante"), QStringLiteral("310"),
                                          QStringLiteral("311")}));

@@ -5,6 +5,7 @@
 #include "db/ConexaoBanco.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
+#include "platform/Processo.h"
 #include "platform/RegistryStore.h"
 #include "support/Arquivos.h"
 #include "support/Dialogos.h"
@@ -22,8 +23,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 using suporte::LeArquivo;
@@ -42,8 +45,13 @@ protected:
     std::unique_ptr<TFormRenovexMain> janela;
     // Every status each row went through, in order.
     std::map<QString, QStringList> passos;
+    // A process that keeps an installed program in use. Started as the
+    // wizard starts programs, without our descriptors: an inherited one of
+    // the embedded database would keep the wizard from opening it again.
+    std::optional<plataforma::Processo> emUso;
 
     void SetUp() override {
+        ArquivoLog = Sandbox::NovaPasta(QStringLiteral("programa")) + QStringLiteral("/renovex.INF");
         banco = suporte::CriaConexaoEmpresa(Conexao, 1);
         plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
             .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("BD"),
@@ -52,8 +60,9 @@ protected:
 
     void TearDown() override { ::setrlimit(RLIMIT_FSIZE, &semLimite); }
 
-    // The installed system: its folder and its program (mode 0750).
-    QString Instalado(const QString& sigla, int revisao) {
+    // The installed system: its folder, its program (mode 0750) and its row
+    // of VERSOES.
+    QString Instalado(const QString& sigla, int revisao, int status = 0) {
         const QString exe =
             base + QLatin1Char('/') + sigla + QLatin1Char('/') + ExecutavelSistema(SistemaDaSigla(sigla));
         suporte::GravaArquivo(exe, Programa(sigla, revisao));
@@ -61,9 +70,10 @@ protected:
                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup);
         suporte::ExecutaNoBanco(banco,
                                 {QStringLiteral("INSERT INTO VERSOES (SISTEMA, VERSAO, SISVER, STATUS) "
-                                                "VALUES (%1, %2, '1.0.0.0', 0)")
+                                                "VALUES (%1, %2, '1.0.0.0', %3)")
                                      .arg(NumeroSistema(sigla))
-                                     .arg(revisao)});
+                                     .arg(revisao)
+                                     .arg(status)});
         return exe;
     }
 
@@ -73,19 +83,18 @@ protected:
         suporte::GravaArquivo(exe, programa);
         const QString pacote = suporte::ConstroiPacote(sigla, exe, novos, extras);
         const QString nome = PacoteSistema(SistemaDaSigla(sigla));
-        QFile::remove(janela->PastaTemp + nome);
-        ASSERT_TRUE(QFile::copy(pacote, janela->PastaTemp + nome));
+        QFile::remove(janela->Execucao().PastaTemp + nome);
+        ASSERT_TRUE(QFile::copy(pacote, janela->Execucao().PastaTemp + nome));
     }
 
     void CriaJanela(bool automatico) {
         janela = std::make_unique<TFormRenovexMain>();
         janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(automatico);
-        janela->PastaBase = base;
-        QDir().mkpath(janela->PastaTemp);
+        QDir().mkpath(janela->Execucao().PastaTemp);
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
         // The first page's check opens the chosen company database.
-        janela->VerificaUsuarios();
+        janela->findChild<QPushButton*>(QStringLiteral("ButtonVerificar"))->click();
         QObject::connect(Lista(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int coluna) {
             if (coluna == 4) {
                 passos[item->text(6)].append(item->text(4));
@@ -98,18 +107,26 @@ protected:
 
     QTreeWidget* Lista() const { return janela->findChild<QTreeWidget*>(QStringLiteral("ListInstala")); }
 
-    // A row as the download phase leaves it, in both lists.
+    // An item as the download phase leaves it: its package obtained and
+    // listed on the installation page.
     void Linha(const QString& sigla) {
-        const QString pacote = PacoteSistema(SistemaDaSigla(sigla));
-        auto* downloads = janela->findChild<QTreeWidget*>(QStringLiteral("ListDownloads"));
-        downloads->addTopLevelItem(new QTreeWidgetItem({QString::number(downloads->topLevelItemCount() + 1),
-                                                        Descricao(SistemaDaSigla(sigla)), pacote, QString(),
-                                                        QString(), QStringLiteral("2.0.0.0"), sigla}));
-        Lista()->addTopLevelItem(new QTreeWidgetItem(
-            {QString::number(Lista()->topLevelItemCount() + 1), Descricao(SistemaDaSigla(sigla)),
-             QStringLiteral("2.0.0.0"), base + QLatin1Char('/') + sigla, QStringLiteral("Pendente"), pacote,
-             sigla}));
+        TOrvAppReg registro;
+        registro.Sistema = SistemaDaSigla(sigla);
+        auto& itens = janela->Execucao().Itens;
+        itens.push_back(ItemAtualizacao(registro, base));
+        itens.back().Status = TStatusItem::Pendente;
+        janela->MostraItem(itens.size() - 1);
     }
+
+    // The lines of the debug log without their time.
+    QStringList Log() const {
+        QStringList textos;
+        for (const QString& linha : janela->DebugStr().split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+            textos << linha.mid(18);
+        }
+        return textos;
+    }
+    QString Concluido() const { return janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"))->text(); }
 
     QString Status(int linha) const { return Lista()->topLevelItem(linha)->text(4); }
     qint32 Revisao(const QString& sigla) const {
@@ -171,7 +188,7 @@ TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
     EXPECT_EQ(StatusBanco(QStringLiteral("KTR")), 1);
     EXPECT_EQ(janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"))->text(),
               QStringLiteral("Instalada(s) 2 sistema(s) com sucesso!"));
-    EXPECT_FALSE(janela->Instalando);
+    EXPECT_FALSE(janela->Instalando());
     EXPECT_EQ(QDir(base + QStringLiteral("/KTR")).entryList(QDir::Hidden | QDir::Files),
               (QStringList{"conversoes.log", "KTR.EXE"}))
         << "nothing of the replacement is left beside the program";
@@ -197,8 +214,9 @@ TEST_F(InstalacaoTest, ManualModeAsksForAMissingProgramAndSkipsTheRowOnNo) {
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/KTR/KTR.EXE")));
     EXPECT_EQ(Status(1), QStringLiteral("Concluido")) << "a non-zero exit code is not examined";
     EXPECT_EQ(Execucoes(QStringLiteral("BQ")), (QStringList{"/ATAUTO=" + Conexao + "\t/ATCONFIRMA"}));
-    EXPECT_EQ(janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"))->text(),
-              QStringLiteral("Instalada(s) 2 sistema(s) com sucesso!"));
+    // Only the row that was installed counts as installed.
+    EXPECT_EQ(Concluido(), QStringLiteral("Instalada(s) 1 sistema(s) com sucesso!"));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Instalada(s) 1 atualização(ões) com sucesso!")));
     EXPECT_EQ(janela->findChild<QPushButton*>(QStringLiteral("ButtonAbortar"))->text(),
               QStringLiteral("&Fechar!"));
 }
@@ -287,41 +305,78 @@ TEST_F(InstalacaoTest, APackageWithoutZipdataIsNamed) {
     CriaJanela(true);
     plataforma::PeWriter sem;
     sem.AdicionaRcData(QStringLiteral("OUTRO"), "x");
-    sem.Grava(janela->PastaTemp + QStringLiteral("AT-KTR.EXE"));
+    sem.Grava(janela->Execucao().PastaTemp + QStringLiteral("AT-KTR.EXE"));
     Linha(QStringLiteral("KTR"));
     try {
         Instala();
         ADD_FAILURE() << "no error";
     } catch (const EFormatoInvalido& erro) {
-        EXPECT_TRUE(erro.Mensagem().contains(janela->PastaTemp + QStringLiteral("AT-KTR.EXE")))
+        EXPECT_TRUE(erro.Mensagem().contains(janela->Execucao().PastaTemp + QStringLiteral("AT-KTR.EXE")))
             << erro.Mensagem().toStdString();
     }
-    EXPECT_FALSE(janela->Instalando);
+    EXPECT_FALSE(janela->Instalando());
     EXPECT_EQ(Status(0), QStringLiteral("Descompactando"));
 }
 
-TEST_F(InstalacaoTest, EscapeDuringAnExtractionFinishesThatRowOnly) {
-    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+// Stopped during the first row's extraction: that row's steps still run to
+// its end, the rows after it are passed over and keep "Pendente", and the
+// run says it was interrupted instead of claiming success.
+struct ModoDeParar {
+    const char* caso;
+    QStringList mensagens; // answered with Yes
+    std::function<void(QWidget* Lista, QPushButton* Abortar)> para;
+};
+
+void PrintTo(const ModoDeParar& Modo, std::ostream* Saida) {
+    *Saida << Modo.caso;
+}
+
+class Parada : public InstalacaoTest, public testing::WithParamInterface<ModoDeParar> {};
+
+TEST_P(Parada, FinishesThatRowOnlyAndSaysSo) {
+    Instalado(QStringLiteral("KTR"), 100);
     const QString bq = Instalado(QStringLiteral("BQ"), 7);
     CriaJanela(true);
     Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
     Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8));
     Linha(QStringLiteral("KTR"));
     Linha(QStringLiteral("BQ"));
+    auto* abortar = janela->findChild<QPushButton*>(QStringLiteral("ButtonAbortar"));
     QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
         if (item->text(4) == QLatin1String("Descompactando")) {
-            QTest::keyClick(Lista(), Qt::Key_Escape);
+            GetParam().para(Lista(), abortar);
         }
     });
+    const auto vistas =
+        suporte::RespondeMensagens(QStringList(GetParam().mensagens.size(), QStringLiteral("Yes")));
     Instala();
 
+    QStringList mensagens;
+    for (const suporte::MensagemVista& vista : *vistas) {
+        mensagens << vista.Texto;
+    }
+    EXPECT_EQ(mensagens, GetParam().mensagens) << "no word of success either";
     EXPECT_TRUE(janela->Cancelou());
     EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
     EXPECT_EQ(Execucoes(QStringLiteral("KTR")).size(), 1);
     EXPECT_EQ(Revisao(QStringLiteral("KTR")), 101);
     EXPECT_EQ(Status(1), QStringLiteral("Pendente"));
     EXPECT_EQ(LeArquivo(bq), Programa(QStringLiteral("BQ"), 7));
+    EXPECT_EQ(Concluido(), QStringLiteral("Aviso: As instalações não foram concluídas."));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Aviso: As instalações não foram concluídas.")));
+    EXPECT_TRUE(Log().filter(QStringLiteral("com sucesso!")).isEmpty()) << Log().join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InstalacaoTest, Parada,
+    testing::Values(
+        ModoDeParar{
+            "Escape", {}, [](QWidget* lista, QPushButton*) { QTest::keyClick(lista, Qt::Key_Escape); }},
+        ModoDeParar{"Abortar",
+                    {QStringLiteral("Aviso: As instalações não foram concluídas. Tem certeza que deseja "
+                                    "abortar as instalações?")},
+                    [](QWidget*, QPushButton* abortar) { abortar->click(); }}),
+    [](const testing::TestParamInfo<ModoDeParar>& info) { return info.param.caso; });
 
 // While the installed program converts the database the window paints but
 // takes no input: Escape then does not end the run.
@@ -350,5 +405,180 @@ TEST_F(InstalacaoTest, TheWindowTakesNoInputWhileTheConversionRuns) {
     EXPECT_FALSE(janela->Cancelou());
     EXPECT_EQ(Status(1), QStringLiteral("Concluido"));
 }
+
+// The installation's failure table, on the first of two rows: the row keeps
+// the status of the step where it stopped, the log says why, and nothing
+// else changed: the second row is untouched, the run ended with status 0
+// for both systems (they start at 5). A program missing in automatic mode is
+// no failure: it is installed without a question and the run goes on.
+struct FalhaDaLinha {
+    const char* caso;
+    bool automatico;
+    QStringList respostas;
+    std::function<void(InstalacaoTest& Teste, const QString& Pacote, const QString& Exe)> prepara;
+    const char* status;
+    // The messages shown and the log line, from the package and the program.
+    std::function<QStringList(const QString& Pacote, const QString& Exe)> mensagens;
+    std::function<QString(const QString& Pacote, const QString& Exe)> linha;
+    // The first system's program at the end (empty: gone with its folder).
+    std::function<QByteArray()> programa;
+};
+
+void PrintTo(const FalhaDaLinha& Caso, std::ostream* Saida) {
+    *Saida << Caso.caso;
+}
+
+class Falha : public InstalacaoTest, public testing::WithParamInterface<FalhaDaLinha> {
+public:
+    using InstalacaoTest::emUso;
+    using InstalacaoTest::Pacote;
+};
+
+TEST_P(Falha, KeepsTheStepAndChangesNothingElse) {
+    const FalhaDaLinha& caso = GetParam();
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100, 5);
+    const QString bq = Instalado(QStringLiteral("BQ"), 7, 5);
+    CriaJanela(caso.automatico);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8));
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+    const QString pacote = janela->Execucao().PastaTemp + QStringLiteral("AT-KTR.EXE");
+    caso.prepara(*this, pacote, ktr);
+    const auto vistas = suporte::RespondeMensagens(caso.respostas);
+    Instala();
+    if (emUso) {
+        emUso->Encerra();
+    }
+
+    QStringList mensagens;
+    for (const suporte::MensagemVista& vista : *vistas) {
+        mensagens << vista.Texto;
+    }
+    EXPECT_EQ(mensagens, caso.mensagens(pacote, ktr));
+    EXPECT_EQ(Status(0), QString::fromUtf8(caso.status));
+    EXPECT_TRUE(Log().contains(caso.linha(pacote, ktr))) << Log().join('\n').toStdString();
+    EXPECT_TRUE(LeArquivo(ktr) == caso.programa());
+    const bool encerrada = Status(0) != QLatin1String("Concluido");
+    EXPECT_EQ(janela->Cancelou(), encerrada);
+    EXPECT_EQ(Lista()->topLevelItemCount(), 2);
+    if (encerrada) {
+        EXPECT_EQ(Status(1), QStringLiteral("Pendente"));
+        EXPECT_EQ(LeArquivo(bq), Programa(QStringLiteral("BQ"), 7));
+        EXPECT_EQ(Execucoes(QStringLiteral("KTR")), QStringList());
+        EXPECT_EQ(Execucoes(QStringLiteral("BQ")), QStringList());
+        EXPECT_EQ(StatusBanco(QStringLiteral("KTR")), 0);
+        EXPECT_EQ(StatusBanco(QStringLiteral("BQ")), 0);
+        EXPECT_EQ(Revisao(QStringLiteral("KTR")), 100);
+        EXPECT_FALSE(janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"))->isVisibleTo(janela.get()));
+    } else {
+        EXPECT_EQ(Status(1), QStringLiteral("Concluido"));
+        EXPECT_EQ(Execucoes(QStringLiteral("KTR")).size(), 1);
+        EXPECT_EQ(Concluido(), QStringLiteral("Instalada(s) 2 sistema(s) com sucesso!"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstalacaoTest, Falha,
+    testing::Values(
+        FalhaDaLinha{"PackageMissing",
+                     true,
+                     {"OK"},
+                     [](InstalacaoTest&, const QString& pacote, const QString&) { QFile::remove(pacote); },
+                     "Verificando",
+                     [](const QString& pacote, const QString&) {
+                         return QStringList{QStringLiteral("Arquivo de instalação não encontrado: ") +
+                                            pacote};
+                     },
+                     [](const QString& pacote, const QString&) {
+                         return QStringLiteral("Arquivo de instalação não encontrado: ") + pacote;
+                     },
+                     [] { return Programa(QStringLiteral("KTR"), 100); }},
+        FalhaDaLinha{"FolderMissing",
+                     true,
+                     {"OK"},
+                     [](InstalacaoTest&, const QString&, const QString& exe) {
+                         QDir(QFileInfo(exe).path()).removeRecursively();
+                     },
+                     "Verificando",
+                     [](const QString&, const QString& exe) {
+                         return QStringList{QStringLiteral("Diretório de instalação não encontrado: ") +
+                                            QFileInfo(exe).path()};
+                     },
+                     [](const QString&, const QString& exe) {
+                         return QStringLiteral("Diretório de instalação não encontrado: ") +
+                                QFileInfo(exe).path();
+                     },
+                     [] { return QByteArray(); }},
+        FalhaDaLinha{"ProgramInUseAnsweredNo",
+                     false,
+                     {"No", "OK"},
+                     [](InstalacaoTest& teste, const QString&, const QString& exe) {
+                         std::optional<plataforma::Processo> processo =
+                             plataforma::Processo::Inicia(exe, {"--ocupa", "30000"});
+                         ASSERT_TRUE(processo);
+                         static_cast<Falha&>(teste).emUso.emplace(std::move(*processo));
+                     },
+                     "Verificando",
+                     [](const QString&, const QString& exe) {
+                         return QStringList{
+                             QStringLiteral("Aviso: O arquivo executável ") + exe +
+                                 QStringLiteral(
+                                     " está em uso e não pode ser atualizado! Deseja tentar novamente?"),
+                             QStringLiteral("Arquivo instalado (") + exe +
+                                 QStringLiteral(") está em uso por outro processo ou usuário. Não é possível "
+                                                "atualizar a versão!")};
+                     },
+                     [](const QString&, const QString& exe) {
+                         return QStringLiteral("[KTR] Arquivo ") + exe +
+                                QStringLiteral(" está em uso por outra pessoa ou processo!");
+                     },
+                     [] { return Programa(QStringLiteral("KTR"), 100); }},
+        FalhaDaLinha{
+            "ExtractionFails",
+            true,
+            {"OK"},
+            [](InstalacaoTest&, const QString& pacote, const QString&) {
+                plataforma::PeWriter danificado;
+                danificado.AdicionaRcData(QStringLiteral("ZIPDATA"), "isto não é um arquivo compactado");
+                danificado.Grava(pacote);
+            },
+            "Descompactando",
+            [](const QString& pacote, const QString&) {
+                return QStringList{QStringLiteral("Erro ao descompactar arquivo de instação: ") + pacote};
+            },
+            [](const QString& pacote, const QString&) {
+                return QStringLiteral("Erro ao descompactar arquivo de instação: ") + pacote;
+            },
+            [] { return Programa(QStringLiteral("KTR"), 100); }},
+        // The new program is in place, but it is no program: it cannot start.
+        FalhaDaLinha{"ProgramCannotStart",
+                     true,
+                     {"OK"},
+                     [](InstalacaoTest& teste, const QString&, const QString&) {
+                         static_cast<Falha&>(teste).Pacote(QStringLiteral("KTR"), "isto não é um programa\n");
+                     },
+                     "Executando",
+                     [](const QString&, const QString& exe) {
+                         return QStringList{QStringLiteral("Erro ao executar aplicativo instalado: ") + exe};
+                     },
+                     [](const QString&, const QString& exe) {
+                         return QStringLiteral("Erro ao executar aplicativo instalado: ") + exe;
+                     },
+                     [] { return QByteArray("isto não é um programa\n"); }},
+        FalhaDaLinha{"AutomaticModeProgramMissing",
+                     true,
+                     {"OK"},
+                     [](InstalacaoTest&, const QString&, const QString& exe) { QFile::remove(exe); },
+                     "Concluido",
+                     [](const QString&, const QString&) {
+                         return QStringList{
+                             QStringLiteral("Todas as atualizações foram instaladas com sucesso!")};
+                     },
+                     [](const QString&, const QString&) {
+                         return QStringLiteral("[KTR] Atualização concluída com SUCESSO!");
+                     },
+                     [] { return Programa(QStringLiteral("KTR"), 101); }}),
+    [](const testing::TestParamInfo<FalhaDaLinha>& info) { return info.param.caso; });
 
 } // namespace

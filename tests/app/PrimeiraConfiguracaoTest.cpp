@@ -129,9 +129,9 @@ TEST_F(PrimeiroInicio, DaPerguntaAConexaoNovaNaPrimeiraPagina) {
     EXPECT_EQ(FListada, 1);
     EXPECT_EQ(Itens(), QStringList({QStringLiteral("001. Nova")}));
     EXPECT_EQ(BaseNoRegistro(), FBase);
-    EXPECT_EQ(janela->PastaBase, FBase);
+    EXPECT_EQ(janela->Execucao().PastaBase, FBase);
     EXPECT_FALSE(janela->Cancelou());
-    const QStringList linhas = janela->DebugStr.split(u'\r');
+    const QStringList linhas = janela->DebugStr().split(u'\r');
     for (const QString& esperada :
          {QStringLiteral("Incluindo uma conexão (NOVA)"), QStringLiteral("Agora existe(m) 1 conexão(ões)!"),
           QStringLiteral("Pasta base sugerida: "), QStringLiteral("Pasta base informada: ") + FBase,
@@ -139,7 +139,7 @@ TEST_F(PrimeiroInicio, DaPerguntaAConexaoNovaNaPrimeiraPagina) {
         EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(),
                                 [&](const QString& linha) { return linha.endsWith(esperada); }))
             << esperada.toStdString() << "\n"
-            << janela->DebugStr.toStdString();
+            << janela->DebugStr().toStdString();
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(PrimeiroInicio, SemPastaBaseAExecucaoTermina) {
                              "base!"));
     EXPECT_TRUE(Itens().isEmpty());
     EXPECT_TRUE(BaseNoRegistro().isEmpty());
-    EXPECT_TRUE(janela->DebugStr.contains(
+    EXPECT_TRUE(janela->DebugStr().contains(
         QStringLiteral("Não é possível continuar com a instalação sem informar a pasta base!")));
 }
 

@@ -204,15 +204,6 @@ TEST(FormataMilhar, PointBeforeEveryThirdDigitFromTheRight) {
     }
 }
 
-TEST(TamanhoTexto, PointsRemovedThenTheNumber) {
-    const std::pair<const char*, qint64> casos[] = {
-        {"0", 0}, {"1.000", 1000}, {"5.000.000.000", 5000000000LL}, {"", 0}, {"1,5", 0}, {"abc", 0},
-    };
-    for (const auto& [texto, tamanho] : casos) {
-        EXPECT_EQ(TamanhoTexto(QString::fromLatin1(texto)), tamanho) << texto;
-    }
-}
-
 // The gauge's int range: totals beyond it are shown in coarser steps, and the
 // scaled end always fits.
 TEST(PassoGauge, TotalsBeyondTheGaugeRange) {

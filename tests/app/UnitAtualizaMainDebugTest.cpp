@@ -53,7 +53,7 @@ TEST_F(JanelaDebug, LogFileHoldsOnlyThisRunsLines) {
     }
     const QDateTime inicio = QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec());
     Cria();
-    ASSERT_TRUE(janela->DebugMode);
+    ASSERT_TRUE(janela->DebugMode());
 
     janela->Log(QStringLiteral("Verificando usuários conectados em Matriz"));
     janela->LogSistema(TOrvSistema::KTR, QStringLiteral("Pasta existe: /opt/orvanta/KTR"));
@@ -75,7 +75,7 @@ TEST_F(JanelaDebug, LogFileHoldsOnlyThisRunsLines) {
         EXPECT_EQ(linha.mid(17), textos[i]);
         lidas << linha.chopped(1);
     }
-    EXPECT_EQ(janela->DebugStr, lidas.join(QLatin1Char('\r')));
+    EXPECT_EQ(janela->DebugStr(), lidas.join(QLatin1Char('\r')));
 }
 
 TEST_F(JanelaDebug, LogFileThatCannotBeCreatedIsReportedAndTheLogGoesOn) {
@@ -86,7 +86,7 @@ TEST_F(JanelaDebug, LogFileThatCannotBeCreatedIsReportedAndTheLogGoesOn) {
     // From here on the log cannot be written; the start-up's lines went to
     // the file before.
     ArquivoLog = bloqueio + QStringLiteral("/renovex.INF");
-    janela->DebugStr.clear();
+    const qsizetype inicio = janela->DebugStr().size() + 1; // and the line break before the next line
 
     QStringList erros;
     for (const QString& texto : {QStringLiteral("primeira"), QStringLiteral("segunda")}) {
@@ -98,7 +98,7 @@ TEST_F(JanelaDebug, LogFileThatCannotBeCreatedIsReportedAndTheLogGoesOn) {
     }
     const QString mensagem = QStringLiteral("Erro ao criar ") + ArquivoLog + QStringLiteral("!");
     EXPECT_EQ(erros, QStringList({mensagem, mensagem}));
-    const QStringList linhas = janela->DebugStr.split(QLatin1Char('\r'));
+    const QStringList linhas = janela->DebugStr().mid(inicio).split(QLatin1Char('\r'));
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_TRUE(linhas[0].endsWith(QStringLiteral(" primeira")));
     EXPECT_TRUE(linhas[1].endsWith(QStringLiteral(" segunda")));
@@ -119,7 +119,7 @@ TEST_F(JanelaDebug, TitleBarCloseShowsTheRunsLog) {
     });
     EXPECT_EQ(suporte::RodaNoLaco([this] { janela->close(); }), 0);
     EXPECT_EQ(titulo, QStringLiteral("Informação de Debug"));
-    EXPECT_EQ(linhas, janela->DebugStr.split(QLatin1Char('\r')));
+    EXPECT_EQ(linhas, janela->DebugStr().split(QLatin1Char('\r')));
     EXPECT_EQ(linhas.size(), 5); // the connection start-up's two lines, then the three above
 }
 

@@ -233,20 +233,6 @@ TEST_F(JanelaPrincipal, AutomaticModeIsReadAtCreation) {
     }
 }
 
-TEST_F(JanelaPrincipal, ConnectionAndBaseFolderSettings) {
-    Cria();
-    EXPECT_EQ(janela->LeBD(), QString());
-    EXPECT_EQ(janela->LeBase(), QString());
-    janela->GravaBD(QStringLiteral("Matriz"));
-    janela->GravaBase(QStringLiteral("/opt/orvanta"));
-    EXPECT_EQ(janela->LeBD(), QStringLiteral("Matriz"));
-    EXPECT_EQ(janela->LeBase(), QStringLiteral("/opt/orvanta"));
-    RegistryStore store(RaizRegistro::CurrentUser);
-    EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("BD"))->ComoTexto(), QStringLiteral("Matriz"));
-    EXPECT_EQ(store.LeValor(ChaveRenovex, QStringLiteral("Base"))->ComoTexto(),
-              QStringLiteral("/opt/orvanta"));
-}
-
 // A registry that cannot be written stops the click with the error shown; the
 // wizard stays on its page.
 TEST_F(JanelaPrincipal, AvancarWithAnUnwritableRegistryShowsTheError) {
@@ -321,7 +307,7 @@ TEST_F(JanelaPrincipal, EscapeEndsTheProgram) {
         // During the installation the end waits for the phase to leave.
         EXPECT_EQ(suporte::RodaNoLaco([this, controle] {
                       QTest::keyClick(controle, Qt::Key_Escape);
-                      if (janela->Instalando) {
+                      if (janela->Instalando()) {
                           janela->TerminaInstalacao();
                       }
                   }),
@@ -362,7 +348,7 @@ TEST_F(JanelaPrincipal, AbortarAsksWhileInstalling) {
         bool instalando = false;
         EXPECT_EQ(suporte::RodaNoLaco([this, &instalando] {
                       Botao(*janela, QStringLiteral("ButtonAbortar"))->click();
-                      instalando = janela->Instalando;
+                      instalando = janela->Instalando();
                       janela->TerminaInstalacao();
                   }),
                   codigo);
@@ -390,8 +376,8 @@ TEST_F(JanelaPrincipal, LogErroShowsTheErrorEvenWithoutDebug) {
     janela->LogErro(QStringLiteral("Erro ao baixar o arquivo AT-KTR.EXE!"));
     EXPECT_EQ(erro->titulo, QStringLiteral("Erro"));
     EXPECT_EQ(erro->texto, QStringLiteral("Erro ao baixar o arquivo AT-KTR.EXE!"));
-    EXPECT_FALSE(janela->DebugMode);
-    EXPECT_EQ(janela->DebugStr, QString());
+    EXPECT_FALSE(janela->DebugMode());
+    EXPECT_EQ(janela->DebugStr(), QString());
 }
 
 // The work folder of the run is gone after every way out.
@@ -410,7 +396,7 @@ TEST_F(JanelaPrincipal, WorkFolderIsDeletedAtTheEnd) {
     };
     for (const auto& [descricao, fim] : fins) {
         Cria();
-        const QString pasta = janela->PastaTemp;
+        const QString pasta = janela->Execucao().PastaTemp;
         EXPECT_EQ(QDir(pasta).absolutePath(),
                   QDir(qEnvironmentVariable("TMPDIR")).absoluteFilePath(QStringLiteral("Atualiza.Orvanta")));
         ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("KTR")));

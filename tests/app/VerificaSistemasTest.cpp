@@ -1,5 +1,7 @@
 // Discovery of the installed systems, with the wizard started with "/DEBUG"
 // (this test program's own command line) so that its log can be read.
+#include "app/VerificaSistemas.h"
+
 #include "app/UnitAtualizaMain.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
@@ -10,6 +12,7 @@
 #include "support/Sandbox.h"
 #include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvRegistry.h"
 
 #include <QCoreApplication>
@@ -86,12 +89,12 @@ protected:
         janela = std::make_unique<TFormRenovexMain>();
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
-        ASSERT_TRUE(janela->DebugMode);
+        ASSERT_TRUE(janela->DebugMode());
         // The users check opens the company database (nobody is logged in);
         // the log of the discovery starts after it.
         janela->findChild<QPushButton*>(QStringLiteral("ButtonVerificar"))->click();
         ASSERT_TRUE(janela->findChild<QPushButton*>(QStringLiteral("ButtonAvancar1"))->isEnabled());
-        janela->DebugStr.clear();
+        inicioLog = janela->DebugStr().size() + 1; // and the line break before the next line
     }
 
     // Presses "&Avançar" inside the event loop; the loop's exit code tells
@@ -133,7 +136,7 @@ protected:
             momentos << m.toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
         }
         QStringList textos;
-        for (const QString& linha : janela->DebugStr.split(QLatin1Char('\r'))) {
+        for (const QString& linha : janela->DebugStr().mid(inicioLog).split(QLatin1Char('\r'))) {
             EXPECT_TRUE(momentos.contains(linha.left(17)) && linha.mid(17, 1) == QStringLiteral(" "))
                 << linha.toStdString();
             if (linha.mid(18) == QStringLiteral("Baixando arquivo de versões ASP")) {
@@ -168,7 +171,7 @@ protected:
     };
     std::vector<Listado> Lista() const {
         std::vector<Listado> lista;
-        for (const auto& registro : janela->ListaSistemas) {
+        for (const auto& registro : janela->Execucao().ListaSistemas) {
             lista.push_back({registro->Sistema, registro->LocalInstalacao});
         }
         return lista;
@@ -187,6 +190,8 @@ protected:
     QDateTime inicio;
     std::unique_ptr<suporte::SitePublicado> site;
     std::unique_ptr<TFormRenovexMain> janela;
+    // Where the lines of the discovery begin in the log.
+    qsizetype inicioLog = 0;
     static inline QString campoInicial;
 };
 
@@ -260,10 +265,10 @@ TEST_F(Descoberta, BaseFolderFromTheFirstSystemAndBothRegisteredFoldersAdded) {
     }
     EXPECT_EQ(Log(), esperado);
 
-    EXPECT_EQ(janela->PastaBase, Base);
+    EXPECT_EQ(janela->Execucao().PastaBase, Base);
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::KTR, Base + QStringLiteral("KTR/")},
                                              {TOrvSistema::BQ, Base + QStringLiteral("BQ")}}));
-    const TOrvAppReg& ktr = *janela->ListaSistemas.front();
+    const TOrvAppReg& ktr = *janela->Execucao().ListaSistemas.front();
     EXPECT_EQ(ktr.URLArquivo, site->Url() + QStringLiteral("/arquivos/win32/AT-KTR.EXE"));
     EXPECT_EQ(ktr.VersaoDB, 0);
     EXPECT_EQ(ktr.VersaoInstalada, QString());
@@ -294,7 +299,7 @@ TEST_F(Descoberta, SkippedSystemWithAnExistingFolder) {
                                                                      "Software\\Orvanta\\PWRK"),
                                                       QStringLiteral("[PWRK] << SISTEMA IGNORADO >>")}));
     EXPECT_EQ(Lista(), std::vector<Listado>());
-    EXPECT_EQ(janela->LeBase(), Base);
+    EXPECT_EQ(ConfiguracaoRenovex::Base(), Base);
 }
 
 TEST_F(Descoberta, NeverRunSystemFoundThroughItsVersionResource) {
@@ -373,7 +378,7 @@ TEST_F(Descoberta, RegistryValuesThatNameNoUsableFolder) {
     Cria();
     EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
 
-    EXPECT_EQ(janela->PastaBase, Base);
+    EXPECT_EQ(janela->Execucao().PastaBase, Base);
     const auto naoEncontrada = [this](const QString& sigla, const QString& pasta) {
         const QString s = QLatin1Char('[') + sigla + QStringLiteral("] ");
         return QStringList{s + QStringLiteral("** Iniciando Verificação **"),
@@ -432,7 +437,7 @@ TEST_F(Descoberta, NoBaseFolderEndsTheRun) {
                                   PastaNaoInformada}));
     EXPECT_FALSE(StatusVisivel());
     EXPECT_EQ(Lista(), std::vector<Listado>());
-    EXPECT_EQ(janela->LeBase(), QString());
+    EXPECT_EQ(ConfiguracaoRenovex::Base(), QString());
     EXPECT_EQ(Pagina(), QStringLiteral("Downloads/Versão"));
 }
 
@@ -499,20 +504,20 @@ TEST_F(Descoberta, VersionFileRules) {
         if (caso.ver) {
             suporte::GravaArquivo(Base + QStringLiteral("caso%1/SIS.ver").arg(n), *caso.ver);
         }
-        EXPECT_EQ(TFormRenovexMain::VersaoSistema(executavel), caso.versao) << caso.caso;
+        EXPECT_EQ(VersaoSistema(executavel), caso.versao) << caso.caso;
     }
 
     // A ".ver" that is a folder is no version file.
     const QString comPasta = Base + QStringLiteral("pasta/SIS.EXE");
     suporte::GravaArquivo(comPasta, Pe(VersaoArquivoPe{{1, 1, 1, 1}}));
     QDir().mkpath(Base + QStringLiteral("pasta/SIS.ver"));
-    EXPECT_EQ(TFormRenovexMain::VersaoSistema(comPasta), QStringLiteral("1.1.1.1"));
+    EXPECT_EQ(VersaoSistema(comPasta), QStringLiteral("1.1.1.1"));
 
     const QString semNada = Base + QStringLiteral("nada/SIS.EXE");
     suporte::GravaArquivo(semNada, semVersao);
     suporte::GravaArquivo(Base + QStringLiteral("nada/SIS.ver"), "[Versão]\nAplicativo=   \n");
     try {
-        TFormRenovexMain::VersaoSistema(semNada);
+        VersaoSistema(semNada);
         ADD_FAILURE() << "no version raised nothing";
     } catch (const EOrvErro& erro) {
         EXPECT_EQ(erro.Mensagem(),
@@ -529,15 +534,16 @@ TEST_F(Descoberta, SearchBelowTheBaseFolder) {
     QDir().mkpath(Base + QStringLiteral("A/C"));
     suporte::GravaArquivo(Base + QStringLiteral("Z/LOCAL.EXE"), "qualquer coisa");
     Cria();
-    janela->CurSis = TOrvSistema::LNC;
 
-    EXPECT_EQ(janela->ProcuraExecutavel(Base, QStringLiteral("LNC.EXE"), true),
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::LNC, Base, QStringLiteral("LNC.EXE"), true),
               Base + QStringLiteral("A/B/LNC.EXE"));
     EXPECT_EQ(Log(),
               (QStringList{QStringLiteral("Localizado: ") + Base + QStringLiteral("A/B/LNC.EXE"),
                            QStringLiteral("[LNC] ") + Base + QStringLiteral("A/B/LNC.EXE versão 2.0.0.0")}));
-    EXPECT_EQ(janela->ProcuraExecutavel(Base, QStringLiteral("LNC.EXE"), false), QString());
-    EXPECT_EQ(janela->ProcuraExecutavel(Base + QStringLiteral("Z"), QStringLiteral("LOCAL.EXE"), false),
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::LNC, Base, QStringLiteral("LNC.EXE"), false),
+              QString());
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::LNC, Base + QStringLiteral("Z"),
+                                QStringLiteral("LOCAL.EXE"), false),
               Base + QStringLiteral("Z/LOCAL.EXE"));
 }
 
@@ -550,18 +556,19 @@ TEST_F(Descoberta, SearchThroughVanishedFoldersAndLinkLoops) {
     ASSERT_TRUE(QFile::link(Base + QStringLiteral("sumiu"), Base + QStringLiteral("A/quebrado")));
     Cria();
 
-    EXPECT_EQ(janela->ProcuraExecutavel(Base, QStringLiteral("NQT.EXE"), true), QString());
-    EXPECT_EQ(janela->ProcuraExecutavel(Base + QStringLiteral("sumiu"), QStringLiteral("NQT.EXE"), true),
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::NQT, Base, QStringLiteral("NQT.EXE"), true), QString());
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::NQT, Base + QStringLiteral("sumiu"),
+                                QStringLiteral("NQT.EXE"), true),
               QString());
 
     const QString fora = suporte::Sandbox::NovaPasta(QStringLiteral("fora"));
     suporte::GravaArquivo(fora + QStringLiteral("/NQT.EXE"), Pe(VersaoArquivoPe{{1, 0, 0, 0}}));
     suporte::GravaArquivo(fora + QStringLiteral("/mais/NQT.EXE"), Pe(VersaoArquivoPe{{1, 0, 0, 0}}));
     ASSERT_TRUE(QFile::link(fora, Base + QStringLiteral("A/atalho")));
-    EXPECT_EQ(janela->ProcuraExecutavel(Base, QStringLiteral("NQT.EXE"), true),
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::NQT, Base, QStringLiteral("NQT.EXE"), true),
               Base + QStringLiteral("A/atalho/NQT.EXE"));
     ASSERT_TRUE(QFile::remove(fora + QStringLiteral("/NQT.EXE")));
-    EXPECT_EQ(janela->ProcuraExecutavel(Base, QStringLiteral("NQT.EXE"), true), QString());
+    EXPECT_EQ(ProcuraExecutavel(*janela, TOrvSistema::NQT, Base, QStringLiteral("NQT.EXE"), true), QString());
 }
 
 TEST_F(Descoberta, SystemIsListedOnce) {
@@ -570,7 +577,7 @@ TEST_F(Descoberta, SystemIsListedOnce) {
         auto registro = std::make_unique<TOrvAppReg>();
         registro->Sistema = TOrvSistema::WDG;
         registro->LocalInstalacao = local;
-        janela->AdicionaSistema(std::move(registro));
+        janela->Execucao().AdicionaSistema(std::move(registro));
     }
     EXPECT_EQ(Lista(), (std::vector<Listado>{{TOrvSistema::WDG, QStringLiteral("/primeiro")}}));
 }

@@ -102,13 +102,11 @@ protected:
         EXPECT_EQ(AguardesAbertos(), 0);
     }
 
-    // A row of the download list as the catalogue fills it.
+    // An item of the run as the catalogue lists it for download.
     void ListaParaDownload(const QString& sigla) const {
-        auto* lista = Parte<QTreeWidget>(QStringLiteral("ListDownloads"));
-        lista->addTopLevelItem(new QTreeWidgetItem(
-            {QString::number(lista->topLevelItemCount() + 1), QStringLiteral("Sistema ") + sigla,
-             QStringLiteral("AT-") + sigla + QStringLiteral(".EXE"), QStringLiteral("1,2 MB"),
-             QStringLiteral("07/05/2024"), QStringLiteral("1.0.0.1"), sigla}));
+        TOrvAppReg registro;
+        registro.Sistema = SistemaDaSigla(sigla);
+        janela->Execucao().Itens.push_back(ItemAtualizacao(registro, QStringLiteral("/opt/orvanta")));
     }
 
     // The text of the next error dialog, answered with OK once it shows.
@@ -308,20 +306,20 @@ TEST_F(PreVerificacao, DiscoveryReadsTheVersionTable) {
 
     qint32 versao = -1;
     QString sisver = QStringLiteral("x");
-    janela->LeVersaoBanco(QStringLiteral("KTR"), versao, sisver);
+    TBancoAtualizacao().LeVersao(QStringLiteral("KTR"), versao, sisver);
     EXPECT_EQ(versao, 0);
     EXPECT_EQ(sisver, QString());
 
     Avancar()->click();
     EXPECT_EQ(Pagina(), QStringLiteral("Downloads/Versão"));
-    ASSERT_EQ(janela->ListaSistemas.size(), 2u);
-    EXPECT_EQ(janela->ListaSistemas[0]->Sistema, TOrvSistema::KTR);
-    EXPECT_EQ(janela->ListaSistemas[0]->VersaoDB, 310);
-    EXPECT_EQ(janela->ListaSistemas[0]->VersaoInstalada, QStringLiteral("3.10.0.4"));
+    ASSERT_EQ(janela->Execucao().ListaSistemas.size(), 2u);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[0]->Sistema, TOrvSistema::KTR);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[0]->VersaoDB, 310);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[0]->VersaoInstalada, QStringLiteral("3.10.0.4"));
     // BQ (system 2) has no row.
-    EXPECT_EQ(janela->ListaSistemas[1]->Sistema, TOrvSistema::BQ);
-    EXPECT_EQ(janela->ListaSistemas[1]->VersaoDB, 0);
-    EXPECT_EQ(janela->ListaSistemas[1]->VersaoInstalada, QString());
+    EXPECT_EQ(janela->Execucao().ListaSistemas[1]->Sistema, TOrvSistema::BQ);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[1]->VersaoDB, 0);
+    EXPECT_EQ(janela->Execucao().ListaSistemas[1]->VersaoInstalada, QString());
 }
 
 namespace {
@@ -370,12 +368,13 @@ TEST_F(StatusNoBanco, CancelWritesStatusZeroForTheListedSystems) {
 }
 
 TEST_F(StatusNoBanco, StatusOfOneSystem) {
-    Cria();
-    Verificar()->click();
-    janela->GravaStatus(0, QStringLiteral("BQ"));
+    Cria(); // the connection definitions are loaded
+    TBancoAtualizacao empresa;
+    empresa.Abre(QStringLiteral("Matriz"));
+    empresa.GravaStatus(0, QStringLiteral("BQ"));
     EXPECT_EQ(Status(), (std::vector<qint32>{5, 0, 5}));
     // An acronym of no system changes no row.
-    janela->GravaStatus(0, QStringLiteral("XYZ"));
+    empresa.GravaStatus(0, QStringLiteral("XYZ"));
     EXPECT_EQ(Status(), (std::vector<qint32>{5, 0, 5}));
 }
 

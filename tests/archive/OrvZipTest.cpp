@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using suporte::EntradaTeste;
@@ -58,14 +59,20 @@ TEST_F(DescompactaTest, ThePasswordDecidesOnBarAndLabel) {
         QStringList itens{QStringLiteral("anterior")};
         int ultimoPercentual = -1;
         int chamadasInicio = 0;
-        const bool resultado = Descompacta(
-            arquivo, destino, caso.senha, [&](TCompressProgress&) { ++chamadasInicio; },
-            [&](const compactacao::ArquivoZip&, int percentual) {
-                EXPECT_GE(percentual, ultimoPercentual);
-                ultimoPercentual = percentual;
-            },
-            {}, &rotulo, &barra, &itens, false);
-        EXPECT_EQ(resultado, caso.esperado);
+        const TResultadoDescompacta resultado =
+            Descompacta({.Arquivo = arquivo,
+                         .Diretorio = destino,
+                         .Senha = caso.senha,
+                         .OnStart = [&](TCompressProgress&) { ++chamadasInicio; },
+                         .OnProgress =
+                             [&](const compactacao::ArquivoZip&, int percentual) {
+                                 EXPECT_GE(percentual, ultimoPercentual);
+                                 ultimoPercentual = percentual;
+                             },
+                         .StatusLabel = &rotulo,
+                         .ProgressBar = &barra,
+                         .Itens = &itens});
+        EXPECT_EQ(bool(resultado), caso.esperado);
         EXPECT_EQ(chamadasInicio, 1);
         EXPECT_EQ(itens, (QStringList{QStringLiteral("anterior"), QStringLiteral("KTR.EXE"),
                                       QStringLiteral("KTR.ZIP")}));
@@ -77,6 +84,8 @@ TEST_F(DescompactaTest, ThePasswordDecidesOnBarAndLabel) {
             EXPECT_EQ(LeArquivo(destino + QStringLiteral("/KTR.EXE")), programa);
             EXPECT_EQ(LeArquivo(destino + QStringLiteral("/KTR.ZIP")), QByteArray("relatorios"));
         } else {
+            EXPECT_EQ(resultado.Motivo, compactacao::MotivoFalha::SenhaIncorreta);
+            EXPECT_TRUE(resultado.Erro.contains(QStringLiteral("KTR."))) << resultado.Erro.toStdString();
             EXPECT_FALSE(QFile::exists(destino + QStringLiteral("/KTR.EXE")));
         }
     }
@@ -84,29 +93,73 @@ TEST_F(DescompactaTest, ThePasswordDecidesOnBarAndLabel) {
 
 TEST_F(DescompactaTest, SubFoldersNeedCriaDirs) {
     suporte::CriaZip(arquivo, {{QStringLiteral("Relatórios/vendas.rpt"), "v"}});
-    EXPECT_FALSE(Descompacta(arquivo, destino, {}, {}, {}, {}, &rotulo, &barra, nullptr, false));
-    EXPECT_TRUE(Descompacta(arquivo, destino, {}, {}, {}, {}, &rotulo, &barra, nullptr, true));
+    TOpcoesDescompacta opcoes{
+        .Arquivo = arquivo, .Diretorio = destino, .StatusLabel = &rotulo, .ProgressBar = &barra};
+    EXPECT_EQ(Descompacta(opcoes).Motivo, compactacao::MotivoFalha::Gravacao);
+    opcoes.CriaDirs = true;
+    EXPECT_TRUE(Descompacta(opcoes));
     EXPECT_EQ(LeArquivo(destino + QStringLiteral("/Relatórios/vendas.rpt")), QByteArray("v"));
 }
 
 TEST_F(DescompactaTest, AnEmptyArchiveSucceedsWithTheBarAtZero) {
     suporte::GravaArquivo(arquivo, suporte::ZipVazio());
     QStringList itens;
-    EXPECT_TRUE(Descompacta(arquivo, destino, Senha, {}, {}, {}, &rotulo, &barra, &itens, false));
+    EXPECT_TRUE(Descompacta({.Arquivo = arquivo,
+                             .Diretorio = destino,
+                             .Senha = Senha,
+                             .StatusLabel = &rotulo,
+                             .ProgressBar = &barra,
+                             .Itens = &itens}));
     EXPECT_EQ(barra.value(), 0);
     EXPECT_TRUE(itens.isEmpty());
 }
 
-TEST_F(DescompactaTest, ADamagedArchiveAnswersFalse) {
-    suporte::GravaArquivo(arquivo, QByteArray("PK\x03\x04 isto nao e um zip", 24));
-    EXPECT_FALSE(Descompacta(arquivo, destino, Senha, {}, {}, {}, &rotulo, &barra, nullptr, false));
+// The worker's reason reaches the caller, with a text that names the entry.
+TEST_F(DescompactaTest, AFailureSaysWhy) {
+    using compactacao::MotivoFalha;
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        MotivoFalha motivo;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"not an archive",
+         [&] { suporte::GravaArquivo(arquivo, QByteArray("PK\x03\x04 isto nao e um zip", 24)); },
+         MotivoFalha::ArquivoDanificado, arquivo},
+        {"a name outside the folder",
+         [&] {
+             suporte::CriaZip(arquivo, {{QStringLiteral("../KTR.EXE"), "mal"}});
+         },
+         MotivoFalha::NomeInseguro, QStringLiteral("Nome inseguro no arquivo compactado: \"../KTR.EXE\"")},
+        {"wrong password",
+         [&] {
+             suporte::CriaZip(arquivo, {{QStringLiteral("KTR.EXE"), "x", EntradaTeste::Cifra::Pkware}},
+                              "outra");
+         },
+         MotivoFalha::SenhaIncorreta, QStringLiteral("Senha incorreta para a entrada: \"KTR.EXE\"")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.prepara();
+        const TResultadoDescompacta resultado =
+            Descompacta({.Arquivo = arquivo, .Diretorio = destino, .Senha = Senha, .ProgressBar = &barra});
+        EXPECT_FALSE(resultado);
+        EXPECT_EQ(resultado.Motivo, caso.motivo);
+        EXPECT_TRUE(resultado.Erro.contains(caso.texto)) << resultado.Erro.toStdString();
+    }
 }
 
 TEST_F(DescompactaTest, AVanishedArchiveIsToldAndAnswersFalse) {
     QString titulo;
     QString mensagem;
     suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
-    EXPECT_FALSE(Descompacta(arquivo, destino, Senha, {}, {}, {}, &rotulo, &barra, nullptr, false));
+    const TResultadoDescompacta resultado = Descompacta({.Arquivo = arquivo,
+                                                         .Diretorio = destino,
+                                                         .Senha = Senha,
+                                                         .StatusLabel = &rotulo,
+                                                         .ProgressBar = &barra});
+    EXPECT_EQ(resultado.Motivo, compactacao::MotivoFalha::ArquivoInexistente);
     EXPECT_EQ(titulo, QStringLiteral("Erro"));
     EXPECT_TRUE(mensagem.contains(QStringLiteral("O arquivo ") + arquivo + QStringLiteral(" já não existe.")))
         << mensagem.toStdString();
@@ -117,13 +170,16 @@ TEST_F(DescompactaTest, TheCallersCancelRaisesAfterTheWorkerEnded) {
     suporte::CriaZip(arquivo, {{QStringLiteral("a.bin"), suporte::ConteudoDePrograma(4 * 1024 * 1024, 2)}});
     TCompressProgress* worker = nullptr;
     try {
-        Descompacta(
-            arquivo, destino, {}, [&](TCompressProgress& w) { worker = &w; }, {},
-            [&] {
-                EXPECT_TRUE(worker->isRunning() || worker->isFinished());
-                return true;
-            },
-            &rotulo, &barra, nullptr, false);
+        Descompacta({.Arquivo = arquivo,
+                     .Diretorio = destino,
+                     .OnStart = [&](TCompressProgress& w) { worker = &w; },
+                     .CancelStatus =
+                         [&] {
+                             EXPECT_TRUE(worker->isRunning() || worker->isFinished());
+                             return true;
+                         },
+                     .StatusLabel = &rotulo,
+                     .ProgressBar = &barra});
         ADD_FAILURE() << "no cancel";
     } catch (const EOrvErro& erro) {
         EXPECT_EQ(erro.Mensagem(), QStringLiteral("Operação cancelada pelo usuário"));
@@ -148,7 +204,7 @@ TEST_F(DescompactaTest, TheOwnWindowShowsTheProgressAndItsCancelWorks) {
     };
     bool cancelou = false;
     try {
-        Descompacta(arquivo, destino, Senha, {}, aoProgredir);
+        Descompacta({.Arquivo = arquivo, .Diretorio = destino, .Senha = Senha, .OnProgress = aoProgredir});
     } catch (const EOrvErro& erro) {
         cancelou = true;
         EXPECT_EQ(erro.Mensagem(), QStringLiteral("Operação cancelada pelo usuário"));
@@ -177,7 +233,8 @@ TEST_F(DescompactaTest, ScreenOfTheOwnWindow) {
             noMeio = percentual < 100;
         }
     };
-    EXPECT_TRUE(Descompacta(arquivo, destino, Senha, {}, aoProgredir));
+    EXPECT_TRUE(
+        Descompacta({.Arquivo = arquivo, .Diretorio = destino, .Senha = Senha, .OnProgress = aoProgredir}));
     EXPECT_TRUE(QFile::exists(tela));
 }
 

@@ -4,6 +4,7 @@
 // generates with OpenSSL and signs with a test certificate authority: with a
 // software key (A1) imported by pk12util, or with the key on a SoftHSM2 token
 // registered in the database (A3).
+#include "certs/OrvCertConfig.h"
 #include "certs/OrvCertificados.h"
 #include "support/Sandbox.h"
 #include "util/OrvRegistry.h"

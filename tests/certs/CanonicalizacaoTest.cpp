@@ -1,8 +1,9 @@
 #include "certs/MensagemDoErro.h"
-#include "certs/OrvCertificados.h"
+#include "certs/OrvCanonicalizacao.h"
 #include "certs/OrvLibXML2.h"
 #include "platform/OrvExcecoes.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,7 @@
 #include "certs/OrvCertificados.h"
 
 #include "certs/BancoCertificados.h"
+#include "certs/OrvCertConfig.h"
 #include "platform/OrvExcecoes.h"
 #include "util/OrvUtils.h"
 

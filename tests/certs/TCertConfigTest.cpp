@@ -1,4 +1,4 @@
-#include "certs/OrvCertificados.h"
+#include "certs/OrvCertConfig.h"
 #include "util/OrvRegistry.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,44 @@ TEST(TFormCertificados, ShowsTheSettingsAndStoresTheChoice) {
     ASSERT_TRUE(registro.OpenKeyReadOnly(Chave));
     EXPECT_EQ(registro.ReadInteger(QStringLiteral("CanonLib"), -1), 2);
     EXPECT_EQ(registro.ReadInteger(QStringLiteral("CryptoLib"), -1), 2);
+}
+
+// Takes the focus back whenever the control loses it, as a field that
+// refuses what was typed into it does.
+class RetemFoco : public QObject {
+public:
+    explicit RetemFoco(QWidget* Controle) : FControle(Controle) { Controle->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FControle && event->type() == QEvent::FocusOut) {
+            FControle->setFocus();
+        }
+        return false;
+    }
+
+private:
+    QWidget* FControle;
+};
+
+TEST(TFormCertificados, OkWaitsForTheFocusToLeaveTheField) {
+    TCertConfig config;
+    bool ficouAberta = false;
+    ConfiguraCom(config, [&](QWidget* janela) {
+        auto* debug = janela->findChild<TOrvNewCheckBox*>(QStringLiteral("CheckDebug"));
+        ASSERT_TRUE(debug);
+        debug->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+        debug->setFocus();
+        ASSERT_TRUE(debug->hasFocus());
+        const RetemFoco retem(debug);
+        suporte::Clica(janela, QStringLiteral("BtnOk"));
+        ficouAberta = janela->isVisible();
+        janela->close();
+    });
+    EXPECT_TRUE(ficouAberta);
+    EXPECT_FALSE(config.Log());
+    EXPECT_FALSE(TOrvRegistry().OpenKeyReadOnly(Chave));
 }
 
 TEST(TFormCertificados, CancelKeepsTheSettings) {

@@ -34,6 +34,7 @@ protected:
                                                                    "Password=antiga\n"
                                                                    "xPassword=NjE2MjYz\n"
                                                                    "VendorLib=libfbclient.so.2\n"
+                                                                   "lc_ctype=WIN1252\n"
                                                                    "Empresa=7\n"
                                                                    "CharacterSet=WIN1252\n"));
         FDManager().SetArquivoConexoes(ArquivoConexoes());
@@ -84,15 +85,17 @@ TEST_F(EditaConexao, CarregaOsCamposEOsOutrosParametrosOrdenados) {
         EXPECT_EQ(d.EditUser->Text(), QStringLiteral("SYSDBA"));
         // xPassword wins over a plain password.
         EXPECT_EQ(d.EditPassword->text(), QStringLiteral("abc"));
-        EXPECT_EQ(Grade(*d.ParamEditor), QStringList({QStringLiteral("CharacterSet=WIN1252"),
-                                                      QStringLiteral("VendorLib=libfbclient.so.2")}));
+        // Sorted without regard to case.
+        EXPECT_EQ(Grade(*d.ParamEditor),
+                  QStringList({QStringLiteral("CharacterSet=WIN1252"), QStringLiteral("lc_ctype=WIN1252"),
+                               QStringLiteral("VendorLib=libfbclient.so.2")}));
         EXPECT_FALSE(d.ParamEditor->item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
         EXPECT_TRUE(d.ParamEditor->item(0, 1)->flags().testFlag(Qt::ItemIsEditable));
         d.grab().save(Sandbox::PastaTelas() + QStringLiteral("/TFormConfigConnectionsAlterar.png"));
 
         // A value emptied in the grid removes the parameter; a new password
         // goes encoded only.
-        d.ParamEditor->item(1, 1)->setText(QString());
+        d.ParamEditor->item(2, 1)->setText(QString());
         d.EditPassword->setFocus();
         QTest::keyClick(d.EditPassword, Qt::Key_End);
         QTest::keyClicks(d.EditPassword, QStringLiteral("d"));

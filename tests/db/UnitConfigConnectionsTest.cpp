@@ -110,6 +110,7 @@ TEST_F(Gerenciador, ListaEmpresasEParametrosSemSenhasNemNumero) {
                             {QStringLiteral("PASSWORD"), QStringLiteral("segredo")},
                             {QStringLiteral("eMPRESA"), QStringLiteral("12")},
                             {QStringLiteral("Pooled"), QStringLiteral("False")},
+                            {QStringLiteral("lc_ctype"), QStringLiteral("WIN1252")},
                             {QStringLiteral("CharacterSet"), QStringLiteral("WIN1252")}});
     suporte::DefineConexao(QStringLiteral("Modelo"), {{QStringLiteral("DriverID"), QStringLiteral("FB")}});
     Abre();
@@ -122,9 +123,11 @@ TEST_F(Gerenciador, ListaEmpresasEParametrosSemSenhasNemNumero) {
     QTest::keyClick(janela->ListConexoes, Qt::Key_Down);
     EXPECT_EQ(Selecionado(), QStringLiteral("012. Filial"));
     // The file keeps the password encoded, memory plain: neither is shown.
+    // The names sort without regard to case.
     EXPECT_EQ(Parametros(),
               QStringList({QStringLiteral("CharacterSet=WIN1252"), QStringLiteral("Database=/d/F.FDB"),
-                           QStringLiteral("DriverID=FB"), QStringLiteral("Pooled=False")}));
+                           QStringLiteral("DriverID=FB"), QStringLiteral("lc_ctype=WIN1252"),
+                           QStringLiteral("Pooled=False")}));
     const QStringList ferramentas = {QStringLiteral("Novo..."),        QStringLiteral("Editar"),
                                      QStringLiteral("Excluir"),        QStringLiteral("Renomear"),
                                      QStringLiteral("   Conectar   "), QStringLiteral("Configuração")};

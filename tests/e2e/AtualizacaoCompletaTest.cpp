@@ -107,7 +107,7 @@ protected:
     // answers nothing but the final information, and ends the program.
     void Atualiza() {
         Cria(true);
-        pastaTrabalho = janela->PastaTemp;
+        pastaTrabalho = janela->Execucao().PastaTemp;
         const auto informacao = Responde(QStringLiteral("OK"));
         EXPECT_EQ(Avanca(), 0);
         EXPECT_EQ(*informacao, QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));

@@ -270,6 +270,8 @@ TEST(Download, ErrorAnswerFailsNamingItsStatusAndKeepsNoErrorPage) {
         obj.SetCallback([&] { ++chamadas; });
         EXPECT_EQ(obj.Download(), DownloadFalhou);
         EXPECT_EQ(obj.Error(), QString::fromUtf8(caso.erro));
+        EXPECT_EQ(obj.Falha().Causa, TCausaFalha::StatusHTTP);
+        EXPECT_EQ(obj.Falha().Texto(), QString::fromUtf8(caso.erro));
         EXPECT_EQ(obj.StatusHTTP(), caso.status);
         EXPECT_EQ(chamadas, 0);
         if (caso.soCabecalhos) {
@@ -497,6 +499,119 @@ TEST(Download, ServerThatIsNotThereFailsWithTheClientMessage) {
     EXPECT_TRUE(obj.Error().startsWith(QStringLiteral("Error sending data: (7) ")))
         << obj.Error().toStdString();
     EXPECT_EQ(obj.StatusHTTP(), 0);
+}
+
+namespace {
+
+// The address of Caminho on a server of the test, as the wizard asks for a
+// package: the day's token in its query and, for good measure, a user and a
+// password in its user part. Neither may reach the cause of a failure.
+const QString TokenSecreto = QStringLiteral("TOKEN-SECRETO");
+const QString SenhaSecreta = QStringLiteral("SENHA-SECRETA");
+
+QString ComSegredos(const QString& Base, const QString& Caminho) {
+    QUrl url(Base);
+    url.setUserName(QStringLiteral("renovex"));
+    url.setPassword(SenhaSecreta);
+    url.setPath(Caminho);
+    url.setQuery(QStringLiteral("tipo=windows&sistema=KTR&app=") + TokenSecreto);
+    return url.toString();
+}
+
+} // namespace
+
+// Each cause a person can act on is named, with the server it is about, and
+// the box of the download window keeps the client's message.
+TEST(Download, FailureNamesItsCauseAndNeverTheTokenOrThePassword) {
+    ServidorHttp autoassinado(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));
+    ServidorHttp outroNome(suporte::GeraCertificado(QStringLiteral("outro.exemplo")));
+    ServidorHttp vencido(suporte::GeraCertificado(QStringLiteral("127.0.0.1"), -30, -1));
+    ServidorHttp comErros;
+    comErros.Rotas().Get("/proibido", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.status = 403;
+        resposta.set_content("sem token", "text/plain");
+    });
+    comErros.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_content("pacote", "application/octet-stream");
+    });
+    ServidorBruto calado("", true);
+    // A port that was free a moment ago: nothing listens there.
+    const QString enderecoFechado = ServidorBruto("").Url(QString());
+    const int portaFechada = QUrl(enderecoFechado).port();
+
+    const QString certificado =
+        QStringLiteral("Certificado do servidor não confiável para o nome \"%1\" (%2).");
+    const struct {
+        const char* nome;
+        QString url;
+        // The proxy the user enabled, "host:port"; none when empty.
+        QString proxy;
+        qint64 timeout;
+        bool cancela;
+        TCausaFalha causa;
+        QString texto;
+    } casos[] = {
+        {"certificado autoassinado", ComSegredos(autoassinado.Url(QString()), "/pacote"), QString(), 10000,
+         false, TCausaFalha::CertificadoNaoConfiavel,
+         certificado.arg(QStringLiteral("127.0.0.1"), QStringLiteral("emissor não reconhecido"))},
+        {"certificado de outro nome", ComSegredos(outroNome.Url(QString()), "/pacote"), QString(), 10000,
+         false, TCausaFalha::CertificadoNaoConfiavel,
+         certificado.arg(
+             QStringLiteral("127.0.0.1"),
+             QStringLiteral("emissor não reconhecido, emitido para outro nome \"outro.exemplo\""))},
+        {"certificado vencido", ComSegredos(vencido.Url(QString()), "/pacote"), QString(), 10000, false,
+         TCausaFalha::CertificadoNaoConfiavel,
+         certificado.arg(QStringLiteral("127.0.0.1"),
+                         QStringLiteral("emissor não reconhecido, fora do prazo de validade"))},
+        {"nome que não existe", ComSegredos(QStringLiteral("https://renovex.invalid"), "/pacote"), QString(),
+         10000, false, TCausaFalha::NomeNaoEncontrado,
+         QStringLiteral("Nome do servidor \"renovex.invalid\" não encontrado.")},
+        {"porta fechada", ComSegredos(enderecoFechado, "/pacote"), QString(), 10000, false,
+         TCausaFalha::ConexaoRecusada,
+         QStringLiteral("Conexão recusada por 127.0.0.1, porta %1.").arg(portaFechada)},
+        {"servidor calado", ComSegredos(calado.Url(QString()), "/pacote"), QString(), 1500, false,
+         TCausaFalha::TempoEsgotado,
+         QStringLiteral("Tempo esgotado esperando resposta de 127.0.0.1, porta %1.").arg(calado.Porta())},
+        {"status HTTP", ComSegredos(comErros.Url(QString()), "/proibido"), QString(), 10000, false,
+         TCausaFalha::StatusHTTP, QStringLiteral("O servidor respondeu com o status HTTP 403 (Forbidden).")},
+        {"proxy com nome que não existe", ComSegredos(comErros.Url(QString()), "/pacote"),
+         QStringLiteral("proxy.invalid:3128"), 10000, false, TCausaFalha::NomeNaoEncontrado,
+         QStringLiteral("Nome do proxy \"proxy.invalid\" não encontrado.")},
+        {"proxy em porta fechada", ComSegredos(comErros.Url(QString()), "/pacote"),
+         QStringLiteral("127.0.0.1:%1").arg(portaFechada), 10000, false, TCausaFalha::ConexaoRecusada,
+         QStringLiteral("Conexão recusada pelo proxy 127.0.0.1, porta %1.").arg(portaFechada)},
+        {"cancelado", ComSegredos(comErros.Url(QString()), "/pacote"), QString(), 10000, true,
+         TCausaFalha::Cancelada, QStringLiteral("Operação cancelada pelo usuário.")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TOrvRegistry registro;
+        ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvanta\\Proxy"), true));
+        registro.WriteBool(QStringLiteral("Verificado"), true);
+        registro.WriteBool(QStringLiteral("Habilitado"), !caso.proxy.isEmpty());
+        registro.WriteString(QStringLiteral("Servidor"), caso.proxy.section(QLatin1Char(':'), 0, 0));
+        registro.WriteInteger(QStringLiteral("Porta"), caso.proxy.section(QLatin1Char(':'), 1).toInt());
+        OrvProxy.reset(); // the settings as the program reads them at start-up
+        TInternetObj obj;
+        obj.SetURL(caso.url);
+        obj.SetArquivo(Destino());
+        obj.SetTimeout(caso.timeout);
+        if (caso.cancela)
+            obj.SetCancelado([] { return true; });
+        EXPECT_EQ(obj.Download(), caso.cancela ? DownloadCancelado : DownloadFalhou);
+        EXPECT_EQ(obj.Falha().Causa, caso.causa);
+        EXPECT_EQ(obj.Falha().Texto(), caso.texto);
+        for (const QString& segredo : {TokenSecreto, SenhaSecreta}) {
+            EXPECT_FALSE(obj.Falha().Texto().contains(segredo));
+            EXPECT_FALSE(obj.Error().contains(segredo)) << obj.Error().toStdString();
+        }
+    }
+    // Nothing was asked of a server whose certificate nobody trusted, nor of
+    // one behind a proxy that could not be reached.
+    EXPECT_TRUE(autoassinado.Pedidos().empty());
+    EXPECT_TRUE(outroNome.Pedidos().empty());
+    EXPECT_TRUE(vencido.Pedidos().empty());
+    EXPECT_EQ(comErros.Pedidos().size(), 2u);
 }
 
 // --- Continuing a transfer that broke off -------------------------------------------

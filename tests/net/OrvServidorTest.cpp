@@ -1,5 +1,6 @@
 #include "net/OrvServidor.h"
 
+#include "util/ConfiguracaoRenovex.h"
 #include "util/OrvRegistry.h"
 
 #include <QDate>
@@ -59,9 +60,9 @@ TEST(OrvServidor, AccessTokenIsTheHmacOfDayAndCompany) {
 }
 
 TEST(OrvServidor, DownloadAddressCarriesTheTokenOfTheKeyInTheSettings) {
-    EXPECT_EQ(OrvServidor::ChaveAcesso(), QByteArray());
+    EXPECT_EQ(ConfiguracaoRenovex::ChaveAcesso(), QByteArray());
     GravaConfiguracao(QStringLiteral("ChaveAcesso"), QStringLiteral("segredo"));
-    EXPECT_EQ(OrvServidor::ChaveAcesso(), QByteArray("segredo"));
+    EXPECT_EQ(ConfiguracaoRenovex::ChaveAcesso(), QByteArray("segredo"));
     EXPECT_EQ(OrvServidor::URLDownload(QStringLiteral("KTR"), 1, QDate(2024, 5, 17)),
               QStringLiteral("https://atualizacao.orvanta.com.br/download.asp?tipo=windows&sistema=KTR&app="
                              "33b487adfd79eca983a57a91bbbd2517e8f95155564ffdeae20d0573cf86d318"));

@@ -153,7 +153,9 @@ TEST_F(RenovexAssina, CommandLineErrors) {
          "Hash desconhecido: md5"},
         // A PIN on the command line would show in the process list.
         {{"--certificado", "0C02", "--pin", "1234", "--elemento", "NFe", entrada, "--saida", saida},
-         "Opção desconhecida: --pin"},
+         "Opção desconhecida: --pin. (renovex-assina --help)"},
+        {{"--certificado", "0C01", entrada, "--saida", saida, "--elemento"},
+         "Falta o valor de --elemento. (renovex-assina --help)"},
         {{"--certificado", "99.999.999/0001-99", "--elemento", "NFe", entrada, "--saida", saida},
          "Nenhum certificado com chave privada para 99.999.999/0001-99"},
     };

@@ -405,6 +405,33 @@ TEST(RenovexServidor, DigestFromVersoesIniWhenGiven) {
         QStringLiteral("AT-JVM.EXE fora do catálogo: [JVM] Sha256 inválido: 123abc")));
 }
 
+// The maker's signature comes after every attribute the updater reads, so a
+// reader taking the first occurrence of a name never lands inside it; one
+// that is not lower-case hexadecimal of an Ed25519 signature leaves the
+// package out, and a section without one is published as before.
+TEST(RenovexServidor, SignatureFromVersoesIniIsTheTagsLastAttribute) {
+    const PastaPublicada site;
+    const QString assinatura = QString::fromLatin1(BytesAleatorios(64, 4).toHex());
+    QByteArray ini = suporte::LeArquivo(site.pasta + QStringLiteral("/versoes.ini"));
+    ini.replace("Tamanho=1\r\n", "Assinatura=" + assinatura.toLatin1() + "\r\n");
+    ini.replace("[JVM]\r\n", "[JVM]\r\nAssinatura=" + assinatura.toUpper().toLatin1() + "\r\n");
+    suporte::GravaArquivo(site.pasta + QStringLiteral("/versoes.ini"), ini);
+    suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "jvm");
+    ServidorRenovex servidor({"--pasta", site.pasta});
+
+    const QByteArray catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
+    EXPECT_TRUE(catalogo.contains(
+        R"(<Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="3145745" )"
+        R"(Versao="1.2.3.4" Sha256=")" +
+        Sha256(site.pacoteKtr).toLatin1() + R"(" Assinatura=")" + assinatura.toLatin1() + "\">\n"))
+        << catalogo.toStdString();
+    EXPECT_TRUE(
+        catalogo.contains(R"(Versao="2024.1 beta" Sha256=")" + Sha256(site.pacoteZmtq).toLatin1() + "\">"));
+    EXPECT_FALSE(catalogo.contains(R"(Sigla="JVM")"));
+    EXPECT_TRUE(servidor.Encerra().log.contains(
+        QStringLiteral("AT-JVM.EXE fora do catálogo: [JVM] Assinatura inválida")));
+}
+
 // What a client resuming a cut transfer relies on: validators that stay the
 // same while the file does, and the rest of the file from where it stopped.
 TEST(RenovexServidor, RangesAndValidatorsForResuming) {

@@ -1,9 +1,11 @@
 #include "zip/ArquivoZip.h"
 
+#include "platform/Descritor.h"
 #include "platform/OrvExcecoes.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "support/ZipTeste.h"
+#include "zip/FalhaExtracao.h"
 #include "zip/NomeEntrada.h"
 
 #include <QDir>
@@ -11,7 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <tuple>
+#include <unistd.h>
 
 using compactacao::ArquivoZip;
 using suporte::EntradaTeste;
@@ -262,6 +270,139 @@ TEST(ComponentesSeguros, SplitsAndRefuses) {
     for (const Caso& caso : casos) {
         EXPECT_EQ(compactacao::ComponentesSeguros(caso.nome), caso.esperado) << caso.nome.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Opens with the bounds given and answers the failure, nothing on success.
+std::optional<compactacao::EFalhaExtracao> FalhaAoAbrir(const QString& arquivo,
+                                                        const compactacao::LimitesExtracao& limites = {}) {
+    try {
+        ArquivoZip::Abre(arquivo, limites);
+        return std::nullopt;
+    } catch (const compactacao::EFalhaExtracao& erro) {
+        return erro;
+    }
+}
+
+// Archives whose layout lies are refused when opened, before anything is
+// written: entries whose bytes overlap (a few kilobytes read as gigabytes),
+// and a local header that names another file than the directory.
+TEST_F(ArquivoZipTest, ALyingLayoutIsRefusedWhenOpened) {
+    suporte::CriaZip(arquivo, {{QStringLiteral("a.txt"), "primeiro", Cifra::Nenhuma, false},
+                               {QStringLiteral("b.txt"), "segundo", Cifra::Nenhuma, false}});
+    const QByteArray bom = LeArquivo(arquivo);
+    const qsizetype localB = bom.indexOf(QByteArray("PK\x03\x04", 4), 1);
+    const qsizetype centralA = bom.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(localB, 0);
+    ASSERT_GT(centralA, localB);
+
+    QByteArray sobrepostas = bom;
+    // a.txt claims its data run on over b.txt.
+    const quint32 longo = quint32(localB + 10);
+    for (const qsizetype campo : {qsizetype(18), qsizetype(22), centralA + 20, centralA + 24}) {
+        qToLittleEndian(longo, sobrepostas.data() + campo);
+    }
+    QByteArray outroNome = bom;
+    outroNome[localB + 30] = 'x'; // the local header of b.txt says x.txt
+
+    for (const auto& [nome, bytes, texto] :
+         {std::tuple{"overlapping entries", sobrepostas, QStringLiteral("sobrepostas")},
+          std::tuple{"another local name", outroNome, QStringLiteral("nome local difere")}}) {
+        SCOPED_TRACE(nome);
+        suporte::GravaArquivo(arquivo, bytes);
+        const auto falha = FalhaAoAbrir(arquivo);
+        ASSERT_TRUE(falha.has_value());
+        EXPECT_EQ(falha->Motivo(), compactacao::MotivoFalha::ArquivoDanificado);
+        EXPECT_TRUE(falha->Mensagem().contains(texto)) << falha->Mensagem().toStdString();
+    }
+}
+
+TEST_F(ArquivoZipTest, TheBoundsOfEntriesSizeAndRatio) {
+    // 4 MiB of zeros deflate to 4 KiB: a ratio near a thousand.
+    suporte::CriaZip(arquivo, {{QStringLiteral("a.txt"), "a"},
+                               {QStringLiteral("b.txt"), "b"},
+                               {QStringLiteral("zeros.bin"), QByteArray(4 * 1024 * 1024, '\0')}});
+    using Limites = compactacao::LimitesExtracao;
+    struct Caso {
+        const char* nome;
+        Limites limites;
+        bool recusa;
+    };
+    const Caso casos[] = {
+        {"the defaults", Limites{}, false},
+        {"three entries at most", Limites{.entradas = 3}, false},
+        {"two entries at most", Limites{.entradas = 2}, true},
+        {"4 MiB at most", Limites{.tamanhoTotal = 4 * 1024 * 1024}, true},
+        {"a ratio of 100", Limites{.razao = 100, .tamanhoSemRazao = 1024 * 1024}, true},
+        {"a ratio of 100 below its floor", Limites{.razao = 100, .tamanhoSemRazao = 8 * 1024 * 1024}, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const auto falha = FalhaAoAbrir(arquivo, caso.limites);
+        EXPECT_EQ(falha.has_value(), caso.recusa);
+        if (falha) {
+            EXPECT_EQ(falha->Motivo(), compactacao::MotivoFalha::LimiteExcedido);
+        }
+    }
+}
+
+TEST_F(ArquivoZipTest, NothingIsWrittenWithoutRoomForEverything) {
+    // Entries that declare about 4 GiB each, as many as the destination's
+    // free space cannot hold.
+    struct statvfs sistema {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(destino).constData(), &sistema), 0);
+    const quint64 livre = quint64(sistema.f_bavail) * sistema.f_frsize;
+    constexpr quint32 Declarado = 0xFFFFFFF0u;
+    std::vector<EntradaTeste> entradas;
+    for (quint64 i = 0; i <= livre / Declarado + 1; ++i) {
+        entradas.push_back({QStringLiteral("e%1.bin").arg(i), "1", Cifra::Nenhuma, false});
+    }
+    suporte::CriaZip(arquivo, entradas);
+    QByteArray bytes = LeArquivo(arquivo);
+    for (const QByteArray& assinatura : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+        const qsizetype campo = assinatura[2] == 3 ? 22 : 24;
+        for (qsizetype pos = bytes.indexOf(assinatura); pos >= 0; pos = bytes.indexOf(assinatura, pos + 4)) {
+            qToLittleEndian(Declarado, bytes.data() + pos + campo);
+        }
+    }
+    suporte::GravaArquivo(arquivo, bytes);
+    const std::atomic<bool> parar{false};
+    const ArquivoZip zip = ArquivoZip::Abre(
+        arquivo, {.tamanhoTotal = ~quint64(0), .razao = ~quint64(0) / 2, .tamanhoSemRazao = 0});
+    try {
+        zip.ExtraiTudo(destino, true, {}, parar);
+        ADD_FAILURE() << "extracted";
+    } catch (const compactacao::EFalhaExtracao& erro) {
+        EXPECT_EQ(erro.Motivo(), compactacao::MotivoFalha::SemEspaco) << erro.Mensagem().toStdString();
+    }
+    EXPECT_EQ(ArquivosAbaixo(destino), QStringList());
+}
+
+// What already stands at an entry's name is replaced, never opened: a FIFO
+// would block the worker (here one with a reader would swallow the data), a
+// hard link would carry the data to the other name.
+TEST_F(ArquivoZipTest, AnExistingFileAtAnEntrysNameIsReplacedNotOpened) {
+    const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
+    suporte::GravaArquivo(fora + QStringLiteral("/original.txt"), "original");
+    ASSERT_EQ(::link(QFile::encodeName(fora + QStringLiteral("/original.txt")).constData(),
+                     QFile::encodeName(destino + QStringLiteral("/ligado.txt")).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(destino + QStringLiteral("/fila.txt")).constData(), 0644), 0);
+    const plataforma::Descritor leitor(
+        ::open(QFile::encodeName(destino + QStringLiteral("/fila.txt")).constData(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(leitor);
+    suporte::CriaZip(arquivo, {{QStringLiteral("ligado.txt"), "novo"}, {QStringLiteral("fila.txt"), "novo"}});
+    ASSERT_EQ(Extrai(arquivo, destino, {}), QString());
+    for (const QString& nome : {QStringLiteral("ligado.txt"), QStringLiteral("fila.txt")}) {
+        EXPECT_TRUE(QFileInfo(destino + QLatin1Char('/') + nome).isFile());
+        EXPECT_EQ(LeArquivo(destino + QLatin1Char('/') + nome), QByteArray("novo"));
+    }
+    EXPECT_EQ(LeArquivo(fora + QStringLiteral("/original.txt")), QByteArray("original"));
+    char lido = 0;
+    EXPECT_LE(::read(leitor.Fd(), &lido, 1), 0) << "nothing went into the FIFO";
 }
 
 } // namespace

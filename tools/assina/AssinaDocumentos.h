@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OpcoesAssina.h"
+#include "certs/OrvCertificados.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,7 @@
 #include "OpcoesAssina.h"
 
 #include "platform/OrvExcecoes.h"
+#include "util/LinhaComando.h"
 
 namespace {
 
@@ -32,35 +33,35 @@ void Confere(const OpcoesAssina& opcoes) {
 } // namespace
 
 OpcoesAssina InterpretaOpcoes(const QStringList& argumentos) {
-    OpcoesAssina opcoes;
-    for (qsizetype i = 0; i < argumentos.size(); ++i) {
-        const QString& argumento = argumentos.at(i);
-        const auto valor = [&]() -> QString {
-            if (i + 1 >= argumentos.size())
-                Recusa(QStringLiteral("Falta o valor de %1.").arg(argumento));
-            return argumentos.at(++i);
-        };
-        if (argumento == QLatin1String("--help") || argumento == QLatin1String("-h"))
-            opcoes.ajuda = true;
-        else if (argumento == QLatin1String("--lista"))
-            opcoes.lista = true;
-        else if (argumento == QLatin1String("--certificado"))
-            opcoes.certificado = valor();
-        else if (argumento == QLatin1String("--elemento"))
-            opcoes.elemento = valor();
-        else if (argumento == QLatin1String("--uri"))
-            opcoes.uri = valor();
-        else if (argumento == QLatin1String("--id"))
-            opcoes.id = valor();
-        else if (argumento == QLatin1String("--hash"))
-            opcoes.hash = Hash(valor());
-        else if (argumento == QLatin1String("--saida"))
-            opcoes.saida = valor();
-        else if (argumento.startsWith(QLatin1String("--")))
-            Recusa(QStringLiteral("Opção desconhecida: %1.").arg(argumento));
-        else
-            opcoes.entradas << argumento;
+    const QCommandLineOption ajuda(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption lista(QStringLiteral("lista"));
+    const QCommandLineOption certificado(QStringLiteral("certificado"), {}, QStringLiteral("SERIAL"));
+    const QCommandLineOption elemento(QStringLiteral("elemento"), {}, QStringLiteral("NOME"));
+    const QCommandLineOption uri(QStringLiteral("uri"), {}, QStringLiteral("URI"));
+    const QCommandLineOption id(QStringLiteral("id"), {}, QStringLiteral("ID"));
+    const QCommandLineOption hash(QStringLiteral("hash"), {}, QStringLiteral("HASH"));
+    const QCommandLineOption saida(QStringLiteral("saida"), {}, QStringLiteral("PASTA"));
+    QCommandLineParser parser;
+    const auto falha = InterpretaLinhaComando(
+        parser, {ajuda, lista, certificado, elemento, uri, id, hash, saida}, argumentos, true);
+    if (falha) {
+        Recusa((falha->tipo == FalhaLinhaComando::Tipo::FaltaValor
+                    ? QStringLiteral("Falta o valor de %1.")
+                    : QStringLiteral("Opção desconhecida: %1."))
+                   .arg(falha->argumento));
     }
+    OpcoesAssina opcoes;
+    opcoes.ajuda = parser.isSet(ajuda);
+    opcoes.lista = parser.isSet(lista);
+    opcoes.certificado = parser.value(certificado);
+    opcoes.elemento = parser.value(elemento);
+    opcoes.uri = parser.value(uri);
+    opcoes.id = parser.value(id);
+    if (parser.isSet(hash)) {
+        opcoes.hash = Hash(parser.value(hash));
+    }
+    opcoes.entradas = parser.positionalArguments();
+    opcoes.saida = parser.value(saida);
     Confere(opcoes);
     return opcoes;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "certs/OrvCertificados.h"
+#include "certs/OrvSignHash.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,8 @@
 #include "CertificadosAssina.h"
 #include "OpcoesAssina.h"
 #include "PedePin.h"
+#include "certs/OrvCertConfig.h"
+#include "certs/OrvHashAssinatura.h"
 #include "certs/OrvInterfaceCertificados.h"
 #include "platform/OrvExcecoes.h"
 

@@ -1,14 +1,15 @@
 #include "GeraPacote.h"
 
+#include "AssinaturaPacote.h"
 #include "platform/ArquivoIni.h"
 #include "platform/GravaArquivo.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
 #include "sistemas/OrvTypes.h"
+#include "sistemas/ResumoPacote.h"
+#include "util/ConfiguracaoRenovex.h"
 #include "zip/GravadorZip.h"
-#include "zip/PacoteAtualizacao.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ QString ArquivoRelatorios(const OpcoesPacote& opcoes, const QTemporaryDir& tempo
 QString GravaDados(const OpcoesPacote& opcoes, const QTemporaryDir& temporaria) {
     const TOrvSistema sistema = SistemaDaSigla(opcoes.sigla);
     const QString arquivo = temporaria.filePath(QStringLiteral("ZIPDATA.zip"));
-    compactacao::GravadorZip dados(arquivo, compactacao::SenhaPacote().toUtf8());
+    compactacao::GravadorZip dados(arquivo, ConfiguracaoRenovex::SenhaPacote().toUtf8());
     dados.AdicionaArquivo(ExecutavelSistema(sistema), opcoes.executavel, true);
     if (!opcoes.relatorios.isEmpty()) {
         dados.AdicionaArquivo(opcoes.sigla + QStringLiteral(".ZIP"), ArquivoRelatorios(opcoes, temporaria),
@@ -60,26 +61,33 @@ plataforma::VersaoArquivoPe Versao(const QString& texto) {
     return versao;
 }
 
-QString Sha256(const QString& arquivo) {
-    QFile leitura(arquivo);
-    QCryptographicHash resumo(QCryptographicHash::Sha256);
-    if (!leitura.open(QIODevice::ReadOnly) || !resumo.addData(&leitura)) {
+// What the package written at Arquivo is, as its section publishes it and a
+// signature binds it.
+DeclaracaoPacote Declaracao(const OpcoesPacote& opcoes, const QString& arquivo) {
+    const std::optional<MedidaPacote> medida = MedePacote(arquivo);
+    if (!medida) {
         throw EInOutError(QStringLiteral("Não foi possível ler %1").arg(arquivo), 0);
     }
-    return QString::fromLatin1(resumo.result().toHex());
+    return {opcoes.sigla,    opcoes.versao,
+            opcoes.db,       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            medida->Tamanho, medida->Sha256};
 }
 
 // The system's section, replaced whole; the rest of the file as it was.
-void PublicaVersao(const OpcoesPacote& opcoes, const QString& sha256) {
+// With a key the section also carries the statement's signature.
+void PublicaVersao(const OpcoesPacote& opcoes, const DeclaracaoPacote& declaracao, const QByteArray& chave) {
     const QString caminho = QDir(opcoes.saida).filePath(QStringLiteral("versoes.ini"));
     plataforma::ArquivoIni ini =
         QFileInfo::exists(caminho) ? plataforma::ArquivoIni::Le(caminho) : plataforma::ArquivoIni();
     ini.ApagaSecao(opcoes.sigla);
-    ini.GravaTexto(opcoes.sigla, QStringLiteral("Versao"), opcoes.versao);
-    ini.GravaTexto(opcoes.sigla, QStringLiteral("DB"), QString::number(opcoes.db));
-    ini.GravaTexto(opcoes.sigla, QStringLiteral("Data"),
-                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    ini.GravaTexto(opcoes.sigla, QStringLiteral("Sha256"), sha256);
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("Versao"), declaracao.Versao);
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("DB"), QString::number(declaracao.DB));
+    ini.GravaTexto(opcoes.sigla, QStringLiteral("Data"), declaracao.Data);
+    if (chave.isEmpty()) {
+        ini.GravaTexto(opcoes.sigla, QStringLiteral("Sha256"), declaracao.Sha256);
+    } else {
+        AssinaSecao(ini, declaracao, chave);
+    }
     plataforma::GravaArquivoAtomico(caminho, ini.Serializa(), 0644);
 }
 
@@ -90,6 +98,9 @@ QString GeraPacote(const OpcoesPacote& Opcoes) {
     if (!QFileInfo(Opcoes.saida).isDir()) {
         throw EInOutError(QStringLiteral("Pasta de saída não encontrada: %1").arg(Opcoes.saida), ENOENT);
     }
+    // Read first: a key that cannot sign stops the run before anything is written.
+    const QByteArray chave =
+        Opcoes.chavePrivada.isEmpty() ? QByteArray() : LeChavePrivada(Opcoes.chavePrivada);
     const QTemporaryDir temporaria;
     if (!temporaria.isValid()) {
         throw EInOutError(
@@ -108,7 +119,7 @@ QString GeraPacote(const OpcoesPacote& Opcoes) {
             .filePath(QStringLiteral(".") + QFileInfo(destino).fileName() + QStringLiteral(".novo"));
     try {
         pacote.Grava(novo);
-        PublicaVersao(Opcoes, Sha256(novo));
+        PublicaVersao(Opcoes, Declaracao(Opcoes, novo), chave);
         std::filesystem::rename(QFile::encodeName(novo).toStdString(),
                                 QFile::encodeName(destino).toStdString());
     } catch (...) {

@@ -12,6 +12,9 @@ struct OpcoesPacote {
     QString versao = QStringLiteral("1.0.0.0");
     int db = 0;
     QString saida;
+    QString chavePrivada; // signs the package's statement; empty: unsigned
+    QString geraChave;    // a folder: only make a key pair there
+    QString assina;       // a package already published: only sign it
 };
 
 // Reads the arguments (without the program's name). Raises EOrvErro with the

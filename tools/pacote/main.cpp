@@ -1,4 +1,5 @@
 // renovex-pacote: builds an update package of one of the maker's systems.
+#include "AssinaturaPacote.h"
 #include "GeraPacote.h"
 #include "OpcoesPacote.h"
 #include "platform/OrvExcecoes.h"
@@ -15,7 +16,13 @@ int main(int argc, char** argv) {
             QTextStream(stdout) << TextoAjuda();
             return 0;
         }
-        QTextStream(stdout) << GeraPacote(opcoes) << Qt::endl;
+        if (!opcoes.geraChave.isEmpty()) {
+            QTextStream(stdout) << GeraChave(opcoes.geraChave).join(QLatin1Char('\n')) << Qt::endl;
+        } else if (!opcoes.assina.isEmpty()) {
+            QTextStream(stdout) << AssinaPacoteExistente(opcoes.assina, opcoes.chavePrivada) << Qt::endl;
+        } else {
+            QTextStream(stdout) << GeraPacote(opcoes) << Qt::endl;
+        }
         return 0;
     } catch (const EOrvErro& erro) {
         QTextStream(stderr) << QStringLiteral("ERRO: ") << erro.Mensagem() << '\n';

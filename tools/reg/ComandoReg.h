@@ -23,7 +23,10 @@ struct ComandoReg {
 };
 
 // Reads the arguments (without the program's name). Raises EOrvErro with the
-// reason when they are not understood.
+// reason when they are not understood. reg.exe's switches start with "/" and
+// match without regard to case ("/V" is "/v"), and "/tmp/x.reg" must stay a
+// file name: QCommandLineParser knows only "-" and "--" options, so the
+// switches are read here.
 ComandoReg InterpretaComando(const QStringList& argumentos);
 
 // The data of /d as a value of the type of /t: DWORD and QWORD in decimal or

@@ -3,14 +3,12 @@
 #include "ResumosPacotes.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
+#include "sistemas/DeclaracaoPacote.h"
 #include "sistemas/OrvTypes.h"
 #include "sistemas/ResumoPacote.h"
 
-#include <QDate>
 #include <QFileInfo>
-#include <QStringView>
-#include <QTime>
-#include <algorithm>
+#include <QRegularExpression>
 
 using plataforma::ArquivoIni;
 
@@ -28,13 +26,10 @@ QString Valor(const ArquivoIni& ini, const QString& sigla, const QString& chave)
 
 QString Versao(const ArquivoIni& ini, const QString& sigla) {
     // The updater takes a value up to the next double quote and the tag up to
-    // the next ">"; the tag's other attributes come first, so only these break it.
+    // the next ">"; the tag's other attributes come first, so only these break
+    // it, and a signed statement holds the version on one line.
     const QString versao = Valor(ini, sigla, QStringLiteral("Versao"));
-    const bool legivel = std::none_of(versao.begin(), versao.end(), [](QChar c) {
-        return c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
-               c.category() == QChar::Other_Control;
-    });
-    if (!legivel) {
+    if (!VersaoDeclarada(versao)) {
         throw EFormatoInvalido(QStringLiteral("[%1] Versao inválida: %2").arg(sigla, versao));
     }
     return versao;
@@ -53,10 +48,7 @@ QString RevisaoBanco(const ArquivoIni& ini, const QString& sigla) {
 // "AAAA-MM-DD hh:mm:ss", a real date and time of day.
 QString DataPublicacao(const ArquivoIni& ini, const QString& sigla) {
     const QString data = Valor(ini, sigla, QStringLiteral("Data"));
-    const bool valida = data.size() == 19 && data[10] == QLatin1Char(' ') &&
-                        QDate::fromString(data.left(10), QStringLiteral("yyyy-MM-dd")).isValid() &&
-                        QTime::fromString(data.mid(11), QStringLiteral("HH:mm:ss")).isValid();
-    if (!valida) {
+    if (!DataDeclarada(data)) {
         throw EFormatoInvalido(
             QStringLiteral("[%1] Data inválida (AAAA-MM-DD hh:mm:ss): %2").arg(sigla, data));
     }
@@ -82,7 +74,21 @@ QString Sha256(const ArquivoIni& ini, const QString& sigla, const QFileInfo& pac
     return *resumo;
 }
 
-// The digest comes last: an updater that does not know it reads the tag as before.
+// The maker's signature of the package's statement, when it was signed:
+// lower-case hexadecimal, so that no attribute name the updater looks for
+// (all with capitals) can occur inside it.
+QString Assinatura(const ArquivoIni& ini, const QString& sigla) {
+    const QString assinatura = ini.LeTexto(sigla, QStringLiteral("Assinatura"));
+    static const QRegularExpression forma(QStringLiteral("^[0-9a-f]{128}$"));
+    if (!assinatura.isEmpty() && !forma.match(assinatura).hasMatch()) {
+        throw EFormatoInvalido(QStringLiteral("[%1] Assinatura inválida: %2").arg(sigla, assinatura));
+    }
+    return assinatura;
+}
+
+// The digest and the signature come last: an updater that does not know them
+// reads the tag as before, and one that takes the first occurrence of a name
+// never lands inside them.
 QString TagSistema(const ArquivoIni& ini, const QString& sigla, const QFileInfo& pacote,
                    ResumosPacotes& resumos) {
     if (!ini.TemSecao(sigla)) {
@@ -92,8 +98,12 @@ QString TagSistema(const ArquivoIni& ini, const QString& sigla, const QFileInfo&
     const QString db = RevisaoBanco(ini, sigla);
     const QString data = DataPublicacao(ini, sigla);
     const QString sha256 = Sha256(ini, sigla, pacote, resumos);
-    return QStringLiteral(R"(<Sistema Sigla="%1" DB="%2" Data="%3" Tamanho="%4" Versao="%5" Sha256="%6">)")
-        .arg(sigla, db, data, QString::number(pacote.size()), versao, sha256);
+    const QString assinatura = Assinatura(ini, sigla);
+    const QString tag =
+        QStringLiteral(R"(<Sistema Sigla="%1" DB="%2" Data="%3" Tamanho="%4" Versao="%5" Sha256="%6")")
+            .arg(sigla, db, data, QString::number(pacote.size()), versao, sha256);
+    return tag + (assinatura.isEmpty() ? QString() : QStringLiteral(R"( Assinatura="%1")").arg(assinatura)) +
+           QLatin1Char('>');
 }
 
 } // namespace

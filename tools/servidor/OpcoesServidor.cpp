@@ -1,5 +1,6 @@
 #include "OpcoesServidor.h"
 
+#include "platform/ArquivoPrivado.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QFileInfo>
@@ -54,20 +55,7 @@ quint16 Porta(const QString& texto) {
 // The key from a file of the user's own: one that others may read is refused,
 // as ssh refuses such a private key. A line end after the key is not part of it.
 QByteArray ChaveDoArquivo(const QString& caminho) {
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        throw EOrvErro(QStringLiteral("Não foi possível ler a chave de acesso em %1: %2.")
-                           .arg(caminho, arquivo.errorString()));
-    }
-    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (arquivo.permissions() & outros) {
-        throw EOrvErro(
-            QStringLiteral("A chave de acesso em %1 pode ser lida por outros usuários; use o modo 0600.")
-                .arg(caminho));
-    }
-    QByteArray chave = arquivo.readAll();
+    QByteArray chave = plataforma::LeArquivoPrivado(caminho, QStringLiteral("a chave de acesso"));
     while (chave.endsWith('\n') || chave.endsWith('\r')) {
         chave.chop(1);
     }

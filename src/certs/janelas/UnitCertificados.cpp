@@ -61,7 +61,12 @@ TFormCertificados::TFormCertificados(TCertConfig& Config, QWidget* parent)
 }
 
 void TFormCertificados::BtnOkClick() {
+    // A control that keeps the focus has refused what it holds: nothing is
+    // stored until it lets go.
     BtnOk->setFocus();
+    if (focusWidget() != BtnOk) {
+        return;
+    }
     const auto crypto = static_cast<TCryptoLib>(ComboCrypto->currentIndex());
     const auto canon = static_cast<TCanonLib>(ComboCanon->currentIndex());
     if (!TCertFuncs::IsCryptoCompat(crypto)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "certs/OrvCertificados.h"
+#include "certs/OrvCertConfig.h"
 
 #include <QDialog>
 

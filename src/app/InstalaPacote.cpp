@@ -1,0 +1,109 @@
+#include "app/InstalaPacote.h"
+
+#include "archive/OrvZip.h"
+#include "platform/OrvExcecoes.h"
+#include "util/ConfiguracaoRenovex.h"
+#include "zip/PacoteAtualizacao.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The emitter and Yndora carry no report files.
+bool TemRelatorios(TOrvSistema Sistema) {
+    return Sistema != TOrvSistema::Zmtq && Sistema != TOrvSistema::Yndora;
+}
+
+// How one extraction ended.
+struct TExtracao {
+    bool Extraido = false;
+    QString Motivo;
+};
+
+// Every extraction of the installation passes here, the package's archive
+// (with its password) and the reports archive (without one) alike.
+TExtracao Extrai(const QString& Arquivo, const QString& Destino, const QString& Senha, QProgressBar* Barra) {
+    const TResultadoDescompacta resultado =
+        Descompacta({.Arquivo = Arquivo, .Diretorio = Destino, .Senha = Senha, .ProgressBar = Barra});
+    return {bool(resultado), resultado.Erro};
+}
+
+TResultadoPacote Falha(TStatusItem Etapa, const QString& Motivo) {
+    TResultadoPacote resultado;
+    resultado.Etapa = Etapa;
+    resultado.Motivo = Motivo;
+    return resultado;
+}
+
+// The reports go in after the program: when they fail, the previous program
+// is put back, as the conversion has not run and it still fits the database.
+TResultadoPacote ExtraiRelatorios(TOrvSistema Sistema, const TCaminhosPacote& c,
+                                  const TAcompanhamentoPacote& Acompanhamento,
+                                  plataforma::SubstituicaoArquivo Substituicao) {
+    TResultadoPacote resultado;
+    resultado.Etapa = TStatusItem::Instalando;
+    if (TemRelatorios(Sistema) && QFileInfo::exists(c.RelatoriosZip)) {
+        resultado.Etapa = TStatusItem::Relatorios;
+        Acompanhamento.Etapa(TStatusItem::Relatorios);
+        Acompanhamento.Log(QStringLiteral("Extraindo relatórios para ") + c.Relatorios);
+        QDir().mkpath(c.Relatorios);
+        const TExtracao relatorios =
+            Extrai(c.RelatoriosZip, c.Relatorios, QString(), Acompanhamento.Progresso);
+        if (!relatorios.Extraido) {
+            resultado.Motivo = relatorios.Motivo;
+            try {
+                Substituicao.Desfaz();
+            } catch (const EInOutError& erro) {
+                // The new program stays without its conversion: that must be known.
+                resultado.Motivo = erro.Mensagem();
+            }
+            return resultado;
+        }
+    }
+    resultado.Instalado = true;
+    resultado.Substituicao.emplace(std::move(Substituicao));
+    return resultado;
+}
+
+} // namespace
+
+TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& PastaTemp) {
+    const QString sigla = Sigla(Item.Sistema);
+    const QString executavel = ExecutavelSistema(Item.Sistema);
+    TCaminhosPacote c;
+    c.Pacote = Junta(PastaTemp, Item.Pacote);
+    c.Pasta = Item.Pasta;
+    c.Exe = Junta(c.Pasta, executavel);
+    c.Trabalho = Junta(PastaTemp, sigla);
+    c.Dados = Junta(c.Trabalho, sigla + QStringLiteral("-DADOS.ZIP"));
+    c.Novo = Junta(c.Trabalho, executavel);
+    c.RelatoriosZip = Junta(c.Trabalho, sigla + QStringLiteral(".ZIP"));
+    c.Relatorios = Junta(c.Pasta, QStringLiteral("Relatórios"));
+    return c;
+}
+
+TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Caminhos,
+                               const TAcompanhamentoPacote& Acompanhamento) {
+    const TCaminhosPacote& c = Caminhos;
+    Acompanhamento.Etapa(TStatusItem::Descompactando);
+    Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
+    QDir().mkdir(c.Trabalho);
+    // Only the package's resource is read; its own code never runs.
+    compactacao::ExtraiZipData(c.Pacote, c.Dados);
+    const TExtracao pacote =
+        Extrai(c.Dados, c.Trabalho, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso);
+    if (!pacote.Extraido) {
+        return Falha(TStatusItem::Descompactando, pacote.Motivo);
+    }
+
+    Acompanhamento.Etapa(TStatusItem::Instalando);
+    Acompanhamento.Log(QStringLiteral("Iniciando atualizado de ") + c.Exe);
+    std::optional<plataforma::SubstituicaoArquivo> substituicao;
+    try {
+        substituicao.emplace(plataforma::SubstituicaoArquivo::Substitui(c.Novo, c.Exe));
+    } catch (const EInOutError& erro) {
+        return Falha(TStatusItem::Instalando, erro.Mensagem());
+    }
+    return ExtraiRelatorios(Sistema, c, Acompanhamento, std::move(*substituicao));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/ExecucaoAtualizacao.h"
+#include "platform/SubstituiArquivo.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QProgressBar;
+
+// The files of one item's installation.
+struct TCaminhosPacote {
+    QString Pacote;        // the package the download phase fetched
+    QString Pasta;         // the system's installation folder
+    QString Exe;           // the installed program
+    QString Trabalho;      // where the package is taken apart
+    QString Dados;         // the archive taken out of the package
+    QString Novo;          // the new program out of that archive
+    QString RelatoriosZip; // the reports archive out of it, when there is one
+    QString Relatorios;    // the system's report folder
+};
+
+TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& PastaTemp);
+
+// What the installation of one package tells while it works.
+struct TAcompanhamentoPacote {
+    // Each step as it begins: Descompactando, Instalando, Relatorios.
+    std::function<void(TStatusItem Etapa)> Etapa;
+    // A line of the system's log.
+    std::function<void(const QString& Texto)> Log;
+    // Where the extractions show their progress.
+    QProgressBar* Progresso = nullptr;
+};
+
+// How the installation of one package ended.
+struct TResultadoPacote {
+    // The last step begun: on a failure, the step that failed.
+    TStatusItem Etapa = TStatusItem::Descompactando;
+    bool Instalado = false;
+    // Why the step failed, when that is known.
+    QString Motivo;
+    // Once installed: the new program is in place and the previous one is
+    // kept beside it until this is dropped; Desfaz() puts it back.
+    std::optional<plataforma::SubstituicaoArquivo> Substituicao;
+};
+
+// The file work of installing one package, with no window: the archive is
+// taken out of the package (never run) and extracted, the new program put in
+// place of the installed one in one step, and the reports archive extracted
+// into the report folder. When the reports fail the previous program is put
+// back. A file that is no update package raises EFormatoInvalido naming it;
+// a package that cannot be read raises EInOutError.
+TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Caminhos,
+                               const TAcompanhamentoPacote& Acompanhamento);

@@ -1,0 +1,230 @@
+#include "zip/Descompressor.h"
+
+#include "zip/Deflate64.h"
+#include "zip/SaidaEntrada.h"
+
+#include <bzlib.h>
+#include <cstring>
+#include <lzma.h>
+#include <vector>
+#include <zlib.h>
+
+namespace compactacao {
+
+namespace {
+
+constexpr size_t TamanhoSaida = 256 * 1024;
+// A dictionary past this is refused: no package needs one, and the decoder
+// would take that much memory (it is cut to the entry's size first).
+constexpr uint64_t MaiorDicionarioLzma = 256 * 1024 * 1024;
+
+[[noreturn]] void Danificada(const EntradaZip& entrada) {
+    FalhaEntrada(entrada, MotivoFalha::ArquivoDanificado, QStringLiteral("Dados danificados na entrada"));
+}
+
+// A raw-deflate stream of zlib.
+class InfladorZlib : public Descompressor {
+public:
+    explicit InfladorZlib(const EntradaZip& entrada) : FEntrada(entrada), FSaida(TamanhoSaida) {
+        if (inflateInit2(&FFluxo, -MAX_WBITS) != Z_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    ~InfladorZlib() override { inflateEnd(&FFluxo); }
+    InfladorZlib(const InfladorZlib&) = delete;
+    InfladorZlib& operator=(const InfladorZlib&) = delete;
+
+    bool Processa(char* Dados, size_t Tamanho, bool, SaidaEntrada& Saida) override {
+        FFluxo.next_in = reinterpret_cast<Bytef*>(Dados);
+        FFluxo.avail_in = uInt(Tamanho);
+        do {
+            FFluxo.next_out = reinterpret_cast<Bytef*>(FSaida.data());
+            FFluxo.avail_out = uInt(FSaida.size());
+            const int resultado = inflate(&FFluxo, Z_NO_FLUSH);
+            if (resultado != Z_OK && resultado != Z_STREAM_END && resultado != Z_BUF_ERROR) {
+                Danificada(FEntrada);
+            }
+            Saida.Escreve(FSaida.data(), FSaida.size() - FFluxo.avail_out);
+            if (resultado == Z_STREAM_END) {
+                return true;
+            }
+            if (resultado == Z_BUF_ERROR) {
+                break;
+            }
+        } while (FFluxo.avail_in > 0 || FFluxo.avail_out == 0);
+        return false;
+    }
+
+private:
+    const EntradaZip& FEntrada;
+    z_stream FFluxo{};
+    std::vector<char> FSaida;
+};
+
+class InfladorBzip2 : public Descompressor {
+public:
+    explicit InfladorBzip2(const EntradaZip& entrada) : FEntrada(entrada), FSaida(TamanhoSaida) {
+        if (BZ2_bzDecompressInit(&FFluxo, 0, 0) != BZ_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    ~InfladorBzip2() override { BZ2_bzDecompressEnd(&FFluxo); }
+    InfladorBzip2(const InfladorBzip2&) = delete;
+    InfladorBzip2& operator=(const InfladorBzip2&) = delete;
+
+    bool Processa(char* Dados, size_t Tamanho, bool, SaidaEntrada& Saida) override {
+        FFluxo.next_in = Dados;
+        FFluxo.avail_in = unsigned(Tamanho);
+        do {
+            FFluxo.next_out = FSaida.data();
+            FFluxo.avail_out = unsigned(FSaida.size());
+            const int resultado = BZ2_bzDecompress(&FFluxo);
+            if (resultado != BZ_OK && resultado != BZ_STREAM_END) {
+                Danificada(FEntrada);
+            }
+            Saida.Escreve(FSaida.data(), FSaida.size() - FFluxo.avail_out);
+            if (resultado == BZ_STREAM_END) {
+                return true;
+            }
+        } while (FFluxo.avail_in > 0 || FFluxo.avail_out == 0);
+        return false;
+    }
+
+private:
+    const EntradaZip& FEntrada;
+    bz_stream FFluxo{};
+    std::vector<char> FSaida;
+};
+
+// LZMA as ZIP stores it: a version (2 bytes), the size of the properties
+// (2 bytes, always 5), the properties, then the raw stream, with or without
+// an end marker. The entry's size tells where it ends.
+class InfladorLzma : public Descompressor {
+public:
+    explicit InfladorLzma(const EntradaZip& entrada) : FEntrada(entrada), FSaida(TamanhoSaida) {}
+    ~InfladorLzma() override { lzma_end(&FFluxo); }
+    InfladorLzma(const InfladorLzma&) = delete;
+    InfladorLzma& operator=(const InfladorLzma&) = delete;
+
+    bool Processa(char* Dados, size_t Tamanho, bool Fim, SaidaEntrada& Saida) override {
+        auto* bytes = reinterpret_cast<uint8_t*>(Dados);
+        if (!FIniciado) {
+            const size_t parte = std::min(Tamanho, TamanhoCabecalho - FCabecalho.size());
+            FCabecalho.insert(FCabecalho.end(), bytes, bytes + parte);
+            bytes += parte;
+            Tamanho -= parte;
+            if (FCabecalho.size() < TamanhoCabecalho) {
+                if (Fim) {
+                    Danificada(FEntrada);
+                }
+                return false;
+            }
+            Inicia();
+        }
+        FFluxo.next_in = bytes;
+        FFluxo.avail_in = Tamanho;
+        do {
+            FFluxo.next_out = FSaida.data();
+            FFluxo.avail_out = FSaida.size();
+            const lzma_ret resultado = lzma_code(&FFluxo, Fim ? LZMA_FINISH : LZMA_RUN);
+            if (resultado != LZMA_OK && resultado != LZMA_STREAM_END && resultado != LZMA_BUF_ERROR) {
+                Danificada(FEntrada);
+            }
+            Saida.Escreve(reinterpret_cast<const char*>(FSaida.data()), FSaida.size() - FFluxo.avail_out);
+            if (resultado == LZMA_STREAM_END) {
+                return true;
+            }
+            if (resultado == LZMA_BUF_ERROR) {
+                break;
+            }
+        } while (FFluxo.avail_in > 0 || FFluxo.avail_out == 0);
+        return false;
+    }
+
+private:
+    static constexpr size_t TamanhoCabecalho = 4 + 5;
+
+    void Inicia() {
+        if (FCabecalho[2] != 5 || FCabecalho[3] != 0) {
+            Danificada(FEntrada);
+        }
+        lzma_filter filtro{LZMA_FILTER_LZMA1, nullptr};
+        if (lzma_properties_decode(&filtro, nullptr, FCabecalho.data() + 4, 5) != LZMA_OK) {
+            Danificada(FEntrada);
+        }
+        std::unique_ptr<lzma_options_lzma, void (*)(void*)> opcoes(
+            static_cast<lzma_options_lzma*>(filtro.options), free);
+        // A dictionary larger than the entry is never reached.
+        opcoes->dict_size = uint32_t(
+            std::max<uint64_t>(LZMA_DICT_SIZE_MIN, std::min<uint64_t>(opcoes->dict_size, FEntrada.tamanho)));
+        if (opcoes->dict_size > MaiorDicionarioLzma) {
+            FalhaEntrada(FEntrada, MotivoFalha::LimiteExcedido,
+                         QStringLiteral("Dicionário LZMA grande demais na entrada"));
+        }
+        opcoes->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+        opcoes->ext_size_low = uint32_t(FEntrada.tamanho);
+        opcoes->ext_size_high = uint32_t(FEntrada.tamanho >> 32);
+        const lzma_filter filtros[] = {{LZMA_FILTER_LZMA1EXT, opcoes.get()}, {LZMA_VLI_UNKNOWN, nullptr}};
+        if (lzma_raw_decoder(&FFluxo, filtros) != LZMA_OK) {
+            throw std::bad_alloc();
+        }
+        FIniciado = true;
+    }
+
+    const EntradaZip& FEntrada;
+    lzma_stream FFluxo = LZMA_STREAM_INIT;
+    bool FIniciado = false;
+    std::vector<uint8_t> FCabecalho;
+    std::vector<uint8_t> FSaida;
+};
+
+class InfladorDeflate64 : public Descompressor {
+public:
+    explicit InfladorDeflate64(const EntradaZip& entrada) : FEntrada(entrada) {}
+
+    bool Processa(char* Dados, size_t Tamanho, bool Fim, SaidaEntrada& Saida) override {
+        try {
+            return FInflador.Processa(
+                reinterpret_cast<const uint8_t*>(Dados), Tamanho, Fim,
+                [&Saida](const char* dados, size_t tamanho) { Saida.Escreve(dados, tamanho); });
+        } catch (const EFormatoInvalido&) {
+            Danificada(FEntrada);
+        }
+    }
+
+private:
+    const EntradaZip& FEntrada;
+    Inflador64 FInflador;
+};
+
+} // namespace
+
+bool MetodoConhecido(quint16 Metodo) {
+    switch (Metodo) {
+    case MetodoGuardado:
+    case MetodoDeflate:
+    case MetodoDeflate64:
+    case MetodoBzip2:
+    case MetodoLzma:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::unique_ptr<Descompressor> CriaDescompressor(const EntradaZip& Entrada) {
+    switch (Entrada.metodo) {
+    case MetodoDeflate:
+        return std::make_unique<InfladorZlib>(Entrada);
+    case MetodoDeflate64:
+        return std::make_unique<InfladorDeflate64>(Entrada);
+    case MetodoBzip2:
+        return std::make_unique<InfladorBzip2>(Entrada);
+    case MetodoLzma:
+        return std::make_unique<InfladorLzma>(Entrada);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace compactacao
