@@ -6,7 +6,7 @@
 #   pacote-deb.sh STEP BUILD_DIR VERSION WORK_DIR
 #
 # CTest runs the steps in order through fixtures: constroi, instala, then
-# programas, servico and assistente, and remove at the end. Installing needs
+# programas, servico, publicacao and assistente, and remove at the end. Installing needs
 # root; as another user those steps are skipped (exit 77). Packages that were
 # installed before the test are somebody's installation: the test then skips
 # rather than replace and purge them.
@@ -120,12 +120,42 @@ programas() {
     done
 }
 
+# Starts what the installed UNIT's ExecStart= runs, as USER, with the key
+# handed over as its LoadCredential= does (a copy in a folder only USER may
+# read) and the options EXTRA after the unit's own; the server's log goes to
+# SANDBOX. Sets servidor_pid and servidor_endereco ("http://127.0.0.1:PORT").
+inicia_como_unidade() { # UNIT USER SANDBOX EXTRA...
+    local unidade=/lib/systemd/system/$1 usuario=$2 sandbox=$3 credencial comando linha
+    shift 3
+    credencial=$(sed -n 's/^LoadCredential=//p' "$unidade")
+    [ -n "$credencial" ] || falha "$unidade does not hand the key over as a credential"
+    install -d -o "$usuario" -m 0500 "$sandbox/credenciais"
+    install -o "$usuario" -m 0400 "${credencial#*:}" "$sandbox/credenciais/${credencial%%:*}"
+    comando=$(sed -n 's/^ExecStart=//p' "$unidade")
+    # shellcheck disable=SC2016 # systemd's variable, as the unit writes it
+    comando=${comando//'${CREDENTIALS_DIRECTORY}'/$sandbox/credenciais}
+    # shellcheck disable=SC2086 # the unit's words, as systemd splits them
+    coproc SERVIDOR { exec setpriv --reuid="$usuario" --regid="$(id -g "$usuario")" --init-groups \
+        env -i $comando "$@" 2>"$sandbox/${unidade##*/}.log"; }
+    # shellcheck disable=SC2153 # set by coproc
+    servidor_pid=$SERVIDOR_PID
+    read -r -t 20 -u "${SERVIDOR[0]}" linha || true
+    if [[ "$linha" != "Servindo em http://127.0.0.1:"* ]]; then
+        para_servidor
+        falha "${unidade##*/} does not start as the unit runs it: $linha $(cat "$sandbox/${unidade##*/}.log")"
+    fi
+    servidor_endereco=${linha#Servindo em }
+}
+para_servidor() {
+    kill -TERM "$servidor_pid" 2>/dev/null || true
+    wait "$servidor_pid" || true
+}
+
 # The server as its unit starts it: its own user, the key from the
-# credentials folder systemd makes (a copy only that user may read), the
-# publication folder that root writes and the service reads.
+# credentials folder systemd makes, the publication folder that root writes
+# and the service reads.
 servico() {
     exige_instalacao_do_teste
-    local unidade=/lib/systemd/system/renovex-servidor.service
     for arquivo in $(dpkg -L renovex-servidor | grep '^/lib/systemd/system/.'); do
         systemd-analyze verify "$arquivo" || falha "systemd-analyze verify $arquivo"
     done
@@ -136,30 +166,98 @@ servico() {
     [ "$(stat -c '%a %U %G' /var/lib/renovex-servidor)" = "2750 root renovex-servidor" ] ||
         falha "publication folder: $(stat -c '%a %U %G' /var/lib/renovex-servidor)"
 
-    local sandbox credenciais comando linha endereco pid
+    local sandbox catalogo
     sandbox=$(mktemp -d)
     chmod 755 "$sandbox"
-    credenciais="$sandbox/credenciais"
-    install -d -o renovex-servidor -m 0500 "$credenciais"
-    install -o renovex-servidor -m 0400 /etc/renovex-servidor/chave-acesso "$credenciais/chave"
-    ORVANTA_REGISTRY_DIR="$sandbox/registro" renovex-pacote --sigla KTR --executavel /usr/bin/renovex-reg \
-        --versao 5.3.0.1 --db 121 --saida /var/lib/renovex-servidor >/dev/null
-    comando=$(sed -n 's/^ExecStart=//p' "$unidade")
-    comando=${comando//'${CREDENTIALS_DIRECTORY}'/$credenciais}
-    # shellcheck disable=SC2086 # the unit's words, as systemd splits them
-    coproc SERVIDOR { exec setpriv --reuid=renovex-servidor --regid=renovex-servidor --init-groups \
-        env -i $comando --porta 0 2>"$sandbox/servidor.log"; }
-    pid=$SERVIDOR_PID
-    read -r -t 20 -u "${SERVIDOR[0]}" linha || true
-    endereco=${linha#Servindo em }
-    local catalogo
-    catalogo=$(curl -sf "$endereco/versoes.asp" || true)
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" || true
+    publica_ktr /var/lib/renovex-servidor "$sandbox"
+    inicia_como_unidade renovex-servidor.service renovex-servidor "$sandbox" --porta 0
+    catalogo=$(curl -sf "$servidor_endereco/versoes.asp" || true)
+    para_servidor
     rm -f /var/lib/renovex-servidor/AT-KTR.EXE /var/lib/renovex-servidor/versoes.ini
-    [[ "$linha" == "Servindo em http://127.0.0.1:"* ]] ||
-        falha "the server did not start as the unit runs it: $linha $(cat "$sandbox/servidor.log")"
     [[ "$catalogo" == *'Sigla="KTR"'* ]] || falha "the published package is not in the catalogue: $catalogo"
+    rm -rf "$sandbox"
+}
+
+# A package of KTR in FOLDER, made by the installed renovex-pacote.
+publica_ktr() { # FOLDER SANDBOX
+    ORVANTA_REGISTRY_DIR="$2/registro" renovex-pacote --sigla KTR --executavel /usr/bin/renovex-reg \
+        --versao 5.3.0.1 --db 121 --saida "$1" >/dev/null
+}
+
+# The publication at an edge as the package ships it: nginx's site, snippet
+# and http file at their places as configuration of the package, the site
+# not enabled (it names a certificate the machine does not have yet); the
+# authoriser started as its unit starts it, and nginx running the installed
+# files over a certificate, folder and ports of the test.
+publicacao() {
+    exige_instalacao_do_teste
+    local nginx site=/etc/nginx/sites-available/renovex
+    nginx=$(command -v nginx || command -v /usr/sbin/nginx) || pula "nginx is not installed"
+    local configuracao
+    configuracao=$(dpkg-query -W -f='${Conffiles}\n' renovex-servidor)
+    for arquivo in "$site" /etc/nginx/snippets/renovex-publicacao.conf /etc/nginx/conf.d/renovex.conf; do
+        [[ "$configuracao" == *" $arquivo "* ]] || falha "$arquivo is not configuration of renovex-servidor"
+    done
+    [ ! -e /etc/nginx/sites-enabled/renovex ] || falha "the site was enabled before it has a certificate"
+
+    local sandbox pasta porta
+    sandbox=$(mktemp -d)
+    chmod 755 "$sandbox"
+    pasta="$sandbox/publicacao"
+    install -d -m 0755 "$pasta" "$sandbox/logs" "$sandbox/tmp"
+    publica_ktr "$pasta" "$sandbox"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout "$sandbox/renovex.key" \
+        -out "$sandbox/renovex.pem" 2>/dev/null
+    inicia_como_unidade renovex-autorizador.service nobody "$sandbox" --pasta "$pasta" --porta 0
+
+    # The installed site with the test's places; its include of
+    # snippets/renovex-publicacao.conf finds the installed snippet.
+    porta=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    sed -e "/listen \[::\]:443/d" -e "s|listen 443 ssl;|listen 127.0.0.1:$porta ssl;|" \
+        -e "s|server 127.0.0.1:8089;|server ${servidor_endereco#http://};|" \
+        -e "s|/etc/ssl/certs/renovex.pem|$sandbox/renovex.pem|" -e "s|/etc/ssl/private/renovex.key|$sandbox/renovex.key|" \
+        -e "s|root /srv/renovex/publicacao;|root $pasta;|" -e "s|/var/log/nginx/|$sandbox/logs/|" \
+        "$site" >"$sandbox/renovex"
+    ln -s /etc/nginx/snippets "$sandbox/snippets"
+    cat >"$sandbox/nginx.conf" <<FIM
+pid $sandbox/nginx.pid;
+error_log $sandbox/logs/nginx.log;
+events {}
+http {
+    client_body_temp_path $sandbox/tmp/corpo;
+    proxy_temp_path $sandbox/tmp/proxy;
+    fastcgi_temp_path $sandbox/tmp/fastcgi;
+    uwsgi_temp_path $sandbox/tmp/uwsgi;
+    scgi_temp_path $sandbox/tmp/scgi;
+    include /etc/nginx/conf.d/renovex.conf;
+    include $sandbox/renovex;
+}
+FIM
+    "$nginx" -p "$sandbox/" -c "$sandbox/nginx.conf" -e "$sandbox/logs/nginx.log" -t -q ||
+        { para_servidor; falha "nginx refuses the installed site: $(cat "$sandbox/logs/nginx.log")"; }
+    "$nginx" -p "$sandbox/" -c "$sandbox/nginx.conf" -e "$sandbox/logs/nginx.log" ||
+        { para_servidor; falha "nginx does not start: $(cat "$sandbox/logs/nginx.log")"; }
+
+    local url="https://127.0.0.1:$porta" token catalogo recusado pacote
+    token=$(python3 -c 'import datetime, hmac, sys
+chave = sys.stdin.buffer.read()
+dia = datetime.date.today().strftime("%Y%m%d")
+print(hmac.new(chave, (dia + ":1").encode(), "sha256").hexdigest())' </etc/renovex-servidor/chave-acesso)
+    catalogo=$(curl -sk "$url/versoes.asp" || true)
+    recusado=$(curl -sk -o /dev/null -w '%{http_code}' "$url/download.asp?tipo=windows&sistema=KTR&app=0" || true)
+    curl -sk -o "$sandbox/baixado" "$url/download.asp?tipo=windows&sistema=KTR&app=$token" || true
+    local mestre
+    mestre=$(cat "$sandbox/nginx.pid")
+    kill -TERM "$mestre"
+    for _ in $(seq 100); do
+        kill -0 "$mestre" 2>/dev/null || break
+        sleep 0.1
+    done
+    para_servidor
+    [[ "$catalogo" == *'Sigla="KTR"'* ]] || falha "the catalogue through nginx: $catalogo"
+    [ "$recusado" = 403 ] || falha "a package without the day's token answered $recusado"
+    cmp -s "$sandbox/baixado" "$pasta/AT-KTR.EXE" ||
+        falha "the package through nginx is not the published one: $(cat "$sandbox/logs/"*)"
     rm -rf "$sandbox"
 }
 
@@ -216,10 +314,13 @@ remove() {
             restos+=("$caminho")
         fi
     done <"$trabalho/arquivos-instalados"
-    for caminho in /etc/renovex-servidor /var/lib/renovex-servidor /usr/bin/renovex.INF \
-        /etc/systemd/system/renovex-servidor.service /etc/systemd/system/multi-user.target.wants/renovex-servidor.service \
-        /var/lib/systemd/deb-systemd-helper-enabled/renovex-servidor.service.dsh-also \
-        /var/lib/systemd/deb-systemd-helper-masked/renovex-servidor.service; do
+    local caminhos=(/etc/renovex-servidor /var/lib/renovex-servidor /usr/bin/renovex.INF)
+    for unidade in renovex-servidor.service renovex-autorizador.service; do
+        caminhos+=("/etc/systemd/system/$unidade" "/etc/systemd/system/multi-user.target.wants/$unidade"
+            "/var/lib/systemd/deb-systemd-helper-enabled/$unidade.dsh-also"
+            "/var/lib/systemd/deb-systemd-helper-masked/$unidade")
+    done
+    for caminho in "${caminhos[@]}"; do
         [ -e "$caminho" ] || [ -L "$caminho" ] && restos+=("$caminho")
     done
     getent passwd renovex-servidor >/dev/null && restos+=("user renovex-servidor")
