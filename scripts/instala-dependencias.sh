@@ -19,6 +19,8 @@ pacotes=(
     locales libc-l10n
     fonts-dejavu-core adwaita-icon-theme
     xvfb xauth
+    fonts-wine qt6-qpa-plugins
+    help2man librsvg2-bin dpkg-dev lintian desktop-file-utils appstream systemd man-db adduser
 )
 
 faltam=()

@@ -9,6 +9,7 @@
 #include "platform/RegistryStore.h"
 #include "support/Arquivos.h"
 #include "support/Dialogos.h"
+#include "support/Listas.h"
 #include "support/Sandbox.h"
 #include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
@@ -168,6 +169,8 @@ TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
     suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
     Instala();
     EXPECT_TRUE(janela->grab().save(telas + QStringLiteral("/TFormRenovexMain-3-concluido.png")));
+    // "#", "Versão" and "Status" whole.
+    EXPECT_EQ(suporte::TextosCortados(*Lista(), {0, 2, 4}), QStringList());
 
     EXPECT_EQ(mensagem, QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
     EXPECT_EQ(passos["KTR"], (QStringList{"Verificando", "Descompactando", "Instalando", "Relatórios",
