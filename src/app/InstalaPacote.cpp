@@ -1,5 +1,6 @@
 #include "app/InstalaPacote.h"
 
+#include "app/VerificaPacoteBaixado.h"
 #include "archive/OrvZip.h"
 #include "platform/OrvExcecoes.h"
 #include "util/ConfiguracaoRenovex.h"
@@ -83,12 +84,19 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
     return c;
 }
 
-TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento) {
+TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves) {
     const TCaminhosPacote& c = Caminhos;
     Acompanhamento.Etapa(TStatusItem::Descompactando);
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
     QDir().mkdir(c.Trabalho);
+    if (Chaves.Fixadas()) {
+        if (QString motivo = VerificaPacoteBaixado(Item, c.Pacote, Chaves); !motivo.isEmpty()) {
+            TResultadoPacote recusa = Falha(TStatusItem::Descompactando, motivo);
+            recusa.Recusado = true;
+            return recusa;
+        }
+    }
     // Only the package's resource is read; its own code never runs.
     compactacao::ExtraiZipData(c.Pacote, c.Dados);
     const TExtracao pacote =
@@ -105,5 +113,5 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
     } catch (const EInOutError& erro) {
         return Falha(TStatusItem::Instalando, erro.Mensagem());
     }
-    return ExtraiRelatorios(Sistema, c, Acompanhamento, std::move(*substituicao));
+    return ExtraiRelatorios(Item.Sistema, c, Acompanhamento, std::move(*substituicao));
 }

@@ -1,13 +1,16 @@
 // A whole update in automatic mode, as a person starts it: fifteen installed
 // systems, the maker's site served by the real renovex-servidor with packages
-// of renovex-pacote, and the company database that every installed system
-// converts once its new program is in place.
+// of renovex-pacote signed by the maker's key, that key pinned on the machine,
+// and the company database that every installed system converts once its new
+// program is in place.
 #include "app/Assistente.h"
 #include "platform/RegistryStore.h"
+#include "sistemas/ChaveEd25519.h"
 #include "support/Arquivos.h"
 #include "support/SistemaConversor.h"
 #include "support/SitePublicado.h"
 #include "support/db/ServidorFirebird.h"
+#include "util/ConfiguracaoAssinatura.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +54,7 @@ protected:
             suporte::GravaArquivo(exe, suporte::Programa(Sigla(sistema), Revisao(sistema, RevisaoInstalada)));
             ASSERT_TRUE(QFile::setPermissions(exe, Modo(sistema)));
         }
+        suporte::FixaChavesPublicas({fabricante.publica});
         site = std::make_unique<suporte::SitePublicado>(Publicados());
     }
 
@@ -77,6 +81,7 @@ protected:
             const QString pacote = suporte::ConstroiPacote(sigla, exe, novos, extras);
             pacotes.emplace_back(sistema, suporte::LeArquivo(pacote), Revisao(sistema, RevisaoNova));
             pacotes.back().versao = QStringLiteral("2.0.0.0");
+            suporte::AssinaPacote(pacotes.back(), fabricante.privadaPem);
         }
         return pacotes;
     }
@@ -142,9 +147,12 @@ protected:
                             suporte::Programa(Sigla(sistema), Revisao(sistema, RevisaoInstalada)));
                 EXPECT_FALSE(relatorios);
                 EXPECT_EQ(suporte::Execucoes(Pasta(sistema)), QStringList());
+                EXPECT_EQ(DataAssinadaInstalada(Sigla(sistema)), QString());
                 continue;
             }
             EXPECT_TRUE(suporte::LeArquivo(exe) == Novo(sistema));
+            // Verified and kept: an older signed package is refused from now on.
+            EXPECT_EQ(DataAssinadaInstalada(Sigla(sistema)), QStringLiteral("2024-05-17 10:30:05"));
             EXPECT_EQ(relatorios, PublicaRelatorios(sistema));
             EXPECT_EQ(suporte::Execucoes(Pasta(sistema)), QStringList{QStringLiteral("/ATAUTO=") + Conexao});
         }
@@ -166,6 +174,7 @@ protected:
         }
     }
 
+    const ParChavesEd25519 fabricante = GeraParChaves();
     std::unique_ptr<suporte::SitePublicado> site;
     QString pastaTrabalho;
 };
