@@ -52,6 +52,9 @@ protected:
         QStringList versoes;
         for (const TOrvSistema sistema : {TOrvSistema::KTR, TOrvSistema::BQ}) {
             suporte::GravaArquivo(Executavel(sistema), Antigo(sistema));
+            ASSERT_TRUE(QFile::setPermissions(Executavel(sistema), QFileDevice::ReadOwner |
+                                                                       QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner));
             versoes << QStringLiteral("INSERT INTO VERSOES VALUES (%1, %2, '1.0.0.0', 0)")
                            .arg(Ordinal(sistema) + 1)
                            .arg(RevisaoInstalada);
@@ -97,7 +100,7 @@ protected:
                              });
         }
         const auto vistas = suporte::RespondeMensagens({"OK", "OK"});
-        EXPECT_EQ(Avanca(), suporte::LacoNaoEncerrado);
+        EXPECT_EQ(Avanca(), 0); // automatic mode ends the program
         QStringList textos;
         for (const suporte::MensagemVista& vista : *vistas) {
             textos << vista.Texto;
@@ -124,6 +127,9 @@ struct CasoAssinado {
     const char* caso;
     std::function<void(Assinados& Teste, PacotePublicado& Ktr, const PacotePublicado& Bq)> prepara;
     const char* motivo;
+    // Refused as soon as it arrived, and removed; else refused by the
+    // installation, where it was left for it.
+    bool naChegada = true;
 };
 
 void PrintTo(const CasoAssinado& Caso, std::ostream* Saida) {
@@ -165,6 +171,8 @@ TEST_P(Assinatura, OnlyTheSignedPackageOfTheSystemIsInstalled) {
     EXPECT_EQ(LeArquivo(Executavel(TOrvSistema::KTR)), Antigo(TOrvSistema::KTR));
     EXPECT_EQ(suporte::Execucoes(Base + QStringLiteral("/KTR")), QStringList());
     EXPECT_FALSE(QFileInfo::exists(janela->Execucao().PastaTemp + QStringLiteral("KTR/KTR-DADOS.ZIP")));
+    EXPECT_EQ(QFileInfo::exists(janela->Execucao().PastaTemp + PacoteSistema(TOrvSistema::KTR)),
+              !caso.naChegada);
     EXPECT_EQ(DataAssinadaInstalada(QStringLiteral("KTR")), dataAntes);
 }
 
@@ -231,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                              arquivo.write("MZ");
                          };
                      },
-                     "o arquivo do pacote tem "}),
+                     "o arquivo do pacote tem ", false}),
     [](const testing::TestParamInfo<CasoAssinado>& info) { return info.param.caso; });
 
 // Nothing pinned: the run is as it always was, and the log says once that
