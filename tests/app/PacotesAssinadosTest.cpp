@@ -5,8 +5,8 @@
 // attacker on the web server (or a file changed on disk) against the first
 // system only: it alone is refused, the other one is installed.
 #include "app/Assistente.h"
-#include "sistemas/ChaveEd25519.h"
 #include "support/Arquivos.h"
+#include "support/ChavesFabricante.h"
 #include "support/SistemaConversor.h"
 #include "support/SitePublicado.h"
 #include "util/ConfiguracaoAssinatura.h"
@@ -19,25 +19,15 @@ using suporte::LeArquivo;
 using suporte::PacotePublicado;
 using suporte::Programa;
 
+using suporte::ChaveDoFabricante;
+using suporte::ChaveEstranha;
+using suporte::NovaChaveDoFabricante;
+
 namespace {
 
 constexpr int RevisaoInstalada = 100;
 constexpr int RevisaoNova = 101;
 const QString DataAssinada = QStringLiteral("2024-05-17 10:30:05");
-
-// The maker's key, the key it rotates to, and someone else's.
-const ParChavesEd25519& Fabricante() {
-    static const ParChavesEd25519 par = GeraParChaves();
-    return par;
-}
-const ParChavesEd25519& NovaDoFabricante() {
-    static const ParChavesEd25519 par = GeraParChaves();
-    return par;
-}
-const ParChavesEd25519& Estranha() {
-    static const ParChavesEd25519 par = GeraParChaves();
-    return par;
-}
 
 class Assinados : public suporte::Assistente {
 public:
@@ -60,7 +50,7 @@ protected:
                            .arg(RevisaoInstalada);
         }
         suporte::ExecutaNoBanco(banco, versoes);
-        suporte::FixaChavesPublicas({Fabricante().publica});
+        suporte::FixaChavesPublicas({ChaveDoFabricante().publica});
         ktr = Publicado(TOrvSistema::KTR);
         bq = Publicado(TOrvSistema::BQ);
     }
@@ -80,7 +70,7 @@ protected:
                                RevisaoNova);
         pacote.versao = QStringLiteral("2.0.0.0");
         pacote.data = DataAssinada;
-        suporte::AssinaPacote(pacote, Fabricante().privadaPem);
+        suporte::AssinaPacote(pacote, ChaveDoFabricante().privadaPem);
         return pacote;
     }
 
@@ -220,16 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "o catálogo não traz a assinatura do pacote"},
         CasoAssinado{"SignedByAnUnpinnedKey",
                      [](Assinados&, PacotePublicado& k, const PacotePublicado&) {
-                         suporte::AssinaPacote(k, Estranha().privadaPem);
+                         suporte::AssinaPacote(k, ChaveEstranha().privadaPem);
                      },
                      NaoConfere},
         // During a rotation either pinned key is accepted.
-        CasoAssinado{"SignedByTheOtherOfTwoPinnedKeys",
-                     [](Assinados&, PacotePublicado& k, const PacotePublicado&) {
-                         suporte::FixaChavesPublicas({NovaDoFabricante().publica, Fabricante().publica});
-                         suporte::AssinaPacote(k, NovaDoFabricante().privadaPem);
-                     },
-                     ""},
+        CasoAssinado{
+            "SignedByTheOtherOfTwoPinnedKeys",
+            [](Assinados&, PacotePublicado& k, const PacotePublicado&) {
+                suporte::FixaChavesPublicas({NovaChaveDoFabricante().publica, ChaveDoFabricante().publica});
+                suporte::AssinaPacote(k, NovaChaveDoFabricante().privadaPem);
+            },
+            ""},
         // Verified when it arrived, changed in the work folder before it is read.
         CasoAssinado{"ChangedOnDiskBeforeExtraction",
                      [](Assinados& t, PacotePublicado&, const PacotePublicado&) {
