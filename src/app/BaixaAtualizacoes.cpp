@@ -204,6 +204,8 @@ bool TDownloads::PacoteAceito(std::size_t Indice, const QString& Arquivo) {
     }
     const QString motivo = VerificaPacoteBaixado(item, Arquivo, FChaves);
     if (motivo.isEmpty()) {
+        FContexto.LogSistema(item.Sistema, QStringLiteral("Pacote ") + item.Pacote +
+                                               QStringLiteral(" verificado: assinado pelo fabricante."));
         return true;
     }
     QFile::remove(Arquivo);

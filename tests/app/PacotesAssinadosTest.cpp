@@ -146,6 +146,8 @@ TEST_P(Assinatura, OnlyTheSignedPackageOfTheSystemIsInstalled) {
         EXPECT_EQ(Status(), (QStringList{"Concluido", "Concluido"}));
         EXPECT_EQ(LeArquivo(Executavel(TOrvSistema::KTR)), Novo(TOrvSistema::KTR));
         EXPECT_EQ(DataAssinadaInstalada(QStringLiteral("KTR")), DataAssinada);
+        EXPECT_TRUE(
+            Log().contains(QStringLiteral("[KTR] Pacote AT-KTR.EXE verificado: assinado pelo fabricante.")));
         return;
     }
     // One box, the same words in the log; no word of overall success.
@@ -245,6 +247,7 @@ TEST_F(Assinados, WithoutAPinnedKeyNothingIsVerifiedAndTheLogSaysSo) {
     EXPECT_EQ(Status(), (QStringList{"Concluido", "Concluido"}));
     EXPECT_EQ(LeArquivo(Executavel(TOrvSistema::KTR)), Novo(TOrvSistema::KTR));
     EXPECT_EQ(Log().filter(QStringLiteral("os pacotes de atualização não serão verificados")).size(), 1);
+    EXPECT_EQ(Log().filter(QStringLiteral("verificado: assinado pelo fabricante")), QStringList());
     EXPECT_EQ(DataAssinadaInstalada(QStringLiteral("KTR")), QString());
     EXPECT_EQ(DataAssinadaInstalada(QStringLiteral("BQ")), QString());
 }
