@@ -9,10 +9,12 @@
 #include "app/UnitAtualizaMain.h"
 #include "app/VerificaPacoteBaixado.h"
 #include "net/OrvServidor.h"
+#include "platform/LacoEventos.h"
 #include "platform/RegistryStore.h"
 #include "sistemas/ChaveEd25519.h"
 #include "sistemas/DeclaracaoPacote.h"
 #include "sistemas/ResumoPacote.h"
+#include "sistemas/VerificacaoPacote.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 #include "support/db/BancoEmpresa.h"
@@ -92,26 +94,48 @@ void FixaChave(const std::optional<QByteArray>& Publica) {
         maquina.ApagaValor(chave, QStringLiteral("ChavesPublicas"));
 }
 
-// What the verification adds to the phase: on the packages one phase left in
-// its work folder (read from the page cache, as right after a download),
-// VerificaPacoteBaixado against the digest check the phase makes without a key.
+// What the verification adds to the phase, on the packages one phase left in
+// its work folder (read from the page cache, as right after a download): the
+// whole VerificaPacoteBaixado against the digest check the phase makes without
+// a key (both read the file on a worker thread, in alternating order), and the
+// part that reads no file (the signature of the statement and the date
+// installed in the user's store).
 struct Custo {
     double verificacao = 0;
     double resumo = 0;
+    double semArquivo = 0;
 };
 
 Custo CustoDaVerificacao(const TExecucaoAtualizacao& Execucao, const ChavesPublicas& Chaves) {
     Custo custo;
-    for (const TItemAtualizacao& item : Execucao.Itens) {
+    for (std::size_t i = 0; i < Execucao.Itens.size(); ++i) {
+        const TItemAtualizacao& item = Execucao.Itens[i];
         const QString arquivo = Execucao.PastaTemp + item.Pacote;
-        Relogio::time_point inicio = Relogio::now();
-        if (!ResumoPacote(arquivo))
-            std::fprintf(stderr, "Pacote ilegível: %s\n", qPrintable(arquivo));
-        custo.resumo += Segundos(Relogio::now() - inicio);
-        inicio = Relogio::now();
-        if (const QString motivo = VerificaPacoteBaixado(item, arquivo, Chaves); !motivo.isEmpty())
-            std::fprintf(stderr, "Pacote recusado: %s\n", qPrintable(motivo));
-        custo.verificacao += Segundos(Relogio::now() - inicio);
+        const auto resumo = [&] {
+            const Relogio::time_point inicio = Relogio::now();
+            if (!plataforma::EmSegundoPlano([&] { return ResumoPacote(arquivo); }))
+                std::fprintf(stderr, "Pacote ilegível: %s\n", qPrintable(arquivo));
+            custo.resumo += Segundos(Relogio::now() - inicio);
+        };
+        const auto verificacao = [&] {
+            const Relogio::time_point inicio = Relogio::now();
+            if (const QString motivo = VerificaPacoteBaixado(item, arquivo, Chaves); !motivo.isEmpty())
+                std::fprintf(stderr, "Pacote recusado: %s\n", qPrintable(motivo));
+            custo.verificacao += Segundos(Relogio::now() - inicio);
+        };
+        if (i % 2) {
+            resumo();
+            verificacao();
+        } else {
+            verificacao();
+            resumo();
+        }
+        const Relogio::time_point inicio = Relogio::now();
+        const DeclaracaoPacote declaracao = DeclaracaoDoItem(item);
+        if (!VerificaAssinatura(declaracao, item.Assinatura, Chaves).isEmpty() ||
+            !VerificaRetrocesso(declaracao.Data, DataAssinadaInstalada(declaracao.Sigla)).isEmpty())
+            std::fprintf(stderr, "Declaração recusada: %s\n", qPrintable(declaracao.Sigla));
+        custo.semArquivo += Segundos(Relogio::now() - inicio);
     }
     return custo;
 }
@@ -201,6 +225,7 @@ int main(int argc, char** argv) {
         }
         custoTotal.verificacao += custo.verificacao;
         custoTotal.resumo += custo.resumo;
+        custoTotal.semArquivo += custo.semArquivo;
         semChave.push_back(s.segundos);
         comChave.push_back(a.segundos);
         curl.push_back(c.segundos);
@@ -213,12 +238,12 @@ int main(int argc, char** argv) {
                 Mediana(semChave), Mediana(comChave), Mediana(curl), Mediana(comChave) / Mediana(curl),
                 Mediana(razaoAssinada), Mediana(cpu));
     // The verification reads each package once, as the digest check does;
-    // what it adds is the signature and the registry, measured apart from the
-    // transfers' noise.
-    const double acrescimo = (custoTotal.verificacao - custoTotal.resumo) / Rodadas;
-    std::printf("verificação de 15 pacotes: %.1f ms; resumo SHA-256 dos mesmos: %.1f ms; acréscimo %.2f ms = "
-                "%.3f%% da fase assinada (alvo: < 1%%)\n",
-                custoTotal.verificacao / Rodadas * 1000, custoTotal.resumo / Rodadas * 1000, acrescimo * 1000,
-                acrescimo / Mediana(comChave) * 100);
+    // what it adds is the signature and the user's store, timed apart from
+    // the transfers' noise.
+    const double fase = Mediana(comChave);
+    std::printf("por fase (15 pacotes): verificação %.1f ms, resumo SHA-256 dos mesmos %.1f ms; assinatura e "
+                "data instalada %.2f ms = %.3f%% da fase assinada (alvo: < 1%%)\n",
+                custoTotal.verificacao / Rodadas * 1000, custoTotal.resumo / Rodadas * 1000,
+                custoTotal.semArquivo / Rodadas * 1000, custoTotal.semArquivo / Rodadas / fase * 100);
     return 0;
 }
