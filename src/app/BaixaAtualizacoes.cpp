@@ -1,16 +1,17 @@
 // The download phase of page "Downloads/Versão".
 #include "app/BaixaAtualizacoes.h"
 
+#include "app/VerificaPacoteBaixado.h"
 #include "net/OrvInternet.h"
 #include "net/OrvServidor.h"
 #include "platform/LacoEventos.h"
 #include "sistemas/ResumoPacote.h"
+#include "util/ConfiguracaoAssinatura.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <optional>
 
@@ -21,19 +22,6 @@ constexpr int TempoPacote = 60000;
 // Attempts of one package in automatic mode, the first included.
 constexpr int TentativasAutomaticas = 6;
 
-// The file's digest, computed on a worker thread while the window stays alive:
-// hashing a large package on the interface thread would freeze it.
-std::optional<QString> ResumoEmSegundoPlano(const QString& Arquivo) {
-    std::optional<QString> resumo;
-    std::unique_ptr<QThread> calculo(QThread::create([&] { resumo = ResumoPacote(Arquivo); }));
-    plataforma::LacoComPrazo laco(std::nullopt);
-    QObject::connect(calculo.get(), &QThread::finished, &laco.Laco(), &QEventLoop::quit);
-    calculo->start();
-    laco.Executa();
-    calculo->wait();
-    return resumo;
-}
-
 // One run of the phase over the items of the run.
 class TDownloads {
 public:
@@ -43,9 +31,11 @@ public:
     bool Executa();
 
 private:
+    void LeChavesFixadas();
     bool BaixaItem(std::size_t Indice);
     bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
     bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
+    bool PacoteAceito(std::size_t Indice, const QString& Arquivo);
     bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
 
     TContextoAtualizacao& FContexto;
@@ -53,6 +43,8 @@ private:
     const int FEmpresa;
     // Sum of the packages' sizes: the end of the overall progress.
     qint64 FTotal = 0;
+    // The maker's keys pinned on this machine, read once for the run.
+    ChavesPublicas FChaves;
 };
 
 bool TDownloads::Executa() {
@@ -66,6 +58,7 @@ bool TDownloads::Executa() {
     }
     FExecucao.Baixado = 0;
     FContexto.Log(QStringLiteral("Peparado para baixar arquivos"));
+    LeChavesFixadas();
     QDir().mkpath(FExecucao.PastaTemp);
     for (const TItemAtualizacao& item : FExecucao.Itens) {
         FTotal += item.Tamanho;
@@ -81,6 +74,21 @@ bool TDownloads::Executa() {
     return true;
 }
 
+// Whether the packages are verified is said once in the log, and so is an
+// entry of the pinned value that is no key (it pins, but accepts nothing).
+void TDownloads::LeChavesFixadas() {
+    FChaves = ChavesPublicasFixadas();
+    if (!FChaves.Fixadas()) {
+        FContexto.Log(
+            QStringLiteral("Aviso: nenhuma chave pública do fabricante está fixada neste computador "
+                           "(ChavesPublicas); os pacotes de atualização não serão verificados."));
+    }
+    for (const QString& entrada : FChaves.Invalidas) {
+        FContexto.Log(QStringLiteral("Aviso: ChavesPublicas contém um valor que não é uma chave pública: ") +
+                      entrada);
+    }
+}
+
 // The package of one item, repeated while it fails and the mode allows; false
 // when the phase must stop (the run was cancelled or ended here).
 bool TDownloads::BaixaItem(std::size_t Indice) {
@@ -90,8 +98,9 @@ bool TDownloads::BaixaItem(std::size_t Indice) {
     for (;;) {
         FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
         QCoreApplication::processEvents();
-        if (BaixaPacote(item, Junta(FExecucao.PastaTemp, item.Pacote))) {
-            item.Status = TStatusItem::Pendente;
+        const QString destino = Junta(FExecucao.PastaTemp, item.Pacote);
+        if (BaixaPacote(item, destino)) {
+            item.Status = PacoteAceito(Indice, destino) ? TStatusItem::Pendente : TStatusItem::Recusado;
             FContexto.MostraItem(Indice);
             return true;
         }
@@ -157,7 +166,9 @@ bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destin
                                                transferencia.Falha().Texto());
         return false;
     }
-    if (!ConfereDigesto(Item, Destino)) {
+    // With a key pinned the signed statement covers the digest, and a
+    // package that is not the signed one is refused, not fetched again.
+    if (!FChaves.Fixadas() && !ConfereDigesto(Item, Destino)) {
         return false;
     }
     // The file's own size, not the announced length: a server that announced
@@ -172,7 +183,7 @@ bool TDownloads::ConfereDigesto(const TItemAtualizacao& Item, const QString& Des
     if (Item.Sha256.isEmpty()) {
         return true;
     }
-    const std::optional<QString> resumo = ResumoEmSegundoPlano(Destino);
+    const std::optional<QString> resumo = plataforma::EmSegundoPlano([&] { return ResumoPacote(Destino); });
     if (resumo == Item.Sha256) {
         return true;
     }
@@ -182,6 +193,28 @@ bool TDownloads::ConfereDigesto(const TItemAtualizacao& Item, const QString& Des
             QStringLiteral(": resumo SHA-256 diferente do publicado (recebido %1, publicado %2)")
                 .arg(resumo.value_or(QStringLiteral("ilegível")), Item.Sha256));
     QFile::remove(Destino);
+    return false;
+}
+
+// Where a package is complete in the work folder. With a key pinned, a
+// package the maker did not sign as this system's, or older than the one
+// installed, is removed before anything reads it, and only its system is
+// left out: the person and the log learn why, and the phase goes on.
+bool TDownloads::PacoteAceito(std::size_t Indice, const QString& Arquivo) {
+    const TItemAtualizacao& item = FExecucao.Itens[Indice];
+    if (!FChaves.Fixadas()) {
+        return true;
+    }
+    const QString motivo = VerificaPacoteBaixado(item, Arquivo, FChaves);
+    if (motivo.isEmpty()) {
+        FContexto.LogSistema(item.Sistema, QStringLiteral("Pacote ") + item.Pacote +
+                                               QStringLiteral(" verificado: assinado pelo fabricante."));
+        return true;
+    }
+    QFile::remove(Arquivo);
+    const QString texto = TextoRecusa(item.Sistema, motivo);
+    FContexto.LogSistema(item.Sistema, texto);
+    FContexto.MostraErro(texto);
     return false;
 }
 

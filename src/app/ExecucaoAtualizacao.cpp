@@ -6,6 +6,8 @@ QString TextoStatus(TStatusItem Status) {
     switch (Status) {
     case TStatusItem::Listado:
         return QString();
+    case TStatusItem::Recusado:
+        return QStringLiteral("Recusado");
     case TStatusItem::Pendente:
         return QStringLiteral("Pendente");
     case TStatusItem::Verificando:
@@ -37,7 +39,9 @@ TItemAtualizacao ItemAtualizacao(const TOrvAppReg& Registro, const QString& Past
     item.VersaoSite = Registro.VersaoSite;
     item.VersaoDisponivel = Registro.VersaoDisponivel;
     item.DataHora = Registro.DataHora;
+    item.DataPublicacao = Registro.DataPublicacao;
     item.Sha256 = Registro.Sha256;
+    item.Assinatura = Registro.Assinatura;
     item.Pasta = Junta(PastaBase, Sigla(Registro.Sistema));
     return item;
 }

@@ -4,7 +4,10 @@
 #include "app/InstalaAtualizacoes.h"
 
 #include "app/InstalaPacote.h"
+#include "app/VerificaPacoteBaixado.h"
+#include "platform/OrvExcecoes.h"
 #include "platform/Processo.h"
+#include "util/ConfiguracaoAssinatura.h"
 #include "util/OrvUtils.h"
 
 #include <QCoreApplication>
@@ -71,7 +74,8 @@ class TInstalacao {
 public:
     TInstalacao(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, TBancoAtualizacao& Banco,
                 const QString& Conexao)
-        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao) {}
+        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao),
+          FChaves(ChavesPublicasFixadas()) {}
 
     TFimInstalacao Executa();
 
@@ -79,6 +83,8 @@ private:
     bool InstalaItem(std::size_t Indice);
     bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
     bool InstalaArquivos(std::size_t Indice, const TCaminhosPacote& Caminhos);
+    void Recusa(std::size_t Indice, const QString& Motivo);
+    void RegistraDataAssinada(const TItemAtualizacao& Item);
     bool ExecutaConversao(std::size_t Indice, const QString& Exe);
     void MudaStatus(std::size_t Indice, TStatusItem Status);
     // A step failed: the message, status 0 for every item, the end of the run.
@@ -88,12 +94,15 @@ private:
     TExecucaoAtualizacao& FExecucao;
     TBancoAtualizacao& FBanco;
     const QString FConexao;
+    // The maker's keys pinned on this machine: with one, every package is
+    // verified again right before it is read.
+    const ChavesPublicas FChaves;
 };
 
 TFimInstalacao TInstalacao::Executa() {
     for (std::size_t i = 0; i < FExecucao.Itens.size() && !FContexto.Cancelou(); ++i) {
-        // A package the download phase did not obtain is not installed.
-        if (FExecucao.Itens[i].Status != TStatusItem::Listado && !InstalaItem(i)) {
+        // A package the download phase did not obtain, or refused, is not installed.
+        if (FExecucao.Itens[i].Status == TStatusItem::Pendente && !InstalaItem(i)) {
             return TFimInstalacao::Encerrada;
         }
     }
@@ -169,7 +178,11 @@ bool TInstalacao::InstalaArquivos(std::size_t Indice, const TCaminhosPacote& c) 
     acompanhamento.Etapa = [&](TStatusItem Etapa) { MudaStatus(Indice, Etapa); };
     acompanhamento.Log = [&](const QString& Texto) { FContexto.LogSistema(sistema, Texto); };
     acompanhamento.Progresso = FContexto.BarraExtracao();
-    TResultadoPacote resultado = InstalaPacote(sistema, c, acompanhamento);
+    TResultadoPacote resultado = InstalaPacote(FExecucao.Itens[Indice], c, acompanhamento, FChaves);
+    if (resultado.Recusado) {
+        Recusa(Indice, resultado.Motivo);
+        return true;
+    }
     if (!resultado.Instalado) {
         if (!resultado.Motivo.isEmpty()) {
             FContexto.LogSistema(sistema, resultado.Motivo);
@@ -197,7 +210,35 @@ bool TInstalacao::InstalaArquivos(std::size_t Indice, const TCaminhosPacote& c) 
     }
     // From here on the database may be converted: the new program stays.
     resultado.Substituicao.reset();
+    RegistraDataAssinada(FExecucao.Itens[Indice]);
     return ExecutaConversao(Indice, c.Exe);
+}
+
+// Only this system is left out; the others go on.
+void TInstalacao::Recusa(std::size_t Indice, const QString& Motivo) {
+    const TOrvSistema sistema = FExecucao.Itens[Indice].Sistema;
+    MudaStatus(Indice, TStatusItem::Recusado);
+    const QString texto = TextoRecusa(sistema, Motivo);
+    FContexto.LogSistema(sistema, texto);
+    FContexto.MostraErro(texto);
+}
+
+// The date of a verified package whose program stays in place: an older
+// signed package is refused from now on. Nothing is kept of a package that
+// was not verified, whose date anyone could have written.
+void TInstalacao::RegistraDataAssinada(const TItemAtualizacao& Item) {
+    if (!FChaves.Fixadas()) {
+        return;
+    }
+    try {
+        GravaDataAssinadaInstalada(Sigla(Item.Sistema), Item.DataPublicacao);
+    } catch (const ERegistryException& erro) {
+        // The program is installed all the same; the next run could then
+        // accept an older signed package, and that must be known.
+        FContexto.LogSistema(Item.Sistema,
+                             QStringLiteral("Aviso: a data do pacote instalado não foi registrada: ") +
+                                 erro.Mensagem());
+    }
 }
 
 bool TInstalacao::ExecutaConversao(std::size_t Indice, const QString& Exe) {

@@ -1,5 +1,6 @@
 #include "app/InstalaPacote.h"
 
+#include "app/VerificaPacoteBaixado.h"
 #include "archive/OrvZip.h"
 #include "platform/OrvExcecoes.h"
 #include "util/ConfiguracaoRenovex.h"
@@ -83,12 +84,19 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
     return c;
 }
 
-TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento) {
+TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves) {
     const TCaminhosPacote& c = Caminhos;
     Acompanhamento.Etapa(TStatusItem::Descompactando);
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
     QDir().mkdir(c.Trabalho);
+    if (Chaves.Fixadas()) {
+        if (QString motivo = VerificaPacoteBaixado(Item, c.Pacote, Chaves); !motivo.isEmpty()) {
+            TResultadoPacote recusa = Falha(TStatusItem::Descompactando, motivo);
+            recusa.Recusado = true;
+            return recusa;
+        }
+    }
     // Only the package's resource is read; its own code never runs.
     compactacao::ExtraiZipData(c.Pacote, c.Dados);
     const TExtracao pacote =
@@ -99,7 +107,8 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
 
     // A report folder made a link would send the reports elsewhere: refused
     // before the program is touched, so that nothing at all is written.
-    if (TemRelatorios(Sistema) && QFileInfo::exists(c.RelatoriosZip) && QFileInfo(c.Relatorios).isSymLink()) {
+    if (TemRelatorios(Item.Sistema) && QFileInfo::exists(c.RelatoriosZip) &&
+        QFileInfo(c.Relatorios).isSymLink()) {
         Acompanhamento.Etapa(TStatusItem::Relatorios);
         return Falha(
             TStatusItem::Relatorios,
@@ -115,5 +124,5 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
     } catch (const EInOutError& erro) {
         return Falha(TStatusItem::Instalando, erro.Mensagem());
     }
-    return ExtraiRelatorios(Sistema, c, Acompanhamento, std::move(*substituicao));
+    return ExtraiRelatorios(Item.Sistema, c, Acompanhamento, std::move(*substituicao));
 }

@@ -122,7 +122,13 @@ void TFormRenovexMain::MostraFimInstalacao(TFimInstalacao Fim) {
         return;
     }
     if (Automatico()) {
-        ShowInfo(QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
+        // A refused package was told as it happened: the run did not install everything.
+        const bool recusado =
+            std::any_of(FExecucao.Itens.begin(), FExecucao.Itens.end(),
+                        [](const TItemAtualizacao& item) { return item.Status == TStatusItem::Recusado; });
+        if (!recusado) {
+            ShowInfo(QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
+        }
         PedeFim();
     } else {
         ButtonAbortar->setText(QStringLiteral("&Fechar!"));

@@ -85,4 +85,6 @@ struct TOrvAppReg {
     double DataHora = 0;      // package date, days since 1899-12-30
     qint64 Tamanho = 0;       // package size in bytes
     QString Sha256;           // the package's digest as the catalogue publishes it (lower-case hex), or empty
+    QString DataPublicacao;   // the catalogue's "Data" as written: the date the maker signed
+    QString Assinatura;       // the maker's signature of the package's statement (hex), or empty
 };
