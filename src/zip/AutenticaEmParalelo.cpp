@@ -1,67 +1,66 @@
 #include "zip/AutenticaEmParalelo.h"
 
-#include "platform/OrvExcecoes.h"
-#include "zip/BlocoTrabalho.h"
-#include "zip/FalhaExtracao.h"
-
-#include <QFile>
-
 namespace compactacao {
 
 namespace {
 
-void LeExato(QFile& arquivo, uint8_t* destino, qint64 tamanho) {
-    while (tamanho > 0) {
-        const qint64 lidos = arquivo.read(reinterpret_cast<char*>(destino), tamanho);
-        if (lidos <= 0) {
-            throw EFalhaExtracao(MotivoFalha::Leitura, QStringLiteral("Não foi possível ler \"%1\": %2")
-                                                           .arg(arquivo.fileName(), arquivo.errorString()));
-        }
-        destino += lidos;
-        tamanho -= lidos;
-    }
-}
+// Blocks delivered and not yet authenticated, at most.
+constexpr size_t FilaMaxima = 3;
 
 } // namespace
 
-AutenticaEmParalelo::AutenticaEmParalelo(const QString& Arquivo, quint64 Inicio, quint64 Tamanho,
-                                         const ChavesAes& Chaves)
-    : FAutenticacao(Chaves), FLinha([this, Arquivo, Inicio, Tamanho](std::stop_token parar) {
-          Executa(parar, Arquivo, Inicio, Tamanho);
-      }) {}
+AutenticaEmParalelo::AutenticaEmParalelo(const ChavesAes& Chaves)
+    : FAutenticacao(Chaves), FLinha([this](std::stop_token parar) { Executa(parar); }) {}
 
-void AutenticaEmParalelo::Executa(std::stop_token parar, QString arquivo, quint64 inicio, quint64 tamanho) {
+void AutenticaEmParalelo::Executa(std::stop_token parar) {
     try {
-        QFile entrada(arquivo);
-        if (!entrada.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !entrada.seek(qint64(inicio))) {
-            throw EFalhaExtracao(
-                MotivoFalha::Leitura,
-                QStringLiteral("Não foi possível ler \"%1\": %2").arg(arquivo, entrada.errorString()));
-        }
-        BlocoTrabalho bloco;
-        while (tamanho > 0 && !parar.stop_requested()) {
-            const qint64 parte = qint64(std::min<quint64>(tamanho, BlocoTrabalho::Tamanho));
-            LeExato(entrada, bloco.Bytes(), parte);
-            FAutenticacao.Acrescenta(bloco.Bytes(), size_t(parte));
-            tamanho -= quint64(parte);
-        }
-        if (!parar.stop_requested()) {
-            LeExato(entrada, bloco.Bytes(), AutenticacaoAes::TamanhoCodigo);
-            FAutentica = FAutenticacao.Confere(bloco.Bytes());
+        for (;;) {
+            Parte parte;
+            {
+                std::unique_lock trava(FTrava);
+                if (!FMudou.wait(trava, parar, [this] { return !FFila.empty() || FFim; }) || FFila.empty()) {
+                    break;
+                }
+                parte = std::move(FFila.front());
+                FFila.pop_front();
+            }
+            FMudou.notify_all();
+            FAutenticacao.Acrescenta(parte.bloco->Bytes(), parte.tamanho);
         }
     } catch (...) {
+        const std::lock_guard trava(FTrava);
         FErro = std::current_exception();
     }
+    {
+        const std::lock_guard trava(FTrava);
+        FTerminou = true;
+    }
+    FMudou.notify_all();
 }
 
-bool AutenticaEmParalelo::Confere() {
-    if (FLinha.joinable()) {
-        FLinha.join();
+void AutenticaEmParalelo::Entrega(std::shared_ptr<const BlocoTrabalho> Bloco, size_t Tamanho) {
+    {
+        std::unique_lock trava(FTrava);
+        FMudou.wait(trava, [this] { return FFila.size() < FilaMaxima || FTerminou; });
+        if (FTerminou) {
+            return; // the failure is raised by Confere
+        }
+        FFila.push_back({std::move(Bloco), Tamanho});
     }
+    FMudou.notify_all();
+}
+
+bool AutenticaEmParalelo::Confere(const uint8_t* Codigo) {
+    {
+        const std::lock_guard trava(FTrava);
+        FFim = true;
+    }
+    FMudou.notify_all();
+    FLinha.join();
     if (FErro) {
         std::rethrow_exception(FErro);
     }
-    return FAutentica;
+    return FAutenticacao.Confere(Codigo);
 }
 
 } // namespace compactacao

@@ -1,39 +1,54 @@
 #pragma once
 
+#include "zip/BlocoTrabalho.h"
 #include "zip/CifraAes.h"
 
-#include <QString>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace compactacao {
 
 // The authentication code of a WinZip AES entry, computed on a thread of its
 // own while the extraction thread decrypts, inflates and writes the same
-// bytes: the code is over the encrypted data as they lie in the archive, so
-// the two need nothing of each other, and the SHA-1 (the costlier half of
-// the work) no longer holds the entry's chain up. The thread reads the file
-// through a handle of its own.
+// bytes: the code is over the encrypted data, so the two need nothing of each
+// other, and the SHA-1 (the costlier half of the work) no longer holds the
+// entry's chain up. The blocks read from the archive are shared, not copied:
+// the extraction thread decrypts each into a buffer of its own and hands the
+// encrypted block over; a block goes back to the pool when both are done.
 class AutenticaEmParalelo {
 public:
-    // Starts on the Tamanho encrypted bytes at Inicio and the code that follows them.
-    AutenticaEmParalelo(const QString& Arquivo, quint64 Inicio, quint64 Tamanho, const ChavesAes& Chaves);
+    explicit AutenticaEmParalelo(const ChavesAes& Chaves);
     // Stops the thread at its next block when the entry is abandoned.
     ~AutenticaEmParalelo() = default;
     AutenticaEmParalelo(const AutenticaEmParalelo&) = delete;
     AutenticaEmParalelo& operator=(const AutenticaEmParalelo&) = delete;
 
-    // Waits for the thread; true when the stored code is the one of the data.
-    // Raises what the thread met (a file that could not be read).
-    bool Confere();
+    // The next Tamanho encrypted bytes of the entry. Waits while a few blocks
+    // are still queued, so that memory stays bounded when the SHA-1 falls behind.
+    void Entrega(std::shared_ptr<const BlocoTrabalho> Bloco, size_t Tamanho);
+    // Waits for the thread to take everything delivered; true when Codigo
+    // (stored after the data) is the code of it. Raises what the thread met.
+    bool Confere(const uint8_t* Codigo);
 
 private:
-    void Executa(std::stop_token parar, QString arquivo, quint64 inicio, quint64 tamanho);
+    struct Parte {
+        std::shared_ptr<const BlocoTrabalho> bloco;
+        size_t tamanho;
+    };
+    void Executa(std::stop_token parar);
 
     AutenticacaoAes FAutenticacao;
-    bool FAutentica = false;
+    std::mutex FTrava;
+    std::condition_variable_any FMudou;
+    std::deque<Parte> FFila;
+    bool FFim = false;      // nothing more will be delivered
+    bool FTerminou = false; // the thread has ended (on a failure, early)
     std::exception_ptr FErro;
-    std::jthread FLinha; // last: started once everything it writes exists
+    std::jthread FLinha; // last: started once everything it uses exists
 };
 
 } // namespace compactacao

@@ -8,8 +8,9 @@ namespace compactacao {
 namespace {
 
 // Two extraction threads with two entries each, every entry with a block
-// read, one inflated and one being authenticated: twelve cover them all.
-constexpr size_t BlocosGuardados = 12;
+// read, one decrypted or inflated, and under WinZip AES up to four waiting
+// for or in its authentication: twenty-four cover them all.
+constexpr size_t BlocosGuardados = 24;
 
 struct Guardados {
     std::mutex trava;

@@ -24,6 +24,7 @@ public:
     // Uninitialised until written.
     char* Dados() { return FDados.get(); }
     uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(FDados.get()); }
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(FDados.get()); }
 
 private:
     std::unique_ptr<char[]> FDados;

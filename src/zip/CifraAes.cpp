@@ -37,19 +37,19 @@ void Exige(bool certo) {
 }
 
 // Thirty-two bytes at a time: the compiler turns this into vector XORs.
-void AplicaFluxo(uint8_t* dados, const uint8_t* fluxo, size_t tamanho) {
+void AplicaFluxo(const uint8_t* cifrados, uint8_t* simples, const uint8_t* fluxo, size_t tamanho) {
     using Vetor = uint64_t __attribute__((vector_size(32)));
     size_t i = 0;
     for (; i + sizeof(Vetor) <= tamanho; i += sizeof(Vetor)) {
         Vetor dado;
         Vetor chave;
-        std::memcpy(&dado, dados + i, sizeof dado);
+        std::memcpy(&dado, cifrados + i, sizeof dado);
         std::memcpy(&chave, fluxo + i, sizeof chave);
         dado ^= chave;
-        std::memcpy(dados + i, &dado, sizeof dado);
+        std::memcpy(simples + i, &dado, sizeof dado);
     }
     for (; i < tamanho; ++i) {
-        dados[i] ^= fluxo[i];
+        simples[i] = cifrados[i] ^ fluxo[i];
     }
 }
 
@@ -103,14 +103,15 @@ void CifraAes::GeraFluxo(size_t blocos) {
                             int(blocos * Bloco)) == 1);
 }
 
-void CifraAes::Decifra(uint8_t* Dados, size_t Tamanho) {
+void CifraAes::Decifra(const uint8_t* Cifrados, uint8_t* Simples, size_t Tamanho) {
     while (Tamanho > 0) {
         if (FUsadoFluxo == FFluxo.size()) {
             GeraFluxo(std::min(BlocosPorLote, (Tamanho + Bloco - 1) / Bloco));
         }
         const size_t parte = std::min(Tamanho, FFluxo.size() - FUsadoFluxo);
-        AplicaFluxo(Dados, FFluxo.data() + FUsadoFluxo, parte);
-        Dados += parte;
+        AplicaFluxo(Cifrados, Simples, FFluxo.data() + FUsadoFluxo, parte);
+        Cifrados += parte;
+        Simples += parte;
         Tamanho -= parte;
         FUsadoFluxo += parte;
     }

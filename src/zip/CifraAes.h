@@ -57,8 +57,9 @@ class CifraAes {
 public:
     explicit CifraAes(const ChavesAes& Chaves);
 
-    // Decrypts the next bytes of the entry in place.
-    void Decifra(uint8_t* Dados, size_t Tamanho);
+    // Decrypts the next bytes of the entry from Cifrados into Simples (which
+    // may be the same place).
+    void Decifra(const uint8_t* Cifrados, uint8_t* Simples, size_t Tamanho);
 
 private:
     void GeraFluxo(size_t blocos);

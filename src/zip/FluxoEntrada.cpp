@@ -86,8 +86,7 @@ void FluxoEntrada::AbreAes(const QByteArray& senha) {
                      QStringLiteral("Senha incorreta para a entrada"));
     }
     FAes = std::make_unique<CifraAes>(*chaves);
-    FAutenticacao = std::make_unique<AutenticaEmParalelo>(
-        FArquivo.fileName(), FEntradaZip.inicioDados + antes, FRestante, *chaves);
+    FAutenticacao = std::make_unique<AutenticaEmParalelo>(*chaves);
 }
 
 void FluxoEntrada::LeExato(char* destino, qint64 tamanho) {
@@ -106,14 +105,26 @@ size_t FluxoEntrada::Le() {
         return 0;
     }
     const size_t tamanho = size_t(std::min<quint64>(FRestante, BlocoTrabalho::Tamanho));
-    LeExato(FEntrada.Dados(), qint64(tamanho));
+    if (FAes) {
+        FCifrado = std::make_shared<BlocoTrabalho>();
+        LeExato(FCifrado->Dados(), qint64(tamanho));
+        FAutenticacao->Entrega(FCifrado, tamanho);
+    } else {
+        LeExato(FEntrada.Dados(), qint64(tamanho));
+    }
     FRestante -= tamanho;
     return tamanho;
 }
 
 void FluxoEntrada::Consome(size_t Tamanho) {
     if (FAes) {
-        FAes->Decifra(Bloco(), Tamanho);
+        const std::shared_ptr<BlocoTrabalho> cifrado = std::move(FCifrado);
+        if (FFimDados) {
+            return; // what follows the stream is authenticated, never written
+        }
+        if (Tamanho > 0) {
+            FAes->Decifra(cifrado->Bytes(), Bloco(), Tamanho);
+        }
     }
     if (FDescompressor) {
         FFimDados = FDescompressor->Processa(FEntrada.Dados(), Tamanho, FRestante == 0, FSaida);
@@ -126,9 +137,13 @@ void FluxoEntrada::Conclui() {
     if (FDescompressor && !FFimDados) {
         Danificada(FEntradaZip);
     }
-    if (FAutenticacao && !FAutenticacao->Confere()) {
-        FalhaEntrada(FEntradaZip, MotivoFalha::ArquivoDanificado,
-                     QStringLiteral("Dados alterados ou senha incorreta na entrada"));
+    if (FAutenticacao) {
+        uint8_t codigo[AutenticacaoAes::TamanhoCodigo];
+        LeExato(reinterpret_cast<char*>(codigo), sizeof codigo);
+        if (!FAutenticacao->Confere(codigo)) {
+            FalhaEntrada(FEntradaZip, MotivoFalha::ArquivoDanificado,
+                         QStringLiteral("Dados alterados ou senha incorreta na entrada"));
+        }
     }
     FSaida.Conclui();
 }

@@ -28,7 +28,8 @@ bool CrcGuardado(const EntradaZip& Entrada);
 // reads a block, decrypts it in place when it is under the PKWARE cipher (so
 // that two entries can be decrypted in one interleaved loop) and hands it back
 // to be decrypted (WinZip AES), decompressed and written. No other copy of the
-// data is made; a WinZip AES entry is authenticated on a thread of its own.
+// data is made; a WinZip AES block is decrypted into a buffer of its own
+// while a thread of the entry authenticates it.
 class FluxoEntrada {
 public:
     // Opens the archive at the entry's data and checks the password against
@@ -44,7 +45,9 @@ public:
     CifraPkware* Cifra() { return FCifra ? &*FCifra : nullptr; }
     // Takes the block just read (and decrypted, under PKWARE).
     void Consome(size_t Tamanho);
-    bool Acabou() const { return FRestante == 0 || FFimDados; }
+    // Under WinZip AES whatever follows the compressed stream is still read:
+    // the authentication code covers it.
+    bool Acabou() const { return FRestante == 0 || (FFimDados && !FAes); }
     // Checks that the entry arrived whole, intact and authentic, and keeps its file.
     void Conclui();
 
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<Descompressor> FDescompressor;
     bool FFimDados = false; // the compressed stream has ended
     BlocoTrabalho FEntrada;
+    std::shared_ptr<BlocoTrabalho> FCifrado; // WinZip AES: the block read, shared with the authentication
 };
 
 // Entries of the other methods (without WinZip AES), read by libzip with
