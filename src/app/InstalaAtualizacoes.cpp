@@ -3,13 +3,17 @@
 // and the installed program run once to convert the database.
 #include "app/InstalaAtualizacoes.h"
 
+#include "app/CopiaSegurancaBanco.h"
+#include "app/ExecucoesGuardadas.h"
 #include "app/InstalaPacote.h"
+#include "platform/OrvExcecoes.h"
 #include "util/OrvUtils.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -76,6 +80,7 @@ public:
 
 private:
     bool InstalaItem(std::size_t Indice);
+    bool GuardaAnterior(TOrvSistema Sistema, const TCaminhosPacote& Caminhos);
     bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
     bool InstalaArquivos(std::size_t Indice, const TCaminhosPacote& Caminhos);
     bool ExecutaConversao(std::size_t Indice, const QString& Exe);
@@ -87,9 +92,14 @@ private:
     TExecucaoAtualizacao& FExecucao;
     TBancoAtualizacao& FBanco;
     const QString FConexao;
+    // What the run replaces is kept here, so that it can be undone.
+    std::optional<TExecucaoGuardada> FGuardada;
 };
 
 TFimInstalacao TInstalacao::Executa() {
+    if (!CopiaSegurancaBanco(FContexto, FConexao, FGuardada)) {
+        return TFimInstalacao::Encerrada;
+    }
     for (std::size_t i = 0; i < FExecucao.Itens.size() && !FContexto.Cancelou(); ++i) {
         // A package the download phase did not obtain is not installed.
         if (FExecucao.Itens[i].Status != TStatusItem::Listado && !InstalaItem(i)) {
@@ -141,7 +151,23 @@ bool TInstalacao::InstalaItem(std::size_t Indice) {
     if (QFileInfo::exists(c.Exe) && !AguardaExecutavelLivre(sistema, c.Exe)) {
         return false;
     }
-    return InstalaArquivos(Indice, c);
+    return GuardaAnterior(sistema, c) && InstalaArquivos(Indice, c);
+}
+
+// The program and the reports about to be replaced go to the run's kept
+// folder first; a run that cannot keep them stops before replacing them.
+bool TInstalacao::GuardaAnterior(TOrvSistema Sistema, const TCaminhosPacote& c) {
+    if (!FGuardada) {
+        return true;
+    }
+    try {
+        GuardaPrograma(*FGuardada, Sistema, c.Exe, c.Relatorios);
+    } catch (const EOrvErro& erro) {
+        FContexto.LogSistema(Sistema, erro.Mensagem());
+        Encerra(QStringLiteral("Erro ao guardar o programa instalado: ") + c.Exe);
+        return false;
+    }
+    return true;
 }
 
 bool TInstalacao::AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe) {

@@ -70,6 +70,7 @@ public:
     void ProgressoPacote(int Percentual) override;
     void ProgressoGeral(qint64 Bytes, qint64 Total) override;
     QProgressBar* BarraExtracao() override;
+    void EtapaInstalacao(const QString& Texto) override;
     bool Automatico() const override;
     int Confirma(const QString& Texto, const TMsgDlgButtons& Botoes, int Espera = -1) override;
     void MostraErro(const QString& Texto) override;

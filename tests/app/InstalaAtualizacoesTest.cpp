@@ -226,9 +226,15 @@ TEST_F(InstalacaoTest, AProgramInUseIsWaitedForWhenTheQuestionTimesOut) {
     CriaJanela(true);
     Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
     Linha(QStringLiteral("KTR"));
-    QProcess emUso;
-    emUso.start(ktr, {"--ocupa", "2500"});
-    ASSERT_TRUE(emUso.waitForStarted());
+    // Busy from the moment its row is checked (the database's copy comes
+    // before), started as the wizard starts programs, without our descriptors.
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(4) == QLatin1String("Verificando") && !emUso) {
+            if (auto processo = plataforma::Processo::Inicia(ktr, {"--ocupa", "2500"})) {
+                emUso.emplace(std::move(*processo));
+            }
+        }
+    });
 
     QString titulo, pergunta;
     suporte::RespondeModal([&](QWidget* dialogo) {
@@ -245,7 +251,8 @@ TEST_F(InstalacaoTest, AProgramInUseIsWaitedForWhenTheQuestionTimesOut) {
                   QStringLiteral(" está em uso e não pode ser atualizado! Deseja tentar novamente?"));
     EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
     EXPECT_EQ(LeArquivo(ktr), Programa(QStringLiteral("KTR"), 101));
-    emUso.waitForFinished();
+    ASSERT_TRUE(emUso);
+    emUso->AguardaFim(std::nullopt);
 }
 
 // Failures that end the run: the error is shown, every listed system gets
