@@ -142,6 +142,9 @@ bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destin
     transferencia.SetURL(OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa));
     transferencia.SetArquivo(Destino);
     transferencia.SetTimeout(TempoPacote);
+    // Never more than the catalogue published for it (the size the maker
+    // signs): an endless answer must not fill the disk.
+    transferencia.SetTamanhoMaximo(Item.Tamanho);
     transferencia.SetCancelado([this] { return FContexto.Cancelou(); });
     // Runs inside the transfer's own wait, which keeps the window alive.
     transferencia.SetCallback([this, &transferencia] {
