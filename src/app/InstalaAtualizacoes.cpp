@@ -3,6 +3,8 @@
 // and the installed program run once to convert the database.
 #include "app/InstalaAtualizacoes.h"
 
+#include "app/CopiaSegurancaBanco.h"
+#include "app/ExecucoesGuardadas.h"
 #include "app/InstalaPacote.h"
 #include "app/VerificaPacoteBaixado.h"
 #include "platform/OrvExcecoes.h"
@@ -14,6 +16,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -81,6 +84,7 @@ public:
 
 private:
     bool InstalaItem(std::size_t Indice);
+    bool GuardaAnterior(TOrvSistema Sistema, const TCaminhosPacote& Caminhos);
     bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
     bool InstalaArquivos(std::size_t Indice, const TCaminhosPacote& Caminhos);
     void Recusa(std::size_t Indice, const QString& Motivo);
@@ -97,9 +101,14 @@ private:
     // The maker's keys pinned on this machine: with one, every package is
     // verified again right before it is read.
     const ChavesPublicas FChaves;
+    // What the run replaces is kept here, so that it can be undone.
+    std::optional<TExecucaoGuardada> FGuardada;
 };
 
 TFimInstalacao TInstalacao::Executa() {
+    if (!CopiaSegurancaBanco(FContexto, FConexao, FGuardada)) {
+        return TFimInstalacao::Encerrada;
+    }
     for (std::size_t i = 0; i < FExecucao.Itens.size() && !FContexto.Cancelou(); ++i) {
         // A package the download phase did not obtain, or refused, is not installed.
         if (FExecucao.Itens[i].Status == TStatusItem::Pendente && !InstalaItem(i)) {
@@ -151,7 +160,23 @@ bool TInstalacao::InstalaItem(std::size_t Indice) {
     if (QFileInfo::exists(c.Exe) && !AguardaExecutavelLivre(sistema, c.Exe)) {
         return false;
     }
-    return InstalaArquivos(Indice, c);
+    return GuardaAnterior(sistema, c) && InstalaArquivos(Indice, c);
+}
+
+// The program and the reports about to be replaced go to the run's kept
+// folder first; a run that cannot keep them stops before replacing them.
+bool TInstalacao::GuardaAnterior(TOrvSistema Sistema, const TCaminhosPacote& c) {
+    if (!FGuardada) {
+        return true;
+    }
+    try {
+        GuardaPrograma(*FGuardada, Sistema, c.Exe, c.Relatorios);
+    } catch (const EOrvErro& erro) {
+        FContexto.LogSistema(Sistema, erro.Mensagem());
+        Encerra(QStringLiteral("Erro ao guardar o programa instalado: ") + c.Exe);
+        return false;
+    }
+    return true;
 }
 
 bool TInstalacao::AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe) {

@@ -191,6 +191,12 @@ QProgressBar* TFormRenovexMain::BarraExtracao() {
     return ProgressBarZip;
 }
 
+void TFormRenovexMain::EtapaInstalacao(const QString& Texto) {
+    LabelConcluido->setText(Texto);
+    LabelConcluido->setVisible(!Texto.isEmpty());
+    QCoreApplication::processEvents();
+}
+
 int TFormRenovexMain::Confirma(const QString& Texto, const TMsgDlgButtons& Botoes, int Espera) {
     return MsgConfirma(Texto, Botoes, Espera);
 }

@@ -71,6 +71,10 @@ void Finaliza(Firebird::IAttachment* anexo) noexcept {
     SemErro([anexo](Firebird::CheckStatusWrapper* s) { anexo->detach(s); }, anexo);
 }
 
+void Finaliza(Firebird::IService* servico) noexcept {
+    SemErro([servico](Firebird::CheckStatusWrapper* s) { servico->detach(s); }, servico);
+}
+
 void Finaliza(Firebird::ITransaction* transacao) noexcept {
     SemErro([transacao](Firebird::CheckStatusWrapper* s) { transacao->rollback(s); }, transacao);
 }
