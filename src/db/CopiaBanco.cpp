@@ -19,6 +19,17 @@ namespace {
 
 constexpr auto IntervaloPulso = std::chrono::milliseconds(50);
 
+// Numbers in an information buffer are little-endian, of the length given
+// (the client library's isc_vax_integer, which the dynamically loaded client
+// does not export to us).
+qint64 InteiroInfo(const unsigned char* Dados, std::size_t Tamanho) {
+    quint64 valor = 0;
+    for (std::size_t i = Tamanho; i-- > 0;) {
+        valor = (valor << 8) | Dados[i];
+    }
+    return static_cast<qint64>(valor);
+}
+
 // The service manager of the engine that holds the database: the embedded
 // one in this process, or the server's.
 fb::Ref<Firebird::IService> AnexaServico(fb::Status& status, const TAlvoBanco& Alvo) {
@@ -137,18 +148,17 @@ qint64 TamanhoBanco(const TAlvoBanco& Alvo) {
         // Item, two-byte length, value; up to isc_info_end.
         for (std::size_t i = 0; i + 3 <= resposta.size() && resposta[i] != isc_info_end;) {
             const unsigned item = resposta[i];
-            const short tamanho =
-                static_cast<short>(isc_vax_integer(reinterpret_cast<const char*>(&resposta[i + 1]), 2));
-            if (tamanho < 0 || i + 3 + std::size_t(tamanho) > resposta.size()) {
+            const auto tamanho = static_cast<std::size_t>(InteiroInfo(&resposta[i + 1], 2));
+            if (tamanho > 8 || i + 3 + tamanho > resposta.size()) {
                 break;
             }
-            const qint64 valor = isc_portable_integer(&resposta[i + 3], tamanho);
+            const qint64 valor = InteiroInfo(&resposta[i + 3], tamanho);
             if (item == isc_info_page_size) {
                 pagina = valor;
             } else if (item == isc_info_allocation) {
                 paginas = valor;
             }
-            i += 3 + std::size_t(tamanho);
+            i += 3 + tamanho;
         }
         return pagina * paginas;
     } catch (const FbException& erro) {
