@@ -44,7 +44,7 @@ void ConstroiBanco(const QString& Banco, qint64 Bytes) {
         QTextStream(stderr) << "\r" << linhas << " linhas, " << QFileInfo(Banco).size() / (1024 * 1024) << " MiB"
                             << Qt::flush;
     }
-    QTextStream(stderr) << Qt::endl;
+    std::fputc('\n', stderr);
 }
 
 double CopiaVerificada(const TAlvoBanco& Alvo, const QString& Pasta, double& Copia) {
