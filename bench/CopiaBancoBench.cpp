@@ -4,10 +4,9 @@
 // `gbak -b` of the same database, in rounds that alternate which goes first.
 // The database is built here: rows of text that does not compress, with an
 // index, up to the size asked (500 MiB unless told).
+#include "Medidas.h"
 #include "db/CopiaBanco.h"
 #include "support/db/BancoEmpresa.h"
-
-#include "Medidas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,15 +33,15 @@ void ConstroiBanco(const QString& Banco, qint64 Bytes) {
     // compression shortens.
     const QString uuids = QStringLiteral("UUID_TO_CHAR(GEN_UUID())");
     QStringList partes(8, uuids);
-    const QString insere = QStringLiteral("INSERT INTO MOVIMENTO SELECT FIRST 100000 %1 + ROW_NUMBER() OVER (), ") +
-                           partes.join(QStringLiteral(" || ")) +
-                           QStringLiteral(", 1.5 FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
+    const QString insere =
+        QStringLiteral("INSERT INTO MOVIMENTO SELECT FIRST 100000 %1 + ROW_NUMBER() OVER (), ") +
+        partes.join(QStringLiteral(" || ")) + QStringLiteral(", 1.5 FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
     qint64 linhas = 0;
     while (QFileInfo(Banco).size() < Bytes) {
         suporte::ExecutaNoBanco(Banco, {insere.arg(linhas)});
         linhas += 100000;
-        QTextStream(stderr) << "\r" << linhas << " linhas, " << QFileInfo(Banco).size() / (1024 * 1024) << " MiB"
-                            << Qt::flush;
+        QTextStream(stderr) << "\r" << linhas << " linhas, " << QFileInfo(Banco).size() / (1024 * 1024)
+                            << " MiB" << Qt::flush;
     }
     std::fputc('\n', stderr);
 }
