@@ -125,8 +125,11 @@ void GuardaPrograma(TExecucaoGuardada& Execucao, TOrvSistema Sistema, const QStr
                     [&](const TProgramaGuardado& p) { return p.Sistema == Sistema; })) {
         return;
     }
+    // A reports folder that is a link is not the system's to keep: the
+    // installation refuses it, naming it, before anything is written.
+    const QFileInfo relatorios(Relatorios);
     TProgramaGuardado programa{Sistema, Exe, QFileInfo(Exe).isFile(), Relatorios,
-                               QFileInfo(Relatorios).isDir()};
+                               relatorios.isDir() && !relatorios.isSymLink()};
     if (programa.ExeExistia) {
         const QString destino = Execucao.ProgramaGuardado(programa);
         QDir().mkpath(QFileInfo(destino).path());
