@@ -80,7 +80,10 @@ void RestauraPrograma(const TExecucaoGuardada& Execucao, const TProgramaGuardado
 void RestauraRelatorios(const TExecucaoGuardada& Execucao, const TProgramaGuardado& Programa,
                         const std::function<void(const QString&)>& Log) {
     if (!Programa.RelatoriosExistiam) {
-        ApagaSeExiste(Programa.Relatorios);
+        // The run made it; a link standing there was never the run's.
+        if (!QFileInfo(Programa.Relatorios).isSymLink()) {
+            ApagaSeExiste(Programa.Relatorios);
+        }
         return;
     }
     Log(QStringLiteral("Restaurando relatórios em ") + Programa.Relatorios);
