@@ -90,14 +90,18 @@ ArquivoIni ArquivoIni::Interpreta(const QByteArray& conteudo) {
     ArquivoIni ini;
     const std::optional<QString> utf8 = DecodificaUtf8(conteudo);
     ini.FBom = utf8 && conteudo.startsWith(BomUtf8);
-    ini.FCrLf = conteudo.contains("\r\n") || !conteudo.contains('\n');
+    // The file's line end is that of its first line. A carriage return is
+    // taken off the end of a line only in a CRLF file: in an LF file it is part
+    // of the line, so that writing the file back gives the same bytes.
+    const qsizetype primeiraQuebra = conteudo.indexOf('\n');
+    ini.FCrLf = primeiraQuebra < 0 || (primeiraQuebra > 0 && conteudo[primeiraQuebra - 1] == '\r');
     QString texto = utf8 ? *utf8 : DecodificaWindows1252(conteudo);
     if (texto.endsWith(u'\n'))
         texto.chop(1);
     if (texto.isEmpty() && !conteudo.contains('\n'))
         return ini;
     for (QString linha : texto.split(u'\n')) {
-        if (linha.endsWith(u'\r'))
+        if (ini.FCrLf && linha.endsWith(u'\r'))
             linha.chop(1);
         const QString limpo = linha.trimmed();
         const qsizetype fecha = limpo.indexOf(u']');

@@ -97,10 +97,17 @@ TEST(ArquivoIni, UnchangedFileIsWrittenBackAsRead) {
         {"[A]\r\nx=1", "[A]\r\nx=1\r\n"},
         {"", ""},
         {"\n\n", "\n\n"},
+        // Carriage returns inside an LF file stay where they were.
+        {"[A]\nx=1\r\ny=2\n", "[A]\nx=1\r\ny=2\n"},
+        {"[A]\nx=1\r\r", "[A]\nx=1\r\r\n"},
+        // A CRLF file with a bare LF line is written with CRLF throughout.
+        {"[A]\r\nx=1\ny=2\r\n", "[A]\r\nx=1\r\ny=2\r\n"},
     };
     for (const auto& [lido, escrito] : casos) {
         EXPECT_EQ(ArquivoIni::Interpreta(lido).Serializa(), escrito) << lido.toHex().constData();
     }
+    EXPECT_EQ(ArquivoIni::Interpreta("[A]\nx=1\r\n").Valor(QStringLiteral("A"), QStringLiteral("x")),
+              QStringLiteral("1"));
     // A Windows-1252 file comes back as UTF-8 with the same text.
     EXPECT_EQ(ArquivoIni::Interpreta("[Vers\xE3o]\n").Serializa(), QByteArray("[Vers\xC3\xA3o]\n"));
 }
