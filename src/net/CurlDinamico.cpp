@@ -72,6 +72,15 @@ CURL* curl_easy_init() {
     return Curl().carregadas ? Curl().easy_init() : nullptr;
 }
 
+// These two keep libcurl's own signatures, whose last named parameter is an
+// enumeration: clang calls va_start on it undefined, since an enumeration may
+// be promoted, but curl's enumerations are passed as int, as libcurl itself
+// takes them, and the signatures cannot change.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The option's number tells the type of its value, as libcurl itself reads it.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
     va_list valor;
@@ -105,6 +114,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_end(destino);
     return codigo;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void curl_easy_reset(CURL* curl) {
     Curl().easy_reset(curl);
