@@ -60,6 +60,8 @@ void ParseRawHeaders(const QByteArray& Text, TNetHeaders& Headers, QStringList* 
         if (doisPontos < 0)
             continue;
         const QString nome = linha.left(doisPontos).trimmed();
+        if (nome.isEmpty())
+            continue;
         const QString valor = linha.mid(doisPontos + 1).trimmed();
         if (Cookies && nome.compare(QLatin1String("Set-Cookie"), Qt::CaseInsensitive) == 0) {
             Cookies->append(valor);

@@ -22,8 +22,8 @@ void DefineCabecalho(TNetHeaders& Headers, const QString& Name, const QString& V
 bool RemoveCabecalho(TNetHeaders& Headers, const QString& Name);
 
 // Splits a raw header block at CR LF into name/value pairs. Request lines
-// (a method name and a blank) and lines without ":" after their first
-// character are skipped; a repeated name gets ", " and the new value
+// (a method name and a blank) and lines without a name before their ":"
+// (none, or only blanks) are skipped; a repeated name gets ", " and the new value
 // appended to the first one. With Cookies given, the "Set-Cookie" lines go
 // there instead, one text per line.
 void ParseRawHeaders(const QByteArray& Text, TNetHeaders& Headers, QStringList* Cookies);

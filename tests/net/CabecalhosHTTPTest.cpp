@@ -10,6 +10,8 @@ TEST(CabecalhosHTTP, ParseRawHeaders) {
                     "Content-Type:  text/plain \r\n"
                     "sem dois pontos\r\n"
                     ":vazio\r\n"
+                    " : nome em branco\r\n"
+                    "\t\r:\r\n"
                     "Set-Cookie: a=1\r\n"
                     "X-Lista: um\r\n"
                     "set-cookie: b=2; Path=/\r\n"
