@@ -53,7 +53,10 @@ bool QuebraLinha(const QString& texto) {
 // The text of valid UTF-8 bytes without their BOM; nothing when they are not UTF-8.
 std::optional<QString> DecodificaUtf8(const QByteArray& bytes) {
     const QByteArray semBom = bytes.startsWith(BomUtf8) ? bytes.mid(BomUtf8.size()) : bytes;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Only the one BOM is dropped: a second one is text of the file, kept
+    // (the decoder would otherwise swallow it as if it were the first).
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString texto = utf8.decode(semBom);
     if (utf8.hasError())
         return std::nullopt;

@@ -100,6 +100,8 @@ TEST(ArquivoIni, UnchangedFileIsWrittenBackAsRead) {
         // Carriage returns inside an LF file stay where they were.
         {"[A]\nx=1\r\ny=2\n", "[A]\nx=1\r\ny=2\n"},
         {"[A]\nx=1\r\r", "[A]\nx=1\r\r\n"},
+        // A second BOM is part of the text.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[A]\nx=1\n", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nx=1\n"},
         // A CRLF file with a bare LF line is written with CRLF throughout.
         {"[A]\r\nx=1\ny=2\r\n", "[A]\r\nx=1\r\ny=2\r\n"},
     };
