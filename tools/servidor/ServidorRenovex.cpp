@@ -276,6 +276,14 @@ ServidorRenovex::Resposta ServidorRenovex::Responde(MHD_Connection* conexao, con
         const bool windows = ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "tipo") == "windows";
         const QString sigla =
             QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "sistema"));
+        // With "base", the delta from that earlier program, under the same
+        // token, ranges and resume as the package.
+        if (MHD_lookup_connection_value(conexao, MHD_GET_ARGUMENT_KIND, "base") != nullptr) {
+            const QString base =
+                QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "base"));
+            return ArquivoPublicado(conexao, FPasta,
+                                    windows ? DeltaDaSigla(FOpcoes.pasta, sigla, base) : QString());
+        }
         return ArquivoPublicado(conexao, FPasta, windows ? PacoteDaSigla(sigla) : QString());
     }
     if (caminho.rfind(dlls, 0) == 0) {
