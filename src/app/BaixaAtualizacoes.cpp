@@ -1,6 +1,7 @@
 // The download phase of page "Downloads/Versão".
 #include "app/BaixaAtualizacoes.h"
 
+#include "app/DeltaItem.h"
 #include "net/OrvInternet.h"
 #include "net/OrvServidor.h"
 #include "platform/LacoEventos.h"
@@ -21,17 +22,17 @@ constexpr int TempoPacote = 60000;
 // Attempts of one package in automatic mode, the first included.
 constexpr int TentativasAutomaticas = 6;
 
-// The file's digest, computed on a worker thread while the window stays alive:
+// Work on a file, done on a worker thread while the window stays alive:
 // hashing a large package on the interface thread would freeze it.
-std::optional<QString> ResumoEmSegundoPlano(const QString& Arquivo) {
-    std::optional<QString> resumo;
-    std::unique_ptr<QThread> calculo(QThread::create([&] { resumo = ResumoPacote(Arquivo); }));
+template <class Tarefa> std::invoke_result_t<Tarefa&> EmSegundoPlano(Tarefa tarefa) {
+    std::optional<std::invoke_result_t<Tarefa&>> resultado;
+    std::unique_ptr<QThread> calculo(QThread::create([&] { resultado.emplace(tarefa()); }));
     plataforma::LacoComPrazo laco(std::nullopt);
     QObject::connect(calculo.get(), &QThread::finished, &laco.Laco(), &QEventLoop::quit);
     calculo->start();
     laco.Executa();
     calculo->wait();
-    return resumo;
+    return std::move(*resultado);
 }
 
 // One run of the phase over the items of the run.
@@ -44,6 +45,9 @@ public:
 
 private:
     bool BaixaItem(std::size_t Indice);
+    void EscolheDeltas();
+    bool BaixaDelta(std::size_t Indice);
+    bool Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino);
     bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
     bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
     bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
@@ -51,7 +55,8 @@ private:
     TContextoAtualizacao& FContexto;
     TExecucaoAtualizacao& FExecucao;
     const int FEmpresa;
-    // Sum of the packages' sizes: the end of the overall progress.
+    // Sum of the sizes of what is fetched (a delta, or the package): the end
+    // of the overall progress.
     qint64 FTotal = 0;
 };
 
@@ -67,8 +72,9 @@ bool TDownloads::Executa() {
     FExecucao.Baixado = 0;
     FContexto.Log(QStringLiteral("Peparado para baixar arquivos"));
     QDir().mkpath(FExecucao.PastaTemp);
+    EscolheDeltas();
     for (const TItemAtualizacao& item : FExecucao.Itens) {
-        FTotal += item.Tamanho;
+        FTotal += item.Delta ? item.Delta->Tamanho : item.Tamanho;
     }
     FContexto.ProgressoGeral(0, FTotal);
     for (std::size_t i = 0; i < FExecucao.Itens.size(); ++i) {
@@ -86,6 +92,14 @@ bool TDownloads::Executa() {
 bool TDownloads::BaixaItem(std::size_t Indice) {
     TItemAtualizacao& item = FExecucao.Itens[Indice];
     FContexto.ItemEmAndamento(Indice);
+    if (item.Delta && BaixaDelta(Indice)) {
+        item.Status = TStatusItem::Pendente;
+        FContexto.MostraItem(Indice);
+        return true;
+    }
+    if (FContexto.Cancelou()) {
+        return false;
+    }
     int tentativas = 0;
     for (;;) {
         FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
@@ -135,11 +149,60 @@ bool TDownloads::RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int
     return false;
 }
 
-// One transfer of the item's package into Destino; true when it was obtained
-// whole (and matches the published digest, when there is one).
-bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
+// The systems whose installed program a published delta starts from fetch
+// that delta; the programs are read on a worker thread.
+void TDownloads::EscolheDeltas() {
+    for (TItemAtualizacao& item : FExecucao.Itens) {
+        const TEscolhaDelta escolha = EmSegundoPlano([&item] { return EscolheDelta(item); });
+        item.Delta = escolha.Delta;
+        if (escolha.Delta) {
+            FContexto.LogSistema(item.Sistema, QStringLiteral("Delta publicado para o programa instalado: %1 "
+                                                              "bytes em vez dos %2 do pacote")
+                                                   .arg(escolha.Delta->Tamanho)
+                                                   .arg(item.Tamanho));
+        } else if (!escolha.Motivo.isEmpty()) {
+            FContexto.LogSistema(
+                item.Sistema,
+                QStringLiteral("Sem delta (%1); será baixado o pacote completo").arg(escolha.Motivo));
+        }
+    }
+}
+
+// The item's delta, fetched once and applied into the work folder; false
+// (after logging why) sends the item to its full package, which then counts
+// in the overall progress instead.
+bool TDownloads::BaixaDelta(std::size_t Indice) {
+    TItemAtualizacao& item = FExecucao.Itens[Indice];
+    const QString arquivo = Junta(FExecucao.PastaTemp, Sigla(item.Sistema) + QStringLiteral(".delta"));
+    FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando delta de ") + item.Pacote);
+    QString motivo;
+    if (Transfere(item, OrvServidor::URLDelta(Sigla(item.Sistema), item.Delta->Base, FEmpresa), arquivo)) {
+        const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
+        motivo = EmSegundoPlano([&] { return RefazPrograma(item, arquivo, caminhos); });
+    } else {
+        motivo = QStringLiteral("o delta não foi obtido");
+    }
+    QFile::remove(arquivo);
+    QFile::remove(arquivo + QStringLiteral(".retomada"));
+    if (motivo.isEmpty()) {
+        FExecucao.Baixado += item.Delta->Tamanho;
+        item.Reconstruido = true;
+        FContexto.LogSistema(
+            item.Sistema, QStringLiteral("Programa novo refeito a partir do delta e conferido com o resumo "
+                                         "publicado"));
+        return true;
+    }
+    FContexto.LogSistema(
+        item.Sistema, QStringLiteral("Delta não aplicado (%1); será baixado o pacote completo").arg(motivo));
+    FTotal += item.Tamanho - item.Delta->Tamanho;
+    item.Delta.reset();
+    return false;
+}
+
+// One transfer into Destino, moving both gauges; true when it completed.
+bool TDownloads::Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino) {
     TInternetObj transferencia;
-    transferencia.SetURL(OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa));
+    transferencia.SetURL(URL);
     transferencia.SetArquivo(Destino);
     transferencia.SetTimeout(TempoPacote);
     transferencia.SetCancelado([this] { return FContexto.Cancelou(); });
@@ -152,6 +215,15 @@ bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destin
         FContexto.LogSistema(Item.Sistema, QStringLiteral("Falha ao baixar ") +
                                                QFileInfo(Destino).fileName() + QStringLiteral(": ") +
                                                transferencia.Falha().Texto());
+        return false;
+    }
+    return true;
+}
+
+// One transfer of the item's package into Destino; true when it was obtained
+// whole (and matches the published digest, when there is one).
+bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
+    if (!Transfere(Item, OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa), Destino)) {
         return false;
     }
     if (!ConfereDigesto(Item, Destino)) {
@@ -169,7 +241,7 @@ bool TDownloads::ConfereDigesto(const TItemAtualizacao& Item, const QString& Des
     if (Item.Sha256.isEmpty()) {
         return true;
     }
-    const std::optional<QString> resumo = ResumoEmSegundoPlano(Destino);
+    const std::optional<QString> resumo = EmSegundoPlano([&] { return ResumoPacote(Destino); });
     if (resumo == Item.Sha256) {
         return true;
     }

@@ -38,6 +38,9 @@ TItemAtualizacao ItemAtualizacao(const TOrvAppReg& Registro, const QString& Past
     item.VersaoDisponivel = Registro.VersaoDisponivel;
     item.DataHora = Registro.DataHora;
     item.Sha256 = Registro.Sha256;
+    item.Sha256Executavel = Registro.Sha256Executavel;
+    item.Sha256Relatorios = Registro.Sha256Relatorios;
+    item.Deltas = Registro.Deltas;
     item.Pasta = Junta(PastaBase, Sigla(Registro.Sistema));
     return item;
 }

@@ -80,6 +80,10 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
     c.Novo = Junta(c.Trabalho, executavel);
     c.RelatoriosZip = Junta(c.Trabalho, sigla + QStringLiteral(".ZIP"));
     c.Relatorios = Junta(c.Pasta, QStringLiteral("Relatórios"));
+    c.Reconstruido = Item.Reconstruido;
+    if (c.Reconstruido) {
+        c.Pacote = c.Novo;
+    }
     return c;
 }
 
@@ -89,12 +93,14 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
     Acompanhamento.Etapa(TStatusItem::Descompactando);
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
     QDir().mkdir(c.Trabalho);
-    // Only the package's resource is read; its own code never runs.
-    compactacao::ExtraiZipData(c.Pacote, c.Dados);
-    const TExtracao pacote =
-        Extrai(c.Dados, c.Trabalho, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso);
-    if (!pacote.Extraido) {
-        return Falha(TStatusItem::Descompactando, pacote.Motivo);
+    if (!c.Reconstruido) {
+        // Only the package's resource is read; its own code never runs.
+        compactacao::ExtraiZipData(c.Pacote, c.Dados);
+        const TExtracao pacote =
+            Extrai(c.Dados, c.Trabalho, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso);
+        if (!pacote.Extraido) {
+            return Falha(TStatusItem::Descompactando, pacote.Motivo);
+        }
     }
 
     Acompanhamento.Etapa(TStatusItem::Instalando);

@@ -11,7 +11,11 @@ class QProgressBar;
 
 // The files of one item's installation.
 struct TCaminhosPacote {
-    QString Pacote;        // the package the download phase fetched
+    // The download phase rebuilt the new program from a delta: it stands at
+    // Novo already (with the reports archive, when the delta brought one), and
+    // there is no package to take apart.
+    bool Reconstruido = false;
+    QString Pacote;        // the package the download phase fetched (rebuilt: the new program)
     QString Pasta;         // the system's installation folder
     QString Exe;           // the installed program
     QString Trabalho;      // where the package is taken apart
@@ -46,7 +50,8 @@ struct TResultadoPacote {
 };
 
 // The file work of installing one package, with no window: the archive is
-// taken out of the package (never run) and extracted, the new program put in
+// taken out of the package (never run) and extracted (a program rebuilt from a
+// delta is already in the work folder), the new program put in
 // place of the installed one in one step, and the reports archive extracted
 // into the report folder. When the reports fail the previous program is put
 // back. A file that is no update package raises EFormatoInvalido naming it;
