@@ -170,7 +170,7 @@ void TDownloads::EscolheDeltas() {
 
 // The item's delta, fetched once and applied into the work folder; false
 // (after logging why) sends the item to its full package, which then counts
-// in the overall progress instead.
+// in the overall progress too.
 bool TDownloads::BaixaDelta(std::size_t Indice) {
     TItemAtualizacao& item = FExecucao.Itens[Indice];
     const QString arquivo = Junta(FExecucao.PastaTemp, Sigla(item.Sistema) + QStringLiteral(".delta"));
@@ -179,13 +179,14 @@ bool TDownloads::BaixaDelta(std::size_t Indice) {
     if (Transfere(item, OrvServidor::URLDelta(Sigla(item.Sistema), item.Delta->Base, FEmpresa), arquivo)) {
         const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
         motivo = EmSegundoPlano([&] { return RefazPrograma(item, arquivo, caminhos); });
+        // Fetched, whether it is used or not.
+        FExecucao.Baixado += QFileInfo(arquivo).size();
     } else {
         motivo = QStringLiteral("o delta não foi obtido");
     }
     QFile::remove(arquivo);
     QFile::remove(arquivo + QStringLiteral(".retomada"));
     if (motivo.isEmpty()) {
-        FExecucao.Baixado += item.Delta->Tamanho;
         item.Reconstruido = true;
         FContexto.LogSistema(
             item.Sistema, QStringLiteral("Programa novo refeito a partir do delta e conferido com o resumo "
@@ -194,7 +195,7 @@ bool TDownloads::BaixaDelta(std::size_t Indice) {
     }
     FContexto.LogSistema(
         item.Sistema, QStringLiteral("Delta não aplicado (%1); será baixado o pacote completo").arg(motivo));
-    FTotal += item.Tamanho - item.Delta->Tamanho;
+    FTotal += item.Tamanho;
     item.Delta.reset();
     return false;
 }

@@ -30,6 +30,12 @@ bool PublicaRelatorios(TOrvSistema Sistema) {
     return Ordinal(Sistema) % 2 == 0;
 }
 
+// Every third system is published with a delta from the program installed
+// here: those fetch the delta, the others their package.
+bool PublicaDelta(TOrvSistema Sistema) {
+    return Ordinal(Sistema) % 3 == 1;
+}
+
 // The programs differ in mode, so that keeping each one's own is seen.
 QFileDevice::Permissions Modo(TOrvSistema Sistema) {
     QFileDevice::Permissions modo = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -74,11 +80,22 @@ protected:
                                       "relatório de " + sigla.toUtf8());
                 extras << QStringLiteral("--relatorios") << relatorios;
             }
-            const QString pacote = suporte::ConstroiPacote(sigla, exe, novos, extras);
-            pacotes.emplace_back(sistema, suporte::LeArquivo(pacote), Revisao(sistema, RevisaoNova));
+            if (PublicaDelta(sistema)) {
+                extras << QStringLiteral("--anterior") << Anterior(sistema);
+            }
+            suporte::ConstroiPacote(sigla, exe, novos, extras);
+            pacotes.push_back(suporte::PacoteComDeltas(sistema, novos, Revisao(sistema, RevisaoNova)));
             pacotes.back().versao = QStringLiteral("2.0.0.0");
         }
         return pacotes;
+    }
+
+    // The package of the release installed here, as the maker kept it.
+    static QString Anterior(TOrvSistema Sistema) {
+        const QString pasta = Sandbox::NovaPasta(QStringLiteral("anterior-") + Sigla(Sistema));
+        const QString exe = pasta + QStringLiteral("/programa");
+        suporte::GravaArquivo(exe, suporte::Programa(Sigla(Sistema), Revisao(Sistema, RevisaoInstalada)));
+        return suporte::ConstroiPacote(Sigla(Sistema), exe, pasta);
     }
 
     static QByteArray Novo(TOrvSistema Sistema) {
@@ -149,6 +166,26 @@ protected:
             EXPECT_EQ(suporte::Execucoes(Pasta(sistema)), QStringList{QStringLiteral("/ATAUTO=") + Conexao});
         }
         EXPECT_FALSE(QFileInfo::exists(pastaTrabalho));
+        ConfereDeltas();
+    }
+
+    // A system published with a delta fetched only that; the others only
+    // their package.
+    void ConfereDeltas() {
+        const QString log = site->Encerra().log;
+        int deltas = 0;
+        for (const TOrvSistema sistema : TodosSistemas) {
+            SCOPED_TRACE(Sigla(sistema).toStdString());
+            const QString pedido =
+                QStringLiteral("GET /download.asp?tipo=windows&sistema=%1&").arg(Sigla(sistema));
+            const bool pediuDelta = log.contains(pedido + QStringLiteral("base="));
+            const bool pediuPacote = log.contains(pedido + QStringLiteral("app="));
+            const bool delta = PublicaDelta(sistema) && !SistemaIgnorado(sistema);
+            deltas += delta;
+            EXPECT_EQ(pediuDelta, delta);
+            EXPECT_EQ(pediuPacote, !delta && !SistemaIgnorado(sistema));
+        }
+        EXPECT_GE(deltas, 3) << "the run mixes deltas and packages";
     }
 
     // Each listed system's row of VERSOES as its conversion left it; the

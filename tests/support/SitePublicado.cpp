@@ -1,6 +1,8 @@
 #include "support/SitePublicado.h"
 
+#include "platform/ArquivoIni.h"
 #include "platform/RegistryStore.h"
+#include "sistemas/DeltasPublicados.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
@@ -22,6 +24,10 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
         if (pacote.sha256) {
             ini += "Sha256=" + pacote.sha256->toLatin1() + "\r\n";
         }
+        ini += pacote.linhas;
+        for (const auto& [nome, bytes] : pacote.arquivos) {
+            GravaArquivo(FPasta + QLatin1Char('/') + nome, bytes);
+        }
     }
     GravaArquivo(FPasta + QStringLiteral("/versoes.ini"), ini);
     // The key as a maker keeps it: in a file only its owner reads.
@@ -41,6 +47,24 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
 
 QString SitePublicado::Arquivo(TOrvSistema Sistema) const {
     return FPasta + QLatin1Char('/') + PacoteSistema(Sistema);
+}
+
+PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int Db) {
+    PacotePublicado pacote(Sistema, LeArquivo(Pasta + QLatin1Char('/') + PacoteSistema(Sistema)), Db);
+    const QString sigla = Sigla(Sistema);
+    const plataforma::ArquivoIni ini = plataforma::ArquivoIni::Le(Pasta + QStringLiteral("/versoes.ini"));
+    for (const char* chave : {"Sha256Executavel", "Sha256Relatorios"}) {
+        pacote.linhas +=
+            QByteArray(chave) + '=' + ini.LeTexto(sigla, QLatin1String(chave)).toLatin1() + "\r\n";
+    }
+    for (const DeltaPublicado& delta : LeDeltasIni(ini, sigla)) {
+        pacote.arquivos.emplace_back(delta.Arquivo, LeArquivo(Pasta + QLatin1Char('/') + delta.Arquivo));
+    }
+    plataforma::ArquivoIni deltas;
+    GravaDeltasIni(deltas, sigla, LeDeltasIni(ini, sigla));
+    // Only the lines after the section's head.
+    pacote.linhas += deltas.Serializa().mid(deltas.Serializa().indexOf('\n') + 1);
+    return pacote;
 }
 
 std::vector<PacotePublicado> TodosPublicados() {

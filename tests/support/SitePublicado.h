@@ -27,7 +27,15 @@ struct PacotePublicado {
     // Without its section in versoes.ini the package is served but left out
     // of the catalogue.
     bool catalogado = true;
+    // Further lines of its section (the deltas' entries, "Chave=valor\r\n")
+    // and the files beside the package that they name.
+    QByteArray linhas;
+    std::vector<std::pair<QString, QByteArray>> arquivos;
 };
+
+// The package renovex-pacote built into Pasta, with the deltas written
+// beside it (--anterior) and their entries of its section there.
+PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int Db = 0);
 
 // The maker's site for a run of the wizard: a folder with the packages and
 // their versoes.ini, served by the real renovex-servidor under an access key,
