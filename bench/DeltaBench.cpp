@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <arpa/inet.h>
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <netinet/in.h>
@@ -62,7 +61,6 @@ public:
         FAceita = std::thread([this] { Aceita(); });
     }
     ~LinkLimitado() {
-        FParar = true;
         ::shutdown(FEscuta, SHUT_RDWR);
         ::close(FEscuta);
         FAceita.join();
@@ -89,7 +87,7 @@ private:
                 ::close(servidor);
                 continue;
             }
-            FTransferencias.emplace_back([=] { Copia(cliente, servidor, false); });
+            FTransferencias.emplace_back([=, this] { Copia(cliente, servidor, false); });
             FTransferencias.emplace_back([=, this] { Copia(servidor, cliente, true); });
         }
     }
@@ -122,7 +120,6 @@ private:
     quint16 FDestino;
     int FEscuta = -1;
     quint16 FPorta = 0;
-    std::atomic<bool> FParar{false};
     std::thread FAceita;
     std::vector<std::thread> FTransferencias;
     std::mutex FTrava;

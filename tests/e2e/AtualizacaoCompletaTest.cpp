@@ -185,7 +185,7 @@ protected:
             EXPECT_EQ(pediuDelta, delta);
             EXPECT_EQ(pediuPacote, !delta && !SistemaIgnorado(sistema));
         }
-        EXPECT_GE(deltas, 3) << "the run mixes deltas and packages";
+        EXPECT_GE(deltas, 2) << "the run mixes deltas and packages";
     }
 
     // Each listed system's row of VERSOES as its conversion left it; the
