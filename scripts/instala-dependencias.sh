@@ -34,6 +34,22 @@ if [ ${#faltam[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get install -y -qq "${faltam[@]}" >/dev/null
 fi
 
+# The tests start nginx themselves, on a free port with a configuration of
+# their own. Debian's package starts a system service on port 80 when it is
+# installed, which fails where that port is taken or no init system runs, and
+# a failed start fails the installation: keep the service from starting while
+# the package goes in (policy-rc.d answering 101 is Debian's way to say so).
+if ! dpkg-query -W -f='${Status}' nginx 2>/dev/null | grep -q 'install ok installed'; then
+    politica=/usr/sbin/policy-rc.d
+    if [ ! -e "$politica" ]; then
+        printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$politica" >/dev/null
+        "${sudo_cmd[@]}" chmod 0755 "$politica"
+        trap '"${sudo_cmd[@]}" rm -f "$politica"' EXIT
+    fi
+    [ ${#faltam[@]} -gt 0 ] || "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq nginx >/dev/null
+fi
+
 # The system's error messages are shown in Portuguese when the C library has
 # the pt_BR locale; generate it once.
 if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then

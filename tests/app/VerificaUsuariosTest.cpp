@@ -10,6 +10,7 @@
 #include "support/LacoEventos.h"
 #include "support/Listas.h"
 #include "support/ObservaModais.h"
+#include "support/Portas.h"
 #include "support/Sandbox.h"
 #include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"

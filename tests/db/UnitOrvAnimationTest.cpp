@@ -5,6 +5,7 @@
 #include "db/AnimationThread.h"
 #include "db/ConexaoBanco.h"
 #include "support/Dialogos.h"
+#include "support/Portas.h"
 #include "support/Sandbox.h"
 #include "support/ServidorBruto.h"
 #include "support/db/BancoEmpresa.h"

@@ -13,6 +13,10 @@ constexpr int EsperaMaxima = 60000;
 } // namespace
 
 ServidorRenovex::ServidorRenovex(const QStringList& argumentos, const QString& programa) {
+    if (!FLog.open()) {
+        throw std::runtime_error("no file for renovex-servidor's log");
+    }
+    FProcesso.setStandardErrorFile(FLog.fileName());
     FProcesso.start(programa, argumentos + QStringList{"--porta", "0"});
     while (!FProcesso.canReadLine() && FProcesso.waitForReadyRead(EsperaMaxima)) {
     }
@@ -35,8 +39,9 @@ EncerramentoServidor ServidorRenovex::Encerra() {
             FProcesso.waitForFinished(EsperaMaxima);
         }
     }
+    FLog.seek(0);
     return {FProcesso.exitStatus() == QProcess::NormalExit ? FProcesso.exitCode() : -1,
-            QString::fromUtf8(FProcesso.readAllStandardError())};
+            QString::fromUtf8(FLog.readAll())};
 }
 
 QString ServidorRenovex::Programa() {

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace suporte {
 
@@ -32,6 +33,9 @@ public:
     static QString Programa();
 
 private:
+    // What the server logs goes to a file, never into a pipe that nobody
+    // reads until the end: a full pipe would stop the server at its next line.
+    QTemporaryFile FLog;
     QProcess FProcesso;
     QString FUrl;
 };

@@ -10,7 +10,8 @@
 
 namespace suporte {
 
-SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const QByteArray& ChaveDoCliente)
+SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const QByteArray& ChaveDoCliente,
+                             Publicacao Servido)
     : FPasta(Sandbox::NovaPasta(QStringLiteral("site"))) {
     QByteArray ini;
     for (const PacotePublicado& pacote : Pacotes) {
@@ -34,13 +35,18 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
     const QString arquivoChave = Sandbox::NovaPasta(QStringLiteral("chave")) + QStringLiteral("/chave");
     GravaArquivo(arquivoChave, ChaveDoServidor);
     QFile::setPermissions(arquivoChave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    FServidor = std::make_unique<ServidorRenovex>(
-        QStringList{"--pasta", FPasta, "--chave-acesso-arquivo", arquivoChave});
+    QStringList argumentos{"--pasta", FPasta, "--chave-acesso-arquivo", arquivoChave};
+    if (Servido == Publicacao::Nginx) {
+        argumentos << QStringLiteral("--autorizador");
+    }
+    FServidor = std::make_unique<ServidorRenovex>(argumentos);
+    if (Servido == Publicacao::Nginx) {
+        FNginx = std::make_unique<Nginx>(FPasta, FServidor->Url().section(QLatin1Char(':'), -1).toInt());
+    }
 
     plataforma::RegistryStore registro(plataforma::RaizRegistro::CurrentUser);
     const QString chave = QStringLiteral("Software\\Orvanta\\Renovex");
-    registro.GravaValor(chave, QStringLiteral("Servidor"),
-                        plataforma::ValorRegistro::Texto(FServidor->Url()));
+    registro.GravaValor(chave, QStringLiteral("Servidor"), plataforma::ValorRegistro::Texto(Url()));
     registro.GravaValor(chave, QStringLiteral("ChaveAcesso"),
                         plataforma::ValorRegistro::Texto(QString::fromLatin1(ChaveDoCliente)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sistemas/OrvTypes.h"
+#include "support/Nginx.h"
 #include "support/ServidorRenovex.h"
 
 #include <QByteArray>
@@ -37,26 +38,39 @@ struct PacotePublicado {
 // beside it (--anterior) and their entries of its section there.
 PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int Db = 0);
 
+// Who serves the maker's site: renovex-servidor alone, or nginx with
+// renovex-servidor as its authoriser.
+enum class Publicacao { Servidor, Nginx };
+
 // The maker's site for a run of the wizard: a folder with the packages and
-// their versoes.ini, served by the real renovex-servidor under an access key,
-// and the wizard's settings ("Servidor", "ChaveAcesso") pointing at it. The
-// wizard may be given another key than the server's, to be refused.
+// their versoes.ini, served by the real renovex-servidor under an access key
+// (or by nginx, checked by it), and the wizard's settings ("Servidor",
+// "ChaveAcesso") pointing at it. The wizard may be given another key than the
+// server's, to be refused.
 class SitePublicado {
 public:
     explicit SitePublicado(const std::vector<PacotePublicado>& Pacotes,
-                           const QByteArray& ChaveDoCliente = ChaveDoServidor);
+                           const QByteArray& ChaveDoCliente = ChaveDoServidor,
+                           Publicacao Servido = Publicacao::Servidor);
     static inline const QByteArray ChaveDoServidor = "chave-do-fabricante";
 
     const QString& Pasta() const { return FPasta; }
-    QString Url() const { return FServidor->Url(); }
+    QString Url() const { return FNginx ? FNginx->Url() : FServidor->Url(); }
+    // The nginx in front; nothing when renovex-servidor serves alone.
+    const Nginx* Borda() const { return FNginx.get(); }
     // The package's path in the folder.
     QString Arquivo(TOrvSistema Sistema) const;
     // Ends the server and answers what it logged, one request a line.
-    EncerramentoServidor Encerra() { return FServidor->Encerra(); }
+    // nginx, when in front, ends first.
+    EncerramentoServidor Encerra() {
+        FNginx.reset();
+        return FServidor->Encerra();
+    }
 
 private:
     QString FPasta;
     std::unique_ptr<ServidorRenovex> FServidor;
+    std::unique_ptr<Nginx> FNginx;
 };
 
 // The same package for every system of the family, so that any discovery

@@ -1,45 +1,13 @@
 #include "support/Tinyproxy.h"
 
-#include "platform/Descritor.h"
+#include "support/Portas.h"
 #include "support/Sandbox.h"
 
 #include <QFile>
 #include <QThread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
 
 namespace suporte {
-
-namespace {
-
-sockaddr_in Loopback(int Porta) {
-    sockaddr_in endereco = {};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    endereco.sin_port = htons(static_cast<uint16_t>(Porta));
-    return endereco;
-}
-
-// A port nobody listens on right now.
-int PortaLivre() {
-    const plataforma::Descritor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in endereco = Loopback(0);
-    socklen_t tamanho = sizeof endereco;
-    if (!s || ::bind(s.Fd(), reinterpret_cast<sockaddr*>(&endereco), tamanho) != 0 ||
-        ::getsockname(s.Fd(), reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0)
-        throw std::runtime_error("sem porta livre para o proxy");
-    return ntohs(endereco.sin_port);
-}
-
-bool Atende(int Porta) {
-    const plataforma::Descritor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in endereco = Loopback(Porta);
-    return s && ::connect(s.Fd(), reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) == 0;
-}
-
-} // namespace
 
 Tinyproxy::Tinyproxy(const QString& Usuario, const QString& Senha) : FPorta(PortaLivre()) {
     const QString pasta = Sandbox::NovaPasta(QStringLiteral("tinyproxy"));
@@ -61,7 +29,7 @@ Tinyproxy::Tinyproxy(const QString& Usuario, const QString& Senha) : FPorta(Port
         throw std::runtime_error("tinyproxy não iniciou");
     // Ready once it accepts connections; a proxy that dies on its
     // configuration ends the wait at once.
-    while (!Atende(FPorta)) {
+    while (!PortaAtende(FPorta)) {
         if (FProcesso.state() != QProcess::Running)
             throw std::runtime_error("tinyproxy terminou ao iniciar");
         QThread::msleep(20);

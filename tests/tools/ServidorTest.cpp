@@ -1,5 +1,8 @@
 #include "sistemas/TokenAcesso.h"
 #include "support/Arquivos.h"
+#include "support/CertificadoTeste.h"
+#include "support/Curl.h"
+#include "support/Retomada.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 
@@ -11,8 +14,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+using suporte::BuscaComCurl;
 using suporte::EncerramentoServidor;
+using suporte::RespostaCurl;
 using suporte::Sandbox;
 using suporte::ServidorRenovex;
 
@@ -54,6 +60,11 @@ struct PastaPublicada {
         suporte::GravaArquivo(pasta + QStringLiteral("/AT-KTR.EXE"), pacoteKtr);
         suporte::GravaArquivo(pasta + QStringLiteral("/ORVZMTQ.EXE"), pacoteZmtq);
         suporte::GravaArquivo(pasta + QStringLiteral("/dlls/7z.dll"), dll);
+        // Hidden files a maker's tools leave behind, and a FIFO whose opening
+        // would wait for a writer for ever.
+        suporte::GravaArquivo(pasta + QStringLiteral("/.htpasswd"), segredo);
+        suporte::GravaArquivo(pasta + QStringLiteral("/dlls/.oculto.dll"), segredo);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(pasta + QStringLiteral("/FILA.EXE")).constData(), 0600), 0);
         // Packages whose entry the updater could not read stay out of the catalogue.
         for (const char* pacote : {"AT-BQ.EXE", "AT-DW.EXE", "AT-GX.EXE", "AT-HZ.EXE"}) {
             suporte::GravaArquivo(pasta + QLatin1Char('/') + QLatin1String(pacote), "pacote");
@@ -86,25 +97,6 @@ struct PastaPublicada {
     }
 };
 
-struct Resposta {
-    int erroCurl = -1;
-    int status = 0;
-    QString tipo;
-    QByteArray corpo;
-};
-
-// One request by curl, the path sent exactly as written.
-Resposta Busca(const QString& url, const QStringList& opcoes = {}) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), QStringList{"-q", "-s", "--noproxy", "*", "--path-as-is", "-w",
-                                                   "%{stderr}%{http_code} %{content_type}"} +
-                                           opcoes + QStringList{url});
-    EXPECT_TRUE(curl.waitForFinished(60000)) << url.toStdString();
-    const QStringList resultado = QString::fromUtf8(curl.readAllStandardError()).split(QLatin1Char(' '));
-    return {curl.exitCode(), resultado.value(0).toInt(), resultado.mid(1).join(QLatin1Char(' ')),
-            curl.readAllStandardOutput()};
-}
-
 QString Download(const QString& sistema, const QString& token) {
     return QStringLiteral("/download.asp?tipo=windows&sistema=%1&app=%2").arg(sistema, token);
 }
@@ -115,7 +107,7 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
     const PastaPublicada site;
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
 
-    const Resposta catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
+    const RespostaCurl catalogo = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"));
     EXPECT_EQ(catalogo.status, 200);
     EXPECT_EQ(catalogo.tipo.toStdString(), "text/html; charset=UTF-8");
     EXPECT_EQ(catalogo.corpo.toStdString(),
@@ -132,7 +124,7 @@ TEST(RenovexServidor, CatalogueHoldsOneTagPerPublishedPackageWithItsIniValuesAnd
 
     // A package published while the server runs is in the next catalogue.
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "novo");
-    EXPECT_TRUE(Busca(servidor.Url() + QStringLiteral("/versoes.asp"))
+    EXPECT_TRUE(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"))
                     .corpo.contains(R"(<Sistema Sigla="JVM" DB="9" Data="2024-02-01 10:00:00" Tamanho="4" )"
                                     R"(Versao="9.9" Sha256=")" +
                                     Sha256("novo").toLatin1() + "\">"));
@@ -165,9 +157,9 @@ TEST(RenovexServidor, PackageIsSentWholeForTheDayTokenOfAnyCompany) {
         for (const auto& caso : casos) {
             SCOPED_TRACE(std::string(caso.sistema) + " " + std::to_string(caso.empresa) + " " +
                          std::to_string(dias));
-            const Resposta resposta =
-                Busca(servidor.Url() +
-                      Download(caso.sistema, Token(QDate::currentDate().addDays(dias), caso.empresa)));
+            const RespostaCurl resposta =
+                BuscaComCurl(servidor.Url() +
+                             Download(caso.sistema, Token(QDate::currentDate().addDays(dias), caso.empresa)));
             EXPECT_EQ(resposta.status, 200);
             EXPECT_EQ(resposta.tipo.toStdString(), "application/octet-stream");
             EXPECT_TRUE(resposta.corpo == caso.pacote) << resposta.corpo.size() << " bytes";
@@ -200,7 +192,7 @@ TEST(RenovexServidor, PackageIsRefusedWithoutTheDayToken) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
-        const Resposta resposta = Busca(servidor.Url() + caso.caminho);
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + caso.caminho);
         EXPECT_EQ(resposta.status, 403);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -210,12 +202,12 @@ TEST(RenovexServidor, WithoutAnAccessKeyNoPackageIsSent) {
     const PastaPublicada site;
     ServidorRenovex servidor({"--pasta", site.pasta});
     for (const QByteArray& chave : {kChave, QByteArray()}) {
-        const Resposta resposta =
-            Busca(servidor.Url() + Download("KTR", Token(QDate::currentDate(), 1, chave)));
+        const RespostaCurl resposta =
+            BuscaComCurl(servidor.Url() + Download("KTR", Token(QDate::currentDate(), 1, chave)));
         EXPECT_EQ(resposta.status, 403);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
-    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
 }
 
 TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
@@ -231,7 +223,7 @@ TEST(RenovexServidor, RightTokenForAPackageThatIsNotPublishedGives404) {
              QStringLiteral("/download.asp?tipo=windows&app=") + token,
          }) {
         SCOPED_TRACE(caminho.toStdString());
-        const Resposta resposta = Busca(servidor.Url() + caminho);
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + caminho);
         EXPECT_EQ(resposta.status, 404);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -242,10 +234,11 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString comToken = QStringLiteral("?app=") + Token();
 
-    const Resposta pacote = Busca(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken);
+    const RespostaCurl pacote =
+        BuscaComCurl(servidor.Url() + QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken);
     EXPECT_EQ(pacote.status, 200);
     EXPECT_TRUE(pacote.corpo == site.pacoteZmtq);
-    const Resposta dll = Busca(servidor.Url() + QStringLiteral("/win32/dlls/7z.dll"));
+    const RespostaCurl dll = BuscaComCurl(servidor.Url() + QStringLiteral("/win32/dlls/7z.dll"));
     EXPECT_EQ(dll.status, 200);
     EXPECT_TRUE(dll.corpo == site.dll);
 
@@ -262,6 +255,10 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
              "/arquivos/win32/%2Fetc%2Fpasswd",
              "/arquivos/win32/ORVZMTQ.EXE%00.txt",
              "/arquivos/win32/NAOEXISTE.EXE",
+             "/arquivos/win32/.htpasswd",
+             "/arquivos/win32/%2Ehtpasswd",
+             "/arquivos/win32/FILA.EXE",
+             "/win32/dlls/.oculto.dll",
              "/win32/dlls/../AT-KTR.EXE",
              "/win32/dlls/..%2FAT-KTR.EXE",
              "/win32/dlls/..%2F..%2Fsegredo.txt",
@@ -272,7 +269,7 @@ TEST(RenovexServidor, PublishedFilesAreServedByTheirPlainNameOnly) {
         // The packages' folder asks for the token first; with it, only plain names are served.
         const QString token =
             QLatin1String(caminho).startsWith(QLatin1String("/arquivos/")) ? comToken : QString();
-        const Resposta resposta = Busca(servidor.Url() + QLatin1String(caminho) + token);
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + QLatin1String(caminho) + token);
         EXPECT_EQ(resposta.status, 404);
         EXPECT_TRUE(resposta.corpo.isEmpty());
     }
@@ -296,15 +293,92 @@ TEST(RenovexServidor, ServesOverHttpsWithTheGivenCertificate) {
     ASSERT_TRUE(servidor.Url().startsWith(QLatin1String("https://"))) << servidor.Url().toStdString();
 
     const QStringList confia{"--cacert", certificado};
-    EXPECT_TRUE(
-        Busca(servidor.Url() + QStringLiteral("/versoes.asp"), confia).corpo.contains(R"(Sigla="KTR")"));
-    const Resposta pacote = Busca(servidor.Url() + Download("KTR", Token()), confia);
+    EXPECT_TRUE(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"), confia)
+                    .corpo.contains(R"(Sigla="KTR")"));
+    const RespostaCurl pacote = BuscaComCurl(servidor.Url() + Download("KTR", Token()), confia);
     EXPECT_EQ(pacote.status, 200);
     EXPECT_TRUE(pacote.corpo == site.pacoteKtr);
     // A client that does not trust the certificate gets nothing.
-    const Resposta semConfianca = Busca(servidor.Url() + QStringLiteral("/versoes.asp"));
+    const RespostaCurl semConfianca = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp"));
     EXPECT_NE(semConfianca.erroCurl, 0);
     EXPECT_TRUE(semConfianca.corpo.isEmpty());
+}
+
+// Behind nginx the server sends no file: it grants a request and names the
+// file nginx is to send, by the folder it lies in, only where it would send
+// that file itself, and refuses what it would refuse.
+TEST(RenovexServidor, AuthoriserNamesTheFileInsteadOfSendingIt) {
+    const PastaPublicada site;
+    ASSERT_TRUE(QFile::link(site.pasta + QStringLiteral("/../segredo.txt"),
+                            site.pasta + QStringLiteral("/ligacao.txt")));
+    ServidorRenovex servidor({"--autorizador", "--pasta", site.pasta, "--chave-acesso", kChave});
+    const QString token = Token();
+    const QString comToken = QStringLiteral("?app=") + token;
+    const struct {
+        QString caminho;
+        int status;
+        QByteArray arquivo;    // X-Renovex-Arquivo
+        QByteArray biblioteca; // X-Renovex-Biblioteca
+    } casos[] = {
+        {Download("KTR", token), 204, "AT-KTR.EXE", {}},
+        {Download("KTR", Token(QDate::currentDate().addDays(-1))), 204, "AT-KTR.EXE", {}},
+        {QStringLiteral("/arquivos/win32/ORVZMTQ.EXE") + comToken, 204, "ORVZMTQ.EXE", {}},
+        {QStringLiteral("/win32/dlls/7z.dll"), 204, {}, "7z.dll"},
+        {Download("KTR", Token(QDate::currentDate(), 1, "outra chave")), 403, {}, {}},
+        {QStringLiteral("/arquivos/win32/ORVZMTQ.EXE"), 403, {}, {}},
+        {Download("NQT", token), 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/ligacao.txt") + comToken, 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/.htpasswd") + comToken, 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/FILA.EXE") + comToken, 204, {}, {}},
+        {QStringLiteral("/arquivos/win32/dlls%2F7z.dll") + comToken, 204, {}, {}},
+        {QStringLiteral("/win32/dlls/.oculto.dll"), 204, {}, {}},
+        {QStringLiteral("//download.asp?tipo=windows&sistema=KTR&app=") + token, 403, {}, {}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caminho.toStdString());
+        const RespostaCurl resposta = BuscaComCurl(servidor.Url() + caso.caminho);
+        EXPECT_EQ(resposta.status, caso.status);
+        EXPECT_EQ(resposta.Cabecalho("X-Renovex-Arquivo"), caso.arquivo);
+        EXPECT_EQ(resposta.Cabecalho("X-Renovex-Biblioteca"), caso.biblioteca);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+    EXPECT_TRUE(
+        BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).corpo.contains(R"(Sigla="KTR")"));
+}
+
+// TLS 1.2 and 1.3 with forward secrecy only: the older versions and the
+// suites whose key exchange is the certificate's RSA key are refused.
+TEST(RenovexServidor, TlsIsModernWithForwardSecrecyOnly) {
+    const PastaPublicada site;
+    // An RSA key, so that a static-RSA suite could be chosen at all.
+    const suporte::CertificadoTeste certificado = suporte::GeraCertificado(QStringLiteral("127.0.0.1"));
+    ServidorRenovex servidor({"--pasta", site.pasta, "--certificado", certificado.Certificado,
+                              "--chave-privada", certificado.Chave});
+    const QString destino = QStringLiteral("127.0.0.1:") + servidor.Url().section(QLatin1Char(':'), -1);
+
+    // The client offers the old versions only below OpenSSL's default level.
+    const QStringList antigo{"-cipher", "DEFAULT@SECLEVEL=0"};
+    const struct {
+        const char* caso;
+        QStringList opcoes;
+        bool aceito;
+    } casos[] = {
+        {"TLS 1.3", {"-tls1_3"}, true},
+        {"TLS 1.2, ECDHE", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}, true},
+        {"TLS 1.2, RSA estático", {"-tls1_2", "-cipher", "AES128-GCM-SHA256:AES256-SHA"}, false},
+        {"TLS 1.1", QStringList{"-tls1_1"} + antigo, false},
+        {"TLS 1.0", QStringList{"-tls1"} + antigo, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        QProcess cliente;
+        cliente.start(QStringLiteral("openssl"),
+                      QStringList{"s_client", "-connect", destino, "-brief"} + caso.opcoes);
+        cliente.closeWriteChannel();
+        ASSERT_TRUE(cliente.waitForFinished(60000));
+        const QByteArray saida = cliente.readAllStandardOutput() + cliente.readAllStandardError();
+        EXPECT_EQ(cliente.exitCode() == 0, caso.aceito) << saida.toStdString();
+    }
 }
 
 TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
@@ -312,11 +386,12 @@ TEST(RenovexServidor, LogHasOneLinePerRequestAndNeverTheToken) {
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
     const QString certo = Token();
     const QString errado = Token(QDate::currentDate(), 1, "outra chave");
-    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
-    EXPECT_EQ(Busca(servidor.Url() + Download("KTR", certo)).status, 200);
-    EXPECT_EQ(Busca(servidor.Url() + Download("KTR", errado)).status, 403);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).status, 200);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + Download("KTR", certo)).status, 200);
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + Download("KTR", errado)).status, 403);
     // The query name is decoded like any other, so the token is masked here too.
-    EXPECT_EQ(Busca(servidor.Url() + QStringLiteral("/download.asp?tipo=windows&sistema=Zmtq&%61pp=") + certo)
+    EXPECT_EQ(BuscaComCurl(servidor.Url() + QStringLiteral("/download.asp?tipo=windows&sistema=Zmtq&%61pp=") +
+                           certo)
                   .status,
               200);
 
@@ -360,6 +435,8 @@ TEST(RenovexServidor, BadCommandLineEndsWithStatus1AndAMessage) {
         {{"--pasta", site.pasta, "--verbose"}, "Opção desconhecida: --verbose."},
         {{"--pasta", site.pasta, "--porta"}, "Falta o valor de --porta."},
         {{"--pasta", site.pasta, "extra"}, "Argumento inesperado: extra."},
+        {{"--pasta", site.pasta, "-v"}, "Argumento inesperado: -v."},
+        {{"--pasta", site.pasta, "--autorizador=sim"}, "A opção --autorizador não leva valor."},
         {{"--pasta", site.pasta, "--endereco", ""}, "Endereço inválido: vazio."},
         {{"--pasta", site.pasta, "--endereco", "não é um endereço", "--porta", "0"},
          "Não foi possível escutar em"},
@@ -397,7 +474,7 @@ TEST(RenovexServidor, DigestFromVersoesIniWhenGiven) {
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "jvm");
     ServidorRenovex servidor({"--pasta", site.pasta});
 
-    const QByteArray catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
+    const QByteArray catalogo = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
     EXPECT_TRUE(catalogo.contains(R"(Versao="1.2.3.4" Sha256=")" + publicado.toLower().toLatin1() + "\">"))
         << catalogo.toStdString();
     EXPECT_FALSE(catalogo.contains(R"(Sigla="JVM")"));
@@ -419,7 +496,7 @@ TEST(RenovexServidor, SignatureFromVersoesIniIsTheTagsLastAttribute) {
     suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-JVM.EXE"), "jvm");
     ServidorRenovex servidor({"--pasta", site.pasta});
 
-    const QByteArray catalogo = Busca(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
+    const QByteArray catalogo = BuscaComCurl(servidor.Url() + QStringLiteral("/versoes.asp")).corpo;
     EXPECT_TRUE(catalogo.contains(
         R"(<Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="3145745" )"
         R"(Versao="1.2.3.4" Sha256=")" +
@@ -437,86 +514,6 @@ TEST(RenovexServidor, SignatureFromVersoesIniIsTheTagsLastAttribute) {
 TEST(RenovexServidor, RangesAndValidatorsForResuming) {
     const PastaPublicada site;
     ServidorRenovex servidor({"--pasta", site.pasta, "--chave-acesso", kChave});
-    const QString url = servidor.Url() + Download("KTR", Token());
-    const QByteArray& pacote = site.pacoteKtr;
-    const qint64 tamanho = pacote.size();
-
-    const auto cabecalho = [](const QByteArray& cabecalhos, const QByteArray& nome) {
-        for (const QByteArray& linha : cabecalhos.split('\n')) {
-            if (linha.toLower().startsWith(nome.toLower() + ':')) {
-                return linha.mid(nome.size() + 1).trimmed();
-            }
-        }
-        return QByteArray();
-    };
-    const QString arquivoCabecalhos = Sandbox::NovaPasta(QStringLiteral("cabecalhos")) + QStringLiteral("/h");
-    const auto pede = [&](const QStringList& cabecalhos) {
-        QStringList opcoes{"-D", arquivoCabecalhos};
-        for (const QString& c : cabecalhos) {
-            opcoes << "-H" << c;
-        }
-        Resposta resposta = Busca(url, opcoes);
-        return std::make_pair(resposta, suporte::LeArquivo(arquivoCabecalhos));
-    };
-
-    const auto [inteiro, cabecalhosInteiro] = pede({});
-    EXPECT_EQ(inteiro.status, 200);
-    const QByteArray etag = cabecalho(cabecalhosInteiro, "ETag");
-    const QByteArray modificado = cabecalho(cabecalhosInteiro, "Last-Modified");
-    EXPECT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
-    EXPECT_TRUE(modificado.endsWith(" GMT")) << modificado.toStdString();
-    EXPECT_EQ(cabecalho(cabecalhosInteiro, "Accept-Ranges"), "bytes");
-
-    const struct {
-        const char* caso;
-        QStringList cabecalhos;
-        int status;
-        QByteArray corpo;
-        QByteArray faixa; // Content-Range
-    } casos[] = {
-        {"the rest",
-         {"Range: bytes=1000000-"},
-         206,
-         pacote.mid(1000000),
-         "bytes 1000000-" + QByteArray::number(tamanho - 1) + "/" + QByteArray::number(tamanho)},
-        {"the rest, same tag",
-         {"Range: bytes=1000000-", "If-Range: " + QString::fromLatin1(etag)},
-         206,
-         pacote.mid(1000000),
-         {}},
-        {"the rest, same date",
-         {"Range: bytes=5-9", "If-Range: " + QString::fromLatin1(modificado)},
-         206,
-         pacote.mid(5, 5),
-         "bytes 5-9/" + QByteArray::number(tamanho)},
-        {"another file's tag", {"Range: bytes=1000000-", "If-Range: \"outro\""}, 200, pacote, {}},
-        {"the last bytes", {"Range: bytes=-10"}, 206, pacote.right(10), {}},
-        {"past the end",
-         {"Range: bytes=" + QString::number(tamanho) + "-"},
-         416,
-         {},
-         "bytes */" + QByteArray::number(tamanho)},
-        {"end beyond the file", {"Range: bytes=10-99999999"}, 206, pacote.mid(10), {}},
-        {"several ranges", {"Range: bytes=0-0,2-2,4-4"}, 200, pacote, {}},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.caso);
-        const auto [resposta, cabecalhos] = pede(caso.cabecalhos);
-        EXPECT_EQ(resposta.status, caso.status);
-        EXPECT_TRUE(resposta.corpo == caso.corpo) << resposta.corpo.size() << " bytes";
-        if (!caso.faixa.isEmpty()) {
-            EXPECT_EQ(cabecalho(cabecalhos, "Content-Range"), caso.faixa);
-        }
-        if (caso.status != 416) {
-            EXPECT_EQ(cabecalho(cabecalhos, "ETag"), etag);
-        }
-    }
-
-    // A file that changed has other validators: a resume with the old ones
-    // gets the whole new file.
-    suporte::GravaArquivo(site.pasta + QStringLiteral("/AT-KTR.EXE"), "novo pacote");
-    const auto [novo, cabecalhosNovo] = pede({"Range: bytes=3-", "If-Range: " + QString::fromLatin1(etag)});
-    EXPECT_EQ(novo.status, 200);
-    EXPECT_EQ(novo.corpo, QByteArray("novo pacote"));
-    EXPECT_NE(cabecalho(cabecalhosNovo, "ETag"), etag);
+    suporte::ConfereRetomada(servidor.Url() + Download("KTR", Token()), site.pacoteKtr,
+                             site.pasta + QStringLiteral("/AT-KTR.EXE"));
 }

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QDate>
 #include <mutex>
-#include <vector>
+#include <string>
+#include <unordered_set>
 
 // Decides whether a package request carries the day's token. The request does
 // not say which company asks, so a token is accepted when it is the token of
@@ -14,16 +15,22 @@ class AcessoPacotes {
 public:
     static constexpr int MaiorEmpresa = 9999;
 
-    explicit AcessoPacotes(QByteArray chave) : FChave(std::move(chave)) {}
+    explicit AcessoPacotes(QByteArray chave);
 
     // From any thread.
     bool TokenAceito(const QByteArray& token, QDate dia);
 
 private:
+    // The token under a key drawn when the server starts and kept in memory
+    // only: what a lookup's time depends on is unrelated to any token a
+    // client could send.
+    std::string Vendado(const QByteArray& token) const;
+
     const QByteArray FChave;
+    const QByteArray FVenda;
     std::mutex FTrava;
-    // The tokens of the days around FDia, one per company and day: computed
-    // once a day, not per request.
+    // The tokens of the days around FDia, one per company and day, as
+    // Vendado gives them: computed once a day, not per request.
     QDate FDia;
-    std::vector<QByteArray> FTokens;
+    std::unordered_set<std::string> FTokens;
 };

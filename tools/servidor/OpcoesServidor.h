@@ -13,11 +13,19 @@ struct OpcoesServidor {
     QString certificado;  // both given: HTTPS
     QString chavePrivada;
     QByteArray chaveAcesso; // empty: every package refused
+    // Behind nginx: answers whether a request may have its file, and which
+    // one, instead of sending it.
+    bool autorizador = false;
     // What the command line does that the user should change (a key given on
     // the command line, where every local user can read it).
     QStringList avisos;
 
     bool Https() const { return !certificado.isEmpty(); }
+
+    // One client address cannot take every connection; nor can a client
+    // hold one by sending its request head a byte at a time.
+    static constexpr unsigned ConexoesPorCliente = 64;
+    static constexpr unsigned SegundosPorCabecalho = 10;
 };
 
 // Reads the arguments (without the program's name) and, without a key among

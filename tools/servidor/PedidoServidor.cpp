@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,8 +57,9 @@ QString AlvoParaLog(const std::string& Alvo) {
 
 QString NomeNaPasta(const std::string& Nome) {
     const QString arquivo = QString::fromStdString(Nome);
-    const bool simples = !arquivo.isEmpty() && !arquivo.contains(QLatin1Char('/')) &&
-                         !arquivo.contains(QLatin1String("..")) && !arquivo.contains(QChar(u'\0'));
+    const bool simples = !arquivo.isEmpty() && !arquivo.startsWith(QLatin1Char('.')) &&
+                         !arquivo.contains(QLatin1Char('/')) && !arquivo.contains(QLatin1String("..")) &&
+                         !arquivo.contains(QChar(u'\0'));
     return simples ? arquivo : QString();
 }
 
@@ -79,4 +81,28 @@ size_t DesfazEscapes(char* Texto) {
     }
     Texto[escrito] = '\0';
     return escrito;
+}
+
+bool EnquadramentoAmbiguo(const std::string& Metodo, const CabecalhosPedido& Cabecalhos) {
+    const auto chamado = [](const std::string& nome, const char* esperado) {
+        return QByteArray::fromStdString(nome).compare(esperado, Qt::CaseInsensitive) == 0;
+    };
+    int tamanhos = 0;
+    bool codificacao = false;
+    bool corpo = false;
+    for (const auto& [nome, valor] : Cabecalhos) {
+        if (chamado(nome, "Transfer-Encoding")) {
+            codificacao = true;
+        } else if (chamado(nome, "Content-Length")) {
+            ++tamanhos;
+            const bool numero = !valor.empty() && std::all_of(valor.begin(), valor.end(),
+                                                              [](char c) { return c >= '0' && c <= '9'; });
+            if (!numero) {
+                return true;
+            }
+            corpo = corpo || valor.find_first_not_of('0') != std::string::npos;
+        }
+    }
+    const bool semCorpo = Metodo == "GET" || Metodo == "HEAD";
+    return tamanhos > 1 || (tamanhos > 0 && codificacao) || (semCorpo && (codificacao || corpo));
 }

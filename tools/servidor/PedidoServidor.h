@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The parts of a request that renovex-servidor reads itself, apart from the
 // server library: what reaches the log, which file a path names, and how a
@@ -16,10 +18,21 @@ QString AlvoParaLog(const std::string& Alvo);
 QString TextoParaLog(const std::string& Texto);
 
 // The file a published address names: a plain file name of the folder
-// itself (no "/", no "..", no NUL); empty for anything else.
+// itself (no "/", no "..", no NUL) that is not hidden (starts with "."): a
+// maker's ".git", ".htpasswd" or editor's scratch file is not published.
+// Empty for anything else.
 QString NomeNaPasta(const std::string& Nome);
 
 // Decodes "%XX" in place and answers the new length, as the server library
 // asks of it. "%00" stays as it stands: a NUL would cut the name short
 // ("AT-KTR.EXE%00.txt" would name "AT-KTR.EXE"). Malformed escapes stay too.
 size_t DesfazEscapes(char* Texto);
+
+// Whether a request's framing could be read one way here and another way by a
+// proxy in front, which would then take the rest of this request for the next
+// one: "Content-Length" given twice or not a plain number, "Content-Length"
+// together with "Transfer-Encoding", or a GET or HEAD, which carry no body,
+// with a "Transfer-Encoding" or a "Content-Length" other than 0. Header names
+// in any case, as the client sent them.
+using CabecalhosPedido = std::vector<std::pair<std::string, std::string>>;
+bool EnquadramentoAmbiguo(const std::string& Metodo, const CabecalhosPedido& Cabecalhos);

@@ -29,6 +29,14 @@ constexpr size_t MemoriaPorConexao = 32 * 1024;
 constexpr unsigned SegundosSemAtividade = 10;
 constexpr unsigned Trabalhadores = 4;
 constexpr unsigned MaisConexoes = 1000;
+// TLS 1.2 and 1.3, and only key exchanges with forward secrecy: a recorded
+// session stays sealed even if the server's key is taken later.
+constexpr char PrioridadesTls[] =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA";
+// The answer of the authoriser names the file nginx is to send, by the
+// folder it lies in.
+constexpr char CabecalhoArquivo[] = "X-Renovex-Arquivo";
+constexpr char CabecalhoBiblioteca[] = "X-Renovex-Biblioteca";
 
 void Registra(const QString& linha) {
     static std::mutex trava;
@@ -86,6 +94,24 @@ plataforma::Descritor AbrePasta(int pai, const char* nome, int modo = 0) {
     return plataforma::Descritor(::openat(pai, nome, O_RDONLY | O_DIRECTORY | O_CLOEXEC | modo));
 }
 
+// A published file, opened inside its folder without following a link (a
+// link in the folder to a file elsewhere is not published), when it is a
+// regular file; Estado then holds what fstat says of it. Opened without
+// waiting: a FIFO in the folder would otherwise hold a worker until some
+// writer came, and is refused as no regular file.
+plataforma::Descritor AbrePublicado(const plataforma::Descritor& pasta, const QString& nome,
+                                    struct stat& estado) {
+    if (nome.isEmpty() || !pasta) {
+        return {};
+    }
+    plataforma::Descritor arquivo(::openat(pasta.Fd(), QFile::encodeName(nome).constData(),
+                                           O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!arquivo || ::fstat(arquivo.Fd(), &estado) != 0 || !S_ISREG(estado.st_mode)) {
+        return {};
+    }
+    return arquivo;
+}
+
 } // namespace
 
 struct ServidorRenovex::Resposta {
@@ -121,7 +147,8 @@ void* InicioPedido(void*, const char* uri, MHD_Connection*) {
     return pedido;
 }
 
-void FimPedido(void*, MHD_Connection*, void** contexto, MHD_RequestTerminationCode) {
+void FimPedido(void* servidor, MHD_Connection* conexao, void** contexto, MHD_RequestTerminationCode) {
+    static_cast<ServidorRenovex*>(servidor)->Vigia().RespostaConcluida(conexao);
     std::unique_ptr<PedidoEmCurso> pedido(static_cast<PedidoEmCurso*>(*contexto));
     *contexto = nullptr;
     if (!pedido) {
@@ -136,8 +163,38 @@ void FimPedido(void*, MHD_Connection*, void** contexto, MHD_RequestTerminationCo
                       QString::number(pedido->bytes)));
 }
 
+void NotificaConexao(void* servidor, MHD_Connection* conexao, void**, MHD_ConnectionNotificationCode codigo) {
+    VigiaCabecalhos& vigia = static_cast<ServidorRenovex*>(servidor)->Vigia();
+    if (codigo == MHD_CONNECTION_NOTIFY_CLOSED) {
+        vigia.Fechada(conexao);
+        return;
+    }
+    if (const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(conexao, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+        vigia.Aberta(conexao, info->connect_fd);
+    }
+}
+
 size_t Desfaz(void*, MHD_Connection*, char* texto) {
     return DesfazEscapes(texto);
+}
+
+MHD_Result JuntaCabecalho(void* cabecalhos, MHD_ValueKind, const char* nome, const char* valor) {
+    static_cast<CabecalhosPedido*>(cabecalhos)->emplace_back(nome ? nome : "", valor ? valor : "");
+    return MHD_YES;
+}
+
+CabecalhosPedido Cabecalhos(MHD_Connection* conexao) {
+    CabecalhosPedido cabecalhos;
+    MHD_get_connection_values(conexao, MHD_HEADER_KIND, &JuntaCabecalho, &cabecalhos);
+    return cabecalhos;
+}
+
+MHD_Result Envia(MHD_Connection* conexao, PedidoEmCurso& pedido, const ServidorRenovex::Resposta& resposta) {
+    pedido.atendido = true;
+    pedido.status = resposta.status;
+    pedido.bytes = pedido.metodo == MHD_HTTP_METHOD_HEAD ? 0 : resposta.bytes;
+    return MHD_queue_response(conexao, static_cast<unsigned>(resposta.status), resposta.corpo.get());
 }
 
 MHD_Result Atende(void* servidor, MHD_Connection* conexao, const char* url, const char* metodo, const char*,
@@ -147,6 +204,14 @@ MHD_Result Atende(void* servidor, MHD_Connection* conexao, const char* url, cons
         // The head has arrived; the answer comes once the body (if any) has.
         pedido->metodo = metodo;
         pedido->cliente = EnderecoCliente(conexao);
+        static_cast<ServidorRenovex*>(servidor)->Vigia().CabecalhoRecebido(conexao);
+        if (EnquadramentoAmbiguo(pedido->metodo, Cabecalhos(conexao))) {
+            // Nothing more is read from this connection: where this request
+            // ends is exactly what is in doubt.
+            ServidorRenovex::Resposta recusa = ServidorRenovex::Resposta::Vazia(MHD_HTTP_BAD_REQUEST);
+            MHD_add_response_header(recusa.corpo.get(), MHD_HTTP_HEADER_CONNECTION, "close");
+            return Envia(conexao, *pedido, recusa);
+        }
         return MHD_YES;
     }
     if (*tamanhoCorpo > 0) {
@@ -162,10 +227,7 @@ MHD_Result Atende(void* servidor, MHD_Connection* conexao, const char* url, cons
     if (resposta.status == MHD_HTTP_METHOD_NOT_ALLOWED) {
         MHD_add_response_header(resposta.corpo.get(), MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
     }
-    pedido->atendido = true;
-    pedido->status = resposta.status;
-    pedido->bytes = metodoPedido == MHD_HTTP_METHOD_HEAD ? 0 : resposta.bytes;
-    return MHD_queue_response(conexao, static_cast<unsigned>(resposta.status), resposta.corpo.get());
+    return Envia(conexao, *pedido, resposta);
 }
 
 } // namespace
@@ -179,7 +241,8 @@ ServidorRenovex::ServidorRenovex(const OpcoesServidor& opcoes)
       FResumos(std::make_unique<ResumosPacotes>()),
       FPasta(AbrePasta(AT_FDCWD, QFile::encodeName(opcoes.pasta).constData())),
       // A "dlls" that is a link to a folder elsewhere publishes nothing.
-      FPastaDlls(AbrePasta(FPasta.Fd(), "dlls", O_NOFOLLOW)) {
+      FPastaDlls(AbrePasta(FPasta.Fd(), "dlls", O_NOFOLLOW)),
+      FVigia(std::chrono::seconds(OpcoesServidor::SegundosPorCabecalho)) {
     if (!FPasta) {
         throw EOrvErro(QStringLiteral("Pasta não encontrada: %1.").arg(opcoes.pasta));
     }
@@ -206,19 +269,24 @@ ServidorRenovex::ServidorRenovex(const OpcoesServidor& opcoes)
         flags |= MHD_USE_IPv6;
     }
     const bool enderecoValido = endereco.ss_family != 0;
+    // The authoriser's only client is the nginx in front, whose connections
+    // all come from one address.
+    const unsigned conexoesPorCliente = FOpcoes.autorizador ? 0u : OpcoesServidor::ConexoesPorCliente;
     // Every option but the certificate is the same over HTTP and HTTPS.
     const auto inicia = [&](auto... tls) {
-        return MHD_start_daemon(flags, FOpcoes.porta, nullptr, nullptr, &Atende, this, MHD_OPTION_SOCK_ADDR,
-                                reinterpret_cast<sockaddr*>(&endereco), MHD_OPTION_CONNECTION_TIMEOUT,
-                                SegundosSemAtividade, MHD_OPTION_CONNECTION_MEMORY_LIMIT, MemoriaPorConexao,
-                                MHD_OPTION_THREAD_POOL_SIZE, Trabalhadores, MHD_OPTION_CONNECTION_LIMIT,
-                                MaisConexoes, MHD_OPTION_URI_LOG_CALLBACK, &InicioPedido, nullptr,
-                                MHD_OPTION_NOTIFY_COMPLETED, &FimPedido, nullptr,
-                                MHD_OPTION_UNESCAPE_CALLBACK, &Desfaz, nullptr, tls..., MHD_OPTION_END);
+        return MHD_start_daemon(
+            flags, FOpcoes.porta, nullptr, nullptr, &Atende, this, MHD_OPTION_SOCK_ADDR,
+            reinterpret_cast<sockaddr*>(&endereco), MHD_OPTION_CONNECTION_TIMEOUT, SegundosSemAtividade,
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, MemoriaPorConexao, MHD_OPTION_THREAD_POOL_SIZE, Trabalhadores,
+            MHD_OPTION_CONNECTION_LIMIT, MaisConexoes, MHD_OPTION_PER_IP_CONNECTION_LIMIT, conexoesPorCliente,
+            MHD_OPTION_URI_LOG_CALLBACK, &InicioPedido, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &FimPedido,
+            this, MHD_OPTION_NOTIFY_CONNECTION, &NotificaConexao, this, MHD_OPTION_UNESCAPE_CALLBACK, &Desfaz,
+            nullptr, tls..., MHD_OPTION_END);
     };
     if (enderecoValido) {
         FDaemon.reset(FOpcoes.Https() ? inicia(MHD_OPTION_HTTPS_MEM_CERT, FCertificado.constData(),
-                                               MHD_OPTION_HTTPS_MEM_KEY, FChavePrivada.constData())
+                                               MHD_OPTION_HTTPS_MEM_KEY, FChavePrivada.constData(),
+                                               MHD_OPTION_HTTPS_PRIORITIES, PrioridadesTls)
                                       : inicia());
     }
     if (!FDaemon && FOpcoes.Https() && enderecoValido) {
@@ -270,26 +338,47 @@ ServidorRenovex::Resposta ServidorRenovex::Responde(MHD_Connection* conexao, con
         if (!TokenAceito(conexao)) {
             return Resposta::Vazia(MHD_HTTP_FORBIDDEN);
         }
+        QString nome;
         if (caminho != "/download.asp") {
-            return ArquivoPublicado(conexao, FPasta, NomeNaPasta(caminho.substr(arquivos.size())));
+            nome = NomeNaPasta(caminho.substr(arquivos.size()));
+        } else if (ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "tipo") == "windows") {
+            const QString sigla =
+                QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "sistema"));
+            // With "base", the delta from that earlier program, under the
+            // same token, ranges and resume as the package.
+            nome = MHD_lookup_connection_value(conexao, MHD_GET_ARGUMENT_KIND, "base") != nullptr
+                       ? DeltaDaSigla(
+                             FOpcoes.pasta, sigla,
+                             QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "base")))
+                       : PacoteDaSigla(sigla);
         }
-        const bool windows = ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "tipo") == "windows";
-        const QString sigla =
-            QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "sistema"));
-        // With "base", the delta from that earlier program, under the same
-        // token, ranges and resume as the package.
-        if (MHD_lookup_connection_value(conexao, MHD_GET_ARGUMENT_KIND, "base") != nullptr) {
-            const QString base =
-                QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "base"));
-            return ArquivoPublicado(conexao, FPasta,
-                                    windows ? DeltaDaSigla(FOpcoes.pasta, sigla, base) : QString());
-        }
-        return ArquivoPublicado(conexao, FPasta, windows ? PacoteDaSigla(sigla) : QString());
+        return Entrega(conexao, FPasta, nome, CabecalhoArquivo);
     }
     if (caminho.rfind(dlls, 0) == 0) {
-        return ArquivoPublicado(conexao, FPastaDlls, NomeNaPasta(caminho.substr(dlls.size())));
+        return Entrega(conexao, FPastaDlls, NomeNaPasta(caminho.substr(dlls.size())), CabecalhoBiblioteca);
     }
-    return Resposta::Vazia(MHD_HTTP_NOT_FOUND);
+    // nginx takes any answer of the authoriser but 2xx, 401 and 403 for a
+    // fault of its own.
+    return Resposta::Vazia(FOpcoes.autorizador ? MHD_HTTP_FORBIDDEN : MHD_HTTP_NOT_FOUND);
+}
+
+// Sent here, or, behind nginx, named for nginx to send: a name only when
+// this server would send that file, so nginx never reaches a link either.
+// The authoriser grants the request even when it names no file, so that
+// nginx answers 404 as this server would; the header says which folder the
+// name is of, so a grant for one folder never sends a file of the other.
+ServidorRenovex::Resposta ServidorRenovex::Entrega(MHD_Connection* conexao,
+                                                   const plataforma::Descritor& pasta, const QString& nome,
+                                                   const char* cabecalho) {
+    if (!FOpcoes.autorizador) {
+        return ArquivoPublicado(conexao, pasta, nome);
+    }
+    Resposta concedido = Resposta::Vazia(MHD_HTTP_NO_CONTENT);
+    struct stat estado {};
+    if (AbrePublicado(pasta, nome, estado)) {
+        MHD_add_response_header(concedido.corpo.get(), cabecalho, nome.toUtf8().constData());
+    }
+    return concedido;
 }
 
 ServidorRenovex::Resposta ServidorRenovex::Catalogo() {
@@ -302,19 +391,14 @@ bool ServidorRenovex::TokenAceito(MHD_Connection* conexao) const {
         QDate::currentDate());
 }
 
-// A published file, opened inside its folder without following a link (a
-// link in the folder to a file elsewhere is not published), whole or the part
-// the request asks for, with its validators.
+// A published file, whole or the part the request asks for, with its
+// validators.
 ServidorRenovex::Resposta ServidorRenovex::ArquivoPublicado(MHD_Connection* conexao,
                                                             const plataforma::Descritor& pasta,
                                                             const QString& nome) {
-    if (nome.isEmpty() || !pasta) {
-        return Resposta::Vazia(MHD_HTTP_NOT_FOUND);
-    }
-    plataforma::Descritor arquivo(::openat(pasta.Fd(), QFile::encodeName(nome).constData(),
-                                           O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat estado {};
-    if (!arquivo || ::fstat(arquivo.Fd(), &estado) != 0 || !S_ISREG(estado.st_mode)) {
+    plataforma::Descritor arquivo = AbrePublicado(pasta, nome, estado);
+    if (!arquivo) {
         return Resposta::Vazia(MHD_HTTP_NOT_FOUND);
     }
     const qint64 tamanho = estado.st_size;

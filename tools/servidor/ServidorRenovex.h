@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OpcoesServidor.h"
+#include "VigiaCabecalhos.h"
 #include "platform/Descritor.h"
 
 #include <QByteArray>
@@ -22,7 +23,12 @@ struct MHD_Daemon;
 //
 // It runs on libmicrohttpd, whose event-driven workers are not held up by
 // clients that send slowly, and which keeps each connection's request line and
-// headers within a fixed memory budget and closes connections that go quiet.
+// headers within a fixed memory budget and closes connections that go quiet;
+// a client address holds a bounded share of the connections, and a request
+// head that does not arrive whole in time is cut off.
+//
+// As the authoriser behind nginx it sends no file: it answers whether a
+// request may have one, and which (see OpcoesServidor::autorizador).
 class ServidorRenovex {
 public:
     // Binds the address and starts serving; raises EOrvErro when the
@@ -41,10 +47,13 @@ public:
     // One request's answer; for the library's callbacks.
     struct Resposta;
     Resposta Responde(MHD_Connection* conexao, const std::string& caminho);
+    VigiaCabecalhos& Vigia() { return FVigia; }
 
 private:
     Resposta Catalogo();
     Resposta Pacote(MHD_Connection* conexao, const QString& nome);
+    Resposta Entrega(MHD_Connection* conexao, const plataforma::Descritor& pasta, const QString& nome,
+                     const char* cabecalho);
     Resposta ArquivoPublicado(MHD_Connection* conexao, const plataforma::Descritor& pasta,
                               const QString& nome);
     bool TokenAceito(MHD_Connection* conexao) const;
@@ -62,6 +71,8 @@ private:
     // The library reads the certificate and key from memory while it serves.
     QByteArray FCertificado;
     QByteArray FChavePrivada;
+    // Before the daemon, whose callbacks report to it until it has stopped.
+    VigiaCabecalhos FVigia;
     std::unique_ptr<MHD_Daemon, LiberaDaemon> FDaemon;
     int FPorta = 0;
     std::mutex FTrava;

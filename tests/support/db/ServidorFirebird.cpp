@@ -1,42 +1,20 @@
 #include "support/db/ServidorFirebird.h"
 
 #include "db/SenhaConexao.h"
+#include "support/Portas.h"
 #include "support/Sandbox.h"
 #include "support/db/BancoEmpresa.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace suporte {
 
 namespace {
 
 const QString kRaizFirebird = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-
-struct Soquete {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ~Soquete() { ::close(fd); }
-};
-
-sockaddr_in Loopback(int porta) {
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_port = htons(static_cast<uint16_t>(porta));
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return endereco;
-}
-
-bool Aceita(int porta) {
-    Soquete soquete;
-    const sockaddr_in endereco = Loopback(porta);
-    return ::connect(soquete.fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) == 0;
-}
 
 void Escreve(const QString& caminho, const QString& texto) {
     QFile arquivo(caminho);
@@ -57,17 +35,6 @@ void Executa(const QProcessEnvironment& ambiente, const QString& programa, const
 }
 
 } // namespace
-
-int PortaLivre() {
-    Soquete soquete;
-    sockaddr_in endereco = Loopback(0);
-    socklen_t tamanho = sizeof endereco;
-    if (::bind(soquete.fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 ||
-        ::getsockname(soquete.fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
-        throw std::runtime_error("nenhuma porta livre em 127.0.0.1");
-    }
-    return ntohs(endereco.sin_port);
-}
 
 ServidorFirebird::ServidorFirebird() : FPasta(Sandbox::NovaPasta(QStringLiteral("firebird"))) {
     const QString raiz = FPasta + QStringLiteral("/raiz");
@@ -112,7 +79,7 @@ ServidorFirebird::ServidorFirebird() : FPasta(Sandbox::NovaPasta(QStringLiteral(
     // Up once it accepts a connection. A server that ended, or that never
     // listens (its port taken in between), is a failure, not a hang.
     const QDeadlineTimer limite(std::chrono::seconds(30));
-    while (!Aceita(FPorta)) {
+    while (!PortaAtende(FPorta)) {
         if (FProcesso.state() == QProcess::NotRunning || FProcesso.waitForFinished(20) ||
             limite.hasExpired()) {
             Encerra();

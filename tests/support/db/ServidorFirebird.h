@@ -35,7 +35,4 @@ private:
     QProcess FProcesso;
 };
 
-// A port of 127.0.0.1 on which nothing listens at the moment.
-int PortaLivre();
-
 } // namespace suporte
