@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <arpa/inet.h>
 #include <cstdio>
@@ -126,6 +127,20 @@ private:
     Relogio::time_point FLivre{};
 };
 
+// renovex-pacote for KTR into Pasta, however long the deltas of a large
+// program take; answers the package.
+QString Pacote(const QString& Executavel, const QString& Pasta, const QStringList& Extras = {}) {
+    QProcess pacote;
+    pacote.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pacote.start(QStringLiteral(RENOVEX_BIN_DIR "/renovex-pacote"),
+                 QStringList{"--sigla", "KTR", "--executavel", Executavel, "--saida", Pasta} + Extras);
+    if (!pacote.waitForFinished(-1) || pacote.exitCode() != 0) {
+        std::fprintf(stderr, "renovex-pacote falhou\n");
+        std::exit(1);
+    }
+    return Pasta + QStringLiteral("/AT-KTR.EXE");
+}
+
 // The release published by renovex-pacote in its own folder: the full
 // package only, or with the delta from the installed build.
 QString Publica(const QString& Anterior, const QString& Novo, bool ComDelta) {
@@ -133,10 +148,9 @@ QString Publica(const QString& Anterior, const QString& Novo, bool ComDelta) {
         suporte::Sandbox::NovaPasta(ComDelta ? QStringLiteral("site-delta") : QStringLiteral("site-pacote"));
     QStringList extras{"--db", "0"};
     if (ComDelta) {
-        const QString anteriores = suporte::Sandbox::NovaPasta(QStringLiteral("anterior"));
-        extras << "--anterior" << suporte::ConstroiPacote(QStringLiteral("KTR"), Anterior, anteriores);
+        extras << "--anterior" << Pacote(Anterior, suporte::Sandbox::NovaPasta(QStringLiteral("anterior")));
     }
-    suporte::ConstroiPacote(QStringLiteral("KTR"), Novo, pasta, extras);
+    Pacote(Novo, pasta, extras);
     return pasta;
 }
 

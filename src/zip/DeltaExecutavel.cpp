@@ -23,9 +23,12 @@ namespace {
 // The skippable frame that carries the reports archive.
 constexpr quint32 MarcaRelatorios = ZSTD_MAGIC_SKIPPABLE_START | 0xE;
 constexpr qsizetype CabecalhoQuadro = 8;
-// The compression level of the maker's deltas: the slowest and smallest. A
-// release is made once and fetched by every workstation.
-constexpr int NivelDelta = 19;
+// The compression levels tried for the maker's deltas, the smaller result
+// kept: a release is made once and fetched by every workstation. The
+// slowest level is not always the smallest (measured on two builds of one of
+// our programs: 38703 bytes at 19, 37520 at 3), as its parser prices
+// literals for compression, not for matching a reference.
+constexpr int NiveisDelta[] = {3, 19};
 // Past this window the match finder of that level no longer reaches the whole
 // earlier program; long-distance matching then finds what moved far.
 constexpr int JanelaSemLongaDistancia = 22;
@@ -291,18 +294,14 @@ void ConfereResumo(const QString& Obtido, const QString& Esperado, const QString
     }
 }
 
-} // namespace
-
-QByteArray GeraDelta(const QByteArray& Anterior, const QByteArray& Novo, const QByteArray& Relatorios) {
-    ExigeTamanhoPrograma(Anterior.size(), QStringLiteral("o programa anterior"));
-    ExigeTamanhoPrograma(Novo.size(), QStringLiteral("o programa novo"));
+QByteArray Comprime(const QByteArray& Anterior, const QByteArray& Novo, int Nivel) {
     const std::unique_ptr<ZSTD_CCtx, LiberaCCtx> compressor(ZSTD_createCCtx());
     if (!compressor) {
         throw std::bad_alloc();
     }
     const int janela = JanelaPara(Anterior.size(), Novo.size());
     ZSTD_CCtx* c = compressor.get();
-    Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, NivelDelta), MotivoDelta::Gravacao, "nível");
+    Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, Nivel), MotivoDelta::Gravacao, "nível");
     Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, janela), MotivoDelta::Gravacao, "janela");
     Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, janela > JanelaSemLongaDistancia),
              MotivoDelta::Gravacao, "longa distância");
@@ -316,7 +315,22 @@ QByteArray GeraDelta(const QByteArray& Anterior, const QByteArray& Novo, const Q
                                           Novo.constData(), static_cast<size_t>(Novo.size()));
     Verifica(tamanho, MotivoDelta::Gravacao, "compressão");
     delta.truncate(static_cast<qsizetype>(tamanho));
-    return Relatorios.isEmpty() ? delta : delta + QuadroRelatorios(Relatorios);
+    return delta;
+}
+
+} // namespace
+
+QByteArray GeraDelta(const QByteArray& Anterior, const QByteArray& Novo, const QByteArray& Relatorios) {
+    ExigeTamanhoPrograma(Anterior.size(), QStringLiteral("o programa anterior"));
+    ExigeTamanhoPrograma(Novo.size(), QStringLiteral("o programa novo"));
+    QByteArray menor;
+    for (const int nivel : NiveisDelta) {
+        QByteArray delta = Comprime(Anterior, Novo, nivel);
+        if (menor.isEmpty() || delta.size() < menor.size()) {
+            menor = std::move(delta);
+        }
+    }
+    return Relatorios.isEmpty() ? menor : menor + QuadroRelatorios(Relatorios);
 }
 
 ConteudoDelta LeDelta(const QByteArray& Base, QIODevice& Delta, const DestinoDelta& Programa,
