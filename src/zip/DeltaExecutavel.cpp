@@ -109,13 +109,10 @@ QByteArray QuadroRelatorios(const QByteArray& Relatorios) {
     return quadro + Relatorios;
 }
 
-// Reads exactly Tamanho bytes, or fewer at the end of the delta.
+// Up to Tamanho bytes; fewer at the end of the delta (a read that fails
+// shows as a delta cut short).
 QByteArray LeBytes(QIODevice& Delta, qint64 Tamanho) {
-    QByteArray bytes = Delta.read(Tamanho);
-    if (bytes.isEmpty() && Delta.bytesAvailable() < 0) {
-        Falha(MotivoDelta::Leitura, QStringLiteral("o delta não pode ser lido: %1").arg(Delta.errorString()));
-    }
-    return bytes;
+    return Delta.read(Tamanho);
 }
 
 // The program's frame comes first and names its size: the decoder's buffer

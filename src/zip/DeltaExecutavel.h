@@ -76,7 +76,7 @@ using DestinoDelta = std::function<void(const char* Dados, qsizetype Tamanho)>;
 // Applies the delta read from Delta over Base, streaming: the new program
 // goes to Programa and the reports archive, when the delta carries one, to
 // Relatorios; memory stays within the window whatever the delta says. Raises
-// EFalhaDelta (Danificado, JanelaExcedida, ResultadoGrande, Leitura, and
+// EFalhaDelta (Danificado, JanelaExcedida, ResultadoGrande, and
 // ProgramaGrande for a Base past the bound); a wrong Base shows as Danificado,
 // since the checksum of the result then fails.
 ConteudoDelta LeDelta(const QByteArray& Base, QIODevice& Delta, const DestinoDelta& Programa,
