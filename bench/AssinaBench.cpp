@@ -6,6 +6,7 @@
 #include "certs/BancoCertificados.h"
 #include "certs/OrvCertificados.h"
 #include "certs/OrvHashAssinatura.h"
+#include "certs/Xmlsec.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -29,7 +33,29 @@ double Segundos(Relogio::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A note with enough items to weigh about 10 KB.
+// The wall-clock time, and the processor time spent in it: on a machine
+// shared with other work the first depends on what else runs, the second
+// much less.
+struct TTempo {
+    double Parede = 0;
+    double Processador = 0;
+};
+
+double ProcessadorDaThread() {
+    timespec agora{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &agora);
+    return static_cast<double>(agora.tv_sec) + static_cast<double>(agora.tv_nsec) / 1e9;
+}
+
+double ProcessadorDosFilhos() {
+    rusage uso{};
+    getrusage(RUSAGE_CHILDREN, &uso);
+    const auto segundos = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return segundos(uso.ru_utime) + segundos(uso.ru_stime);
+}
+
+// A note with enough items to weigh about 10 KB; every note carries the Id
+// the run's reference names, its number telling them apart.
 QByteArray Nota(int Numero) {
     QString itens;
     for (int i = 1; itens.size() < 9500; ++i)
@@ -38,16 +64,19 @@ QByteArray Nota(int Numero) {
                                 "<qCom>1.0000</qCom><vUnCom>12.50</vUnCom><vProd>12.50</vProd></prod></det>")
                      .arg(i);
     return QStringLiteral(
-               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
-               "<emit><CNPJ>11222333000181</CNPJ><xNome>Padaria São João</xNome></emit>%2</infNFe>"
+               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">"
+               "<ide><nNF>%1</nNF></ide><emit><CNPJ>11222333000181</CNPJ><xNome>Padaria São "
+               "João</xNome></emit>%2"
+               "</infNFe>"
                "<Signature></Signature></NFe>")
         .arg(Numero)
         .arg(itens)
         .toUtf8();
 }
 
-double AssinaturasOpenSsl(EVP_PKEY* Chave, const std::vector<QByteArray>& Notas) {
+TTempo AssinaturasOpenSsl(EVP_PKEY* Chave, const std::vector<QByteArray>& Notas) {
     const auto inicio = Relogio::now();
+    const double processador = ProcessadorDaThread();
     std::vector<unsigned char> assinatura(512);
     for (const QByteArray& nota : Notas) {
         EVP_MD_CTX* contexto = EVP_MD_CTX_new();
@@ -57,29 +86,31 @@ double AssinaturasOpenSsl(EVP_PKEY* Chave, const std::vector<QByteArray>& Notas)
                        reinterpret_cast<const unsigned char*>(nota.data()), static_cast<size_t>(nota.size()));
         EVP_MD_CTX_free(contexto);
     }
-    return Segundos(Relogio::now() - inicio);
+    return {Segundos(Relogio::now() - inicio), ProcessadorDaThread() - processador};
 }
 
-// The same signatures by the key where the store keeps it: NSS's software
-// token signs, as it does for renovex-assina.
-double AssinaturasNss(const TCertificado& Cert, const std::vector<QByteArray>& Notas) {
+// The same signatures through the default engine (TCertFuncs::CalcHashCNG):
+// the key as renovex-assina holds it, in OpenSSL's memory once the store has
+// let it out.
+double AssinaturasMotor(const TCertificado& Cert, const std::vector<QByteArray>& Notas) {
     const auto inicio = Relogio::now();
     for (const QByteArray& nota : Notas)
         TCertFuncs::CalcHashCNG(&Cert, nota, sha256, true, QString());
     return Segundos(Relogio::now() - inicio);
 }
 
-double RenovexAssina(const QStringList& Argumentos) {
+TTempo RenovexAssina(const QStringList& Argumentos) {
     QProcess processo;
     const auto inicio = Relogio::now();
+    const double processador = ProcessadorDosFilhos();
     processo.start(QStringLiteral(RENOVEX_BIN_DIR "/renovex-assina"), Argumentos);
     processo.waitForFinished(-1);
-    const double segundos = Segundos(Relogio::now() - inicio);
+    const TTempo tempo{Segundos(Relogio::now() - inicio), ProcessadorDosFilhos() - processador};
     if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0) {
         std::fprintf(stderr, "renovex-assina falhou: %s\n", processo.readAllStandardError().constData());
         std::exit(1);
     }
-    return segundos;
+    return tempo;
 }
 
 double Mediana(std::vector<double> Valores) {
@@ -108,22 +139,40 @@ int main(int argc, char** argv) {
         saida.write(notas.back());
         argumentos << arquivo;
     }
-    argumentos << QStringLiteral("--saida") << suporte::Sandbox::NovaPasta(QStringLiteral("assinadas"));
+    const QString assinadas = suporte::Sandbox::NovaPasta(QStringLiteral("assinadas"));
+    argumentos << QStringLiteral("--saida") << assinadas;
     const TCertificados lista(QStringLiteral("0D01"));
-    std::printf("%d documentos de %lld bytes\n\n"
-                "rodada  renovex-assina(s)  OpenSSL RSA(s)  razão  NSS RSA(s)  razão NSS\n",
-                Documentos, static_cast<long long>(notas.front().size()));
-    std::vector<double> nossos, brutos, nss, razoes, razoesNss;
+    // The processor ratio spreads renovex-assina's time over the cores it
+    // signs on: what the wall-clock ratio comes to on a machine of its own.
+    const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("%d documentos de %lld bytes, %u núcleos\n\n"
+                "rodada  renovex-assina(s)  OpenSSL RSA(s)  razão  motor RSA(s)  |  processador: "
+                "renovex-assina(s)  OpenSSL(s)  razão por núcleo\n",
+                Documentos, static_cast<long long>(notas.front().size()), nucleos);
+    std::vector<double> nossos, brutos, motor, razoes, razoesProcessador;
     for (int rodada = 1; rodada <= rodadas; ++rodada) {
-        nossos.push_back(RenovexAssina(argumentos));
-        brutos.push_back(AssinaturasOpenSsl(chave.get(), notas));
-        nss.push_back(AssinaturasNss(*lista.Items(0), notas));
-        razoes.push_back(nossos.back() / brutos.back());
-        razoesNss.push_back(nossos.back() / nss.back());
-        std::printf("%6d  %17.3f  %14.3f  %5.2f  %10.3f  %9.2f\n", rodada, nossos.back(), brutos.back(),
-                    razoes.back(), nss.back(), razoesNss.back());
+        const TTempo nosso = RenovexAssina(argumentos);
+        const TTempo bruto = AssinaturasOpenSsl(chave.get(), notas);
+        nossos.push_back(nosso.Parede);
+        brutos.push_back(bruto.Parede);
+        motor.push_back(AssinaturasMotor(*lista.Items(0), notas));
+        razoes.push_back(nosso.Parede / bruto.Parede);
+        razoesProcessador.push_back(nosso.Processador / nucleos / bruto.Processador);
+        std::printf("%6d  %17.3f  %14.3f  %5.2f  %12.3f  |  %30.3f  %10.3f  %16.2f\n", rodada, nosso.Parede,
+                    bruto.Parede, razoes.back(), motor.back(), nosso.Processador, bruto.Processador,
+                    razoesProcessador.back());
     }
-    std::printf("mediana %16.3f  %14.3f  %5.2f  %10.3f  %9.2f  (alvo: razão <= 1,5)\n", Mediana(nossos),
-                Mediana(brutos), Mediana(razoes), Mediana(nss), Mediana(razoesNss));
+    std::printf("mediana %16.3f  %14.3f  %5.2f  %12.3f  |  %59.2f  (alvo: razão <= 1,0)\n", Mediana(nossos),
+                Mediana(brutos), Mediana(razoes), Mediana(motor), Mediana(razoesProcessador));
+    // The timed run did the whole work: its signatures verify.
+    for (const QString& nome : {QStringLiteral("nota0000.xml"), QStringLiteral("nota0999.xml")}) {
+        QFile assinada(assinadas + QLatin1Char('/') + nome);
+        assinada.open(QIODevice::ReadOnly);
+        const auto resultado = certs_teste::VerificaComXmlsec(assinada.readAll(), banco.ArquivoAutoridade(),
+                                                              QStringLiteral("infNFe"));
+        std::printf("xmlsec1 %s: %s\n", qPrintable(nome), resultado.Ok ? "verificada" : "RECUSADA");
+        if (!resultado.Ok)
+            return 1;
+    }
     return 0;
 }

@@ -10,7 +10,7 @@ pacotes=(
     libacl1-dev
     dbus-daemon
     libnss3-dev libnss3-tools softhsm2
-    libxml2 libxml2-dev xmlsec1
+    libxml2 libxml2-dev xmlsec1 libexpat1-dev
     libcurl4-openssl-dev libproxy-dev libpsl-dev libssl-dev openssl
     libcpp-httplib-dev libmicrohttpd-dev tinyproxy
     zlib1g-dev libbrotli-dev curl

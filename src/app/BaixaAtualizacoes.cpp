@@ -206,6 +206,9 @@ bool TDownloads::Transfere(const TItemAtualizacao& Item, const QString& URL, con
     transferencia.SetURL(URL);
     transferencia.SetArquivo(Destino);
     transferencia.SetTimeout(TempoPacote);
+    // Never more than the catalogue published for it (the size the maker
+    // signs): an endless answer must not fill the disk.
+    transferencia.SetTamanhoMaximo(Item.Tamanho);
     transferencia.SetCancelado([this] { return FContexto.Cancelou(); });
     // Runs inside the transfer's own wait, which keeps the window alive.
     transferencia.SetCallback([this, &transferencia] {

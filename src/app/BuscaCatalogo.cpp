@@ -13,6 +13,9 @@ namespace {
 
 // The catalogue is small; a transfer that says nothing for this long failed.
 constexpr int TempoCatalogo = 10000;
+// A catalogue of the fifteen systems is a few kilobytes: one past this bound
+// is no catalogue, and is neither stored nor read on the interface thread.
+constexpr qint64 TamanhoMaximoCatalogo = 1024 * 1024;
 
 // Copies the catalogue's values into the listed systems; false when the file
 // could not be opened (the run is then cancelled).
@@ -56,6 +59,7 @@ bool BuscaCatalogo(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execuca
     transferencia.SetURL(OrvServidor::URLVersoes());
     transferencia.SetArquivo(arquivo);
     transferencia.SetTimeout(TempoCatalogo);
+    transferencia.SetTamanhoMaximo(TamanhoMaximoCatalogo);
     transferencia.SetCancelado([&Contexto] { return Contexto.Cancelou(); });
     Contexto.Log(QStringLiteral("Baixando arquivo de versões ASP"));
     const int resultado = transferencia.Download();

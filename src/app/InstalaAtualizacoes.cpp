@@ -4,6 +4,7 @@
 #include "app/InstalaAtualizacoes.h"
 
 #include "app/InstalaPacote.h"
+#include "platform/Processo.h"
 #include "util/OrvUtils.h"
 
 #include <QCoreApplication>
@@ -204,19 +205,35 @@ bool TInstalacao::ExecutaConversao(std::size_t Indice, const QString& Exe) {
     // lets one process at a time have the file, so ours lets go first.
     FBanco.Fecha();
     quint32 codigoSaida = 0;
+    int sinal = 0;
     bool iniciou = false;
     {
         const BloqueiaEntrada bloqueio;
         iniciou = ExecutaEspera(Exe, ArgumentosConversao(FConexao, FContexto.Automatico()), 1, INFINITE,
-                                codigoSaida);
+                                codigoSaida, sinal);
     }
     if (!iniciou) {
         Encerra(QStringLiteral("Erro ao executar aplicativo instalado: ") + Exe);
         return false;
     }
+    // Killed, the program did not end its conversion: the row fails.
+    if (sinal != 0) {
+        Encerra(QStringLiteral("Aplicativo instalado encerrado pelo sinal %1 (%2): %3")
+                    .arg(plataforma::NomeDoSinal(sinal))
+                    .arg(sinal)
+                    .arg(Exe));
+        return false;
+    }
+    const TOrvSistema sistema = FExecucao.Itens[Indice].Sistema;
+    // The maker's programs give their exit code no meaning: it is only told.
+    if (codigoSaida != 0) {
+        FContexto.LogSistema(sistema,
+                             QStringLiteral("Aplicativo instalado terminou com o código de saída %1: %2")
+                                 .arg(codigoSaida)
+                                 .arg(Exe));
+    }
     MudaStatus(Indice, TStatusItem::Concluido);
-    FContexto.LogSistema(FExecucao.Itens[Indice].Sistema,
-                         QStringLiteral("Atualização concluída com SUCESSO!"));
+    FContexto.LogSistema(sistema, QStringLiteral("Atualização concluída com SUCESSO!"));
     return true;
 }
 

@@ -103,6 +103,16 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
         }
     }
 
+    // A report folder made a link would send the reports elsewhere: refused
+    // before the program is touched, so that nothing at all is written.
+    if (TemRelatorios(Sistema) && QFileInfo::exists(c.RelatoriosZip) && QFileInfo(c.Relatorios).isSymLink()) {
+        Acompanhamento.Etapa(TStatusItem::Relatorios);
+        return Falha(
+            TStatusItem::Relatorios,
+            QStringLiteral("A pasta de relatórios \"%1\" é um link; nada é gravado através de um link.")
+                .arg(c.Relatorios));
+    }
+
     Acompanhamento.Etapa(TStatusItem::Instalando);
     Acompanhamento.Log(QStringLiteral("Iniciando atualizado de ") + c.Exe);
     std::optional<plataforma::SubstituicaoArquivo> substituicao;

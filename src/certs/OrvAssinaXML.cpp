@@ -4,6 +4,7 @@
 #include "certs/OrvCertificados.h"
 #include "certs/OrvHashAssinatura.h"
 #include "certs/OrvInterfaceCertificados.h"
+#include "certs/OrvLeituraXML.h"
 #include "certs/OrvLogCanonicalizacao.h"
 #include "certs/OrvModeloAssinatura.h"
 #include "platform/OrvExcecoes.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -36,7 +38,42 @@ bool MarcaAvisado(const QString& Serial) {
     return avisados.Seriais.size() != antes;
 }
 
-const TConjuntoCaracteres QuebrasETabs = Conjunto(QStringLiteral("\t\r\n"));
+// The Id of the element the reference names; empty for the whole document.
+// Other references ("#xpointer(...)", another document) would be resolved by
+// a verifier in ways the digest does not follow.
+QString IdDaReferencia(const QString& URI) {
+    if (URI.isEmpty())
+        return {};
+    const QString id = URI.mid(1);
+    const bool simples =
+        URI.startsWith(QLatin1Char('#')) && !id.isEmpty() && std::none_of(id.begin(), id.end(), [](QChar c) {
+            return c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('(') ||
+                   c == QLatin1Char('#');
+        });
+    if (!simples)
+        throw EOrvErro(QStringLiteral("Referência %1 não suportada: use \"#\" seguido do Id do elemento "
+                                      "assinado, ou nenhuma para o documento inteiro.")
+                           .arg(URI));
+    return id;
+}
+
+bool MesmoNome(const QString& Nome, const QString& Elemento) {
+    return Nome == Elemento || Nome.mid(Nome.indexOf(QLatin1Char(':')) + 1) == Elemento;
+}
+
+// The digest must be of what the reference names, and the signature must
+// have a place among the elements.
+void ConfereReferencia(const TLeituraXML& Referencia, const QString& Elementos, const QString& Id) {
+    if (!Referencia.Contexto)
+        throw EOrvErro(QStringLiteral("Tag de assinatura Signature não encontrada no XML!"));
+    if (Id.isEmpty() && !MesmoNome(Referencia.Raiz, Elementos))
+        throw EOrvErro(QStringLiteral("Sem referência (URI) a assinatura é do documento inteiro: o elemento "
+                                      "assinado precisa ser a raiz do XML, %1, não %2.")
+                           .arg(Referencia.Raiz, Elementos));
+    if (!Id.isEmpty() && !MesmoNome(Referencia.Achado, Elementos))
+        throw EOrvErro(
+            QStringLiteral("O elemento com Id=\"%1\" é %2, não %3.").arg(Id, Referencia.Achado, Elementos));
+}
 
 } // namespace
 
@@ -76,17 +113,16 @@ QString TCertificado::CertificadoBase64() const {
     return TCertificados::CertToDERBase64(CertCtx());
 }
 
-QByteArray TCertificado::Canoniza(const QString& XML, const QString& Elementos) {
+TLeituraXML TCertificado::Canoniza(const QString& XML, const TPedidoLeitura& Pedido) {
     const TCanonLib lib =
         CertConfig && CertConfig->Canon() != cnAuto ? CertConfig->Canon() : TCertFuncs::DefCanon();
     const QString log = CertConfig && CertConfig->Log() ? NomeLogCanonicalizacao() : QString();
     if (!log.isEmpty())
         SalvaLog(XML.toUtf8(), log + QStringLiteral("-in.txt"));
-    const QByteArray canonico = lib == cnLibXML2 ? TCertFuncs::CanonLibXML2(XML, Elementos)
-                                                 : TCertFuncs::CanonOrvanta(XML, Elementos);
+    TLeituraXML leitura = lib == cnLibXML2 ? CanonizaLibXML2(XML, Pedido) : CanonizaOrvanta(XML, Pedido);
     if (!log.isEmpty())
-        SalvaLog(canonico, log + QStringLiteral("-out.txt"));
-    return canonico;
+        SalvaLog(leitura.Canonico, log + QStringLiteral("-out.txt"));
+    return leitura;
 }
 
 QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const QString& Elementos,
@@ -94,13 +130,21 @@ QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const
     AvisaExpiracao();
     // The breaks go before the digest: taken out afterwards they would
     // change what was signed.
-    QString documento = RemoveCaracteres(XML, QuebrasETabs);
+    QString documento = XML;
+    documento.removeIf([](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; });
     const TMarcaAssinatura marca = LocalizaMarcaAssinatura(documento);
     documento.remove(marca.Posicao, marca.Tamanho);
 
-    const QByteArray digest = CalculaHash(Canoniza(documento, Elementos), HashType, false, QString());
+    const QString id = IdDaReferencia(URI);
+    const TLeituraXML referencia =
+        Canoniza(documento, TPedidoLeitura{.Elemento = Elementos, .Id = id, .Lugar = marca.Posicao});
+    ConfereReferencia(referencia, Elementos, id);
+    const QByteArray digest = CalculaHash(referencia.Canonico, HashType, false, QString());
     const QString modelo = ModeloAssinatura(HashType, URI, TagID, QString::fromLatin1(digest));
-    const QByteArray signedInfo = Canoniza(TrechoSignedInfo(modelo), QStringLiteral("SignedInfo"));
+    // Canonicalised where it will stand, as every verifier canonicalises it.
+    const QByteArray signedInfo = Canoniza(SignedInfoNoLugar(TrechoSignedInfo(modelo), *referencia.Contexto),
+                                           TPedidoLeitura{.Elemento = QStringLiteral("SignedInfo")})
+                                      .Canonico;
     const QByteArray valor = CalculaHash(signedInfo, HashType, true, SenhaPin);
 
     documento.insert(marca.Posicao,

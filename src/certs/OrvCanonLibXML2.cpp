@@ -1,5 +1,6 @@
 // Canonical XML 1.0 without comments, as libxml2 computes it.
 #include "certs/OrvCanonicalizacao.h"
+#include "certs/OrvLeituraXML.h"
 #include "certs/OrvLibXML2.h"
 #include "platform/OrvExcecoes.h"
 
@@ -41,29 +42,38 @@ TDocumento Le(const QByteArray& Bytes, xmlCharEncoding Codificacao) {
                                         lib.xmlGetCharEncodingName(Codificacao), OpcoesLeitura));
 }
 
+[[noreturn]] void FalhaCarga() {
+    throw EOrvErro(QStringLiteral("Erro ao carregar XML para canonicalização C14N!"));
+}
+
 // UTF-8 first; a text that fails so is tried as ISO-8859-1.
 TDocumento CarregaDocumento(const QString& XML) {
     TDocumento documento = Le(XML.toUtf8(), XML_CHAR_ENCODING_UTF8);
     if (!documento)
         documento = Le(XML.toLatin1(), XML_CHAR_ENCODING_8859_1);
     if (!documento)
-        throw EOrvErro(QStringLiteral("Erro ao carregar XML para canonicalização C14N!"));
+        FalhaCarga();
+    // Canonicalisation expands the entities the subset declares, without
+    // bound; the parse itself keeps them as references.
+    if (documento->intSubset && documento->intSubset->children)
+        RecusaDtdInterna();
     return documento;
 }
 
 // Every node, attribute and namespace node of the subtrees of all elements
-// with that local name.
-TNos SelecionaNosXPath(xmlDoc* Documento, const QString& Elemento) {
+// that Condicao (an XPath predicate with one literal) selects.
+TNos SelecionaNosXPath(xmlDoc* Documento, const char* Condicao, const QString& Literal) {
     const TLibXML2& lib = LibXML2();
     const std::unique_ptr<xmlXPathContext, LiberaContexto> contexto(lib.xmlXPathNewContext(Documento));
     if (!contexto)
         throw EOrvErro(QStringLiteral("Erro ao obter o contexto do XPath"));
-    // The name goes into the expression as a literal; one with a quote
-    // cannot be an element's name and would change the expression.
-    if (Elemento.contains(QLatin1Char('\'')))
+    // The value goes into the expression as a literal; one with a quote
+    // cannot be an element's name or an Id a reference names, and would
+    // change the expression.
+    if (Literal.contains(QLatin1Char('\'')))
         throw EOrvErro(QStringLiteral("Nenhum elemento encontrado."));
-    const QByteArray expressao =
-        "(//.|//@*|//namespace::*)[ancestor-or-self::*[local-name()='" + Elemento.toUtf8() + "']]";
+    const QByteArray expressao = "(//.|//@*|//namespace::*)[ancestor-or-self::*[" + QByteArray(Condicao) +
+                                 "='" + Literal.toUtf8() + "']]";
     const std::unique_ptr<xmlXPathObject, LiberaResultado> resultado(
         lib.xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expressao.constData()), contexto.get()));
     if (!resultado)
@@ -75,9 +85,7 @@ TNos SelecionaNosXPath(xmlDoc* Documento, const QString& Elemento) {
     return nos;
 }
 
-} // namespace
-
-QByteArray TCertFuncs::CanonLibXML2(const QString& XML, const QString& Elementos) {
+QByteArray Canoniza(const QString& XML, const char* Condicao, const QString& Literal) {
     if (!CarregaLibXML2()) {
         QString motivo;
         InstalaLibXML2(motivo);
@@ -86,7 +94,7 @@ QByteArray TCertFuncs::CanonLibXML2(const QString& XML, const QString& Elementos
             motivo);
     }
     const TDocumento documento = CarregaDocumento(XML);
-    const TNos nos = SelecionaNosXPath(documento.get(), Elementos);
+    const TNos nos = SelecionaNosXPath(documento.get(), Condicao, Literal);
     xmlChar* saida = nullptr;
     const int tamanho =
         LibXML2().xmlC14NDocDumpMemory(documento.get(), nos.get(), XML_C14N_1_0, nullptr, 0, &saida);
@@ -96,4 +104,25 @@ QByteArray TCertFuncs::CanonLibXML2(const QString& XML, const QString& Elementos
     if (tamanho == 0 || !texto)
         throw EOrvErro(QStringLiteral("Retorno da canonicalização C14N incorreto/vazio!"));
     return QByteArray(reinterpret_cast<const char*>(texto.get()), tamanho);
+}
+
+} // namespace
+
+QByteArray TCertFuncs::CanonLibXML2(const QString& XML, const QString& Elementos) {
+    return Canoniza(XML, "local-name()", Elementos);
+}
+
+TLeituraXML CanonizaLibXML2(const QString& XML, const TPedidoLeitura& Pedido) {
+    TLeituraXML leitura;
+    if (Pedido.Lugar >= 0 || !Pedido.Id.isEmpty()) {
+        TPedidoLeitura semEscrita = Pedido;
+        semEscrita.Escreve = false;
+        leitura = LeXML(XML, semEscrita);
+        if (!leitura.Legivel)
+            FalhaCarga();
+    }
+    // The reader has made sure that one element at most carries the Id.
+    leitura.Canonico = Pedido.Id.isEmpty() ? Canoniza(XML, "local-name()", Pedido.Elemento)
+                                           : Canoniza(XML, "@Id", Pedido.Id);
+    return leitura;
 }

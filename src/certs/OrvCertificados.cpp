@@ -92,7 +92,7 @@ TCertificado::~TCertificado() = default;
 TCertType TCertificado::Tipo() const {
     if (FTipo == ctDesconhecido && FCertCtx)
         FTipo = TCertificados::GetCertType(nss::SlotDaChave(FCertCtx.get()).get());
-    return FTipo;
+    return FTipo.load();
 }
 
 TCertificados::TCertificados() : TCertificados(true, true, true, QString()) {}

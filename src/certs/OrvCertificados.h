@@ -5,6 +5,7 @@
 #include "util/OrvDataHora.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@ namespace nss {
 class Banco;
 }
 struct TChaveNss;
+struct TLeituraXML;
+struct TPedidoLeitura;
 
 // Where the private key of a certificate is kept.
 enum TCertType { ctDesconhecido = 0, ctA1 = 1, ctA3 = 2 };
@@ -75,9 +78,10 @@ private:
     QByteArray CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina,
                            const QString& SenhaPin) const;
     QString CertificadoBase64() const;
-    // The canonical form through the configured canonicaliser, with debug
-    // copies of input and output when the settings ask for them.
-    static QByteArray Canoniza(const QString& XML, const QString& Elementos);
+    // The element Pedido names in canonical form through the configured
+    // canonicaliser, with debug copies of input and output when the settings
+    // ask for them.
+    static TLeituraXML Canoniza(const QString& XML, const TPedidoLeitura& Pedido);
     // Once per certificate and run: the person is told that it expires soon.
     void AvisaExpiracao() const;
     struct LiberaCertificado {
@@ -90,7 +94,8 @@ private:
     TDateTime FValidoIni = 0;
     TDateTime FValidoFim = 0;
     QString FEmissor;
-    mutable TCertType FTipo = ctDesconhecido;
+    // Read by every thread that signs with the certificate.
+    mutable std::atomic<TCertType> FTipo = ctDesconhecido;
     // The database goes after the certificate: members are released in
     // reverse order.
     std::shared_ptr<nss::Banco> FBanco;

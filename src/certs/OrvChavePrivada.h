@@ -1,13 +1,15 @@
 #pragma once
 
-// The private key of a certificate as the store's token keeps it. Private to
-// the certificate library: the key never leaves its token, every signature
-// is asked of the token.
+// The private key of a certificate as the store keeps it. Private to the
+// certificate library: a key on a token never leaves it, every signature is
+// asked of the token; an A1 key that the store lets out is read once into
+// OpenSSL's memory and signs there.
 #include "certs/Nss.h"
 #include "certs/OrvChaveTls.h"
 
 #include <keyhi.h>
 #include <memory>
+#include <openssl/evp.h>
 
 // What NSS hands to the password function when the token of a key asks for
 // its PIN: at the look-up, and again should the token log out before a
@@ -24,10 +26,15 @@ struct TPedidoPin {
 struct TChaveNss {
     struct LiberaChave {
         void operator()(SECKEYPrivateKey* Chave) const noexcept { SECKEY_DestroyPrivateKey(Chave); }
+        void operator()(EVP_PKEY* Chave) const noexcept { EVP_PKEY_free(Chave); }
     };
     std::shared_ptr<nss::Banco> Banco;
     TPedidoPin Pin;
     std::unique_ptr<SECKEYPrivateKey, LiberaChave> Chave;
+    // The same key in OpenSSL's memory, for an A1 key the store lets out
+    // (never written anywhere): RSA there costs a fraction of NSS's software
+    // token. None for a key on a token, or one the store keeps in.
+    std::unique_ptr<EVP_PKEY, LiberaChave> Memoria;
 };
 
 // The key of Cert, logging into its token with what PedePin answers; none

@@ -1,6 +1,8 @@
 // Digests and RSA signatures by the two engines of the settings: NSS
-// (cryCNG) and OpenSSL (cryCAPI). The private key stays on the token that
-// keeps it in both; OpenSSL reaches it as the TLS client does.
+// (cryCNG) and OpenSSL (cryCAPI). A key on a token stays there in both;
+// OpenSSL reaches it as the TLS client does. An A1 key the store let out
+// signs in OpenSSL's memory in both: the same operation, several times
+// faster than NSS's software token.
 #include "certs/OrvHashAssinatura.h"
 
 #include "certs/OrvCertificados.h"
@@ -10,6 +12,7 @@
 #include <cryptohi.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <sechash.h>
 
 namespace {
@@ -32,6 +35,65 @@ void ExigeCertificado(const TCertificado* Certificado) {
 
 QByteArray Base64(const unsigned char* Bytes, unsigned Tamanho) {
     return QByteArray(reinterpret_cast<const char*>(Bytes), static_cast<qsizetype>(Tamanho)).toBase64();
+}
+
+// OpenSSL -----------------------------------------------------------------
+
+const EVP_MD* AlgoritmoOpenSsl(TOrvSignHash Hash) {
+    return Hash == sha1 ? EVP_sha1() : EVP_sha256();
+}
+
+QString ErroOpenSsl() {
+    char texto[256] = {};
+    ERR_error_string_n(ERR_get_error(), texto, sizeof texto);
+    return QString::fromLatin1(texto);
+}
+
+// PKCS #1 v1.5 over a digest already made, by an OpenSSL key: one in memory,
+// or one whose signatures its token makes.
+QByteArray AssinaDigest(EVP_PKEY* Chave, const QByteArray& Digest, TOrvSignHash Hash) {
+    struct LiberaContexto {
+        void operator()(EVP_PKEY_CTX* Contexto) const noexcept { EVP_PKEY_CTX_free(Contexto); }
+    };
+    const std::unique_ptr<EVP_PKEY_CTX, LiberaContexto> contexto(EVP_PKEY_CTX_new(Chave, nullptr));
+    const auto* digest = reinterpret_cast<const unsigned char*>(Digest.constData());
+    size_t tamanho = 0;
+    if (!contexto || EVP_PKEY_sign_init(contexto.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(contexto.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(contexto.get(), AlgoritmoOpenSsl(Hash)) != 1 ||
+        EVP_PKEY_sign(contexto.get(), nullptr, &tamanho, digest, static_cast<size_t>(Digest.size())) != 1)
+        throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
+    QByteArray assinatura(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    if (EVP_PKEY_sign(contexto.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, digest,
+                      static_cast<size_t>(Digest.size())) != 1)
+        throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
+    assinatura.truncate(static_cast<qsizetype>(tamanho));
+    return assinatura.toBase64();
+}
+
+TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaPin) {
+    std::shared_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
+    if (!chave)
+        throw EOrvErro(
+            QStringLiteral(
+                "O certificado digital aparenta não estar conectado ou disponível.\r\n\r\nCertifique-se que "
+                "o mesmo "
+                "está conectado (em caso de cartão ou token) e acessível.\r\nEm caso de dúvidas, verifique "
+                "sua "
+                "disponibilidade pelo aplicativo de \"Administração de Token\" (se cartão ou token) ou pelo "
+                "gerenciamento de certificados digitais (certmgr.msc) do Windows.\r\n\r\nDetalhes técnicos: "
+                "[CryptAcquireContext/CryptAcquireCertificatePrivateKey] %1")
+                .arg(nss::UltimoErro()));
+    return CredencialTls(Cert, std::move(chave));
+}
+
+QByteArray DigestOpenSsl(const QByteArray& Data, TOrvSignHash Hash) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned tamanho = 0;
+    if (EVP_Digest(Data.constData(), static_cast<size_t>(Data.size()), digest, &tamanho,
+                   AlgoritmoOpenSsl(Hash), nullptr) != 1)
+        throw EOrvErro(QStringLiteral("CryptHashData: %1").arg(ErroOpenSsl()));
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(tamanho));
 }
 
 // NSS ---------------------------------------------------------------------
@@ -72,6 +134,8 @@ QByteArray DigestNss(const QByteArray& Data, TOrvSignHash Hash) {
 }
 
 QByteArray AssinaNss(const TChaveNss& Chave, const QByteArray& Digest, TOrvSignHash Hash) {
+    if (Chave.Memoria)
+        return AssinaDigest(Chave.Memoria.get(), Digest, Hash);
     SECItem digest{siBuffer, reinterpret_cast<unsigned char*>(const_cast<char*>(Digest.constData())),
                    static_cast<unsigned>(Digest.size())};
     SECItem assinatura{siBuffer, nullptr, 0};
@@ -80,62 +144,6 @@ QByteArray AssinaNss(const TChaveNss& Chave, const QByteArray& Digest, TOrvSignH
     const QByteArray resultado = Base64(assinatura.data, assinatura.len);
     SECITEM_FreeItem(&assinatura, PR_FALSE);
     return resultado;
-}
-
-// OpenSSL -----------------------------------------------------------------
-
-const EVP_MD* AlgoritmoOpenSsl(TOrvSignHash Hash) {
-    return Hash == sha1 ? EVP_sha1() : EVP_sha256();
-}
-
-QString ErroOpenSsl() {
-    char texto[256] = {};
-    ERR_error_string_n(ERR_get_error(), texto, sizeof texto);
-    return QString::fromLatin1(texto);
-}
-
-TCredencialTls CredencialOpenSsl(const TCertificado& Cert, const QString& SenhaPin) {
-    std::shared_ptr<TChaveNss> chave = ChavePrivada(Cert, PinDoToken(Cert, SenhaPin));
-    if (!chave)
-        throw EOrvErro(
-            QStringLiteral(
-                "O certificado digital aparenta não estar conectado ou disponível.\r\n\r\nCertifique-se que "
-                "o mesmo "
-                "está conectado (em caso de cartão ou token) e acessível.\r\nEm caso de dúvidas, verifique "
-                "sua "
-                "disponibilidade pelo aplicativo de \"Administração de Token\" (se cartão ou token) ou pelo "
-                "gerenciamento de certificados digitais (certmgr.msc) do Windows.\r\n\r\nDetalhes técnicos: "
-                "[CryptAcquireContext/CryptAcquireCertificatePrivateKey] %1")
-                .arg(nss::UltimoErro()));
-    return CredencialTls(Cert, std::move(chave));
-}
-
-QByteArray DigestOpenSsl(const QByteArray& Data, TOrvSignHash Hash) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned tamanho = 0;
-    if (EVP_Digest(Data.constData(), static_cast<size_t>(Data.size()), digest, &tamanho,
-                   AlgoritmoOpenSsl(Hash), nullptr) != 1)
-        throw EOrvErro(QStringLiteral("CryptHashData: %1").arg(ErroOpenSsl()));
-    return Base64(digest, tamanho);
-}
-
-QByteArray AssinaOpenSsl(EVP_PKEY* Chave, const QByteArray& Data, TOrvSignHash Hash) {
-    struct LiberaContexto {
-        void operator()(EVP_MD_CTX* Contexto) const noexcept { EVP_MD_CTX_free(Contexto); }
-    };
-    const std::unique_ptr<EVP_MD_CTX, LiberaContexto> contexto(EVP_MD_CTX_new());
-    const auto* dados = reinterpret_cast<const unsigned char*>(Data.constData());
-    size_t tamanho = 0;
-    if (!contexto ||
-        EVP_DigestSignInit(contexto.get(), nullptr, AlgoritmoOpenSsl(Hash), nullptr, Chave) != 1 ||
-        EVP_DigestSign(contexto.get(), nullptr, &tamanho, dados, static_cast<size_t>(Data.size())) != 1)
-        throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
-    QByteArray assinatura(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
-    if (EVP_DigestSign(contexto.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, dados,
-                       static_cast<size_t>(Data.size())) != 1)
-        throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
-    assinatura.truncate(static_cast<qsizetype>(tamanho));
-    return assinatura.toBase64();
 }
 
 } // namespace
@@ -155,9 +163,13 @@ QByteArray TCertFuncs::CalcHashCAPI(const TCertificado* Certificado, const QByte
                                     TOrvSignHash Hash, bool Assina, const QString& SenhaPin) {
     if (!Suportado(Hash))
         throw EOrvErro(QStringLiteral("Cálculo HASH não suportado via CryptoAPI"));
+    const QByteArray digest = DigestOpenSsl(Data, Hash);
     if (!Assina)
-        return DigestOpenSsl(Data, Hash);
+        return digest.toBase64();
     ExigeCertificado(Certificado);
+    const std::shared_ptr<TChaveNss> chave = ChavePrivada(*Certificado, PinDoToken(*Certificado, SenhaPin));
+    if (chave && chave->Memoria)
+        return AssinaDigest(chave->Memoria.get(), digest, Hash);
     const TCredencialTls credencial = CredencialOpenSsl(*Certificado, SenhaPin);
-    return AssinaOpenSsl(credencial.Chave.get(), Data, Hash);
+    return AssinaDigest(credencial.Chave.get(), digest, Hash);
 }

@@ -49,6 +49,7 @@ void TomaFuncoes(void* Handle, TLibXML2& Funcoes) {
     Toma(Handle, "xmlFreeDoc", Funcoes.xmlFreeDoc);
     Toma(Handle, "xmlXPathFreeObject", Funcoes.xmlXPathFreeObject);
     Toma(Handle, "xmlMemGet", Funcoes.xmlMemGet);
+    Toma(Handle, "xmlInitParser", Funcoes.xmlInitParser);
 }
 
 void* Abre() {
@@ -82,6 +83,7 @@ bool CarregaLibXML2(const std::function<bool(const QString& Motivo)>& PerguntaNo
                 dlclose(handle);
                 throw;
             }
+            funcoes.xmlInitParser();
             carregada = {handle, funcoes, true};
             break;
         }

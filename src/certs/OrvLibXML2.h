@@ -24,6 +24,9 @@ struct TLibXML2 {
     // the XPath result around its node set.
     decltype(&::xmlXPathFreeObject) xmlXPathFreeObject = nullptr;
     decltype(&::xmlMemGet) xmlMemGet = nullptr;
+    // Called once at loading: the library's lazy set-up is not safe when
+    // several threads parse at once for the first time.
+    decltype(&::xmlInitParser) xmlInitParser = nullptr;
 };
 
 // True when the library and all its functions are loaded; it then stays

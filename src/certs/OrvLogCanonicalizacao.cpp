@@ -42,11 +42,19 @@ QString NomeLogCanonicalizacao() {
     }
     const QString base =
         pasta + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    // Two canonicalisations in the same millisecond keep their own pair.
-    QString nome = base;
-    for (int n = 1; QFile::exists(nome + QStringLiteral("-in.txt")); ++n)
-        nome = base + QLatin1Char('-') + QString::number(n);
-    return nome;
+    // Two canonicalisations in the same millisecond, on any thread, keep
+    // their own pair: the name is taken by creating its input copy.
+    for (int n = 0;; ++n) {
+        const QString nome = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
+        QFile entrada(nome + QStringLiteral("-in.txt"));
+        if (entrada.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return nome;
+        if (!entrada.exists()) {
+            ErroCertificados(QStringLiteral("Erro ao salvar log da canonicalização. Erro: ") +
+                             entrada.errorString());
+            return {};
+        }
+    }
 }
 
 void SalvaLog(const QByteArray& Texto, const QString& Arquivo) {

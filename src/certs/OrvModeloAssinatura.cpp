@@ -1,18 +1,12 @@
 #include "certs/OrvModeloAssinatura.h"
 
+#include "certs/OrvLeituraXML.h"
 #include "platform/OrvExcecoes.h"
 
 namespace {
 
 const QString SignedInfoComNamespace =
     QStringLiteral("<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
-
-QString EscapaValor(QString Valor) {
-    Valor.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    Valor.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    Valor.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return Valor;
-}
 
 } // namespace
 
@@ -31,7 +25,7 @@ QString ModeloAssinatura(TOrvSignHash Hash, const QString& URI, const QString& T
         QStringLiteral("<CanonicalizationMethod "
                        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
                        "<SignatureMethod Algorithm=\"") +
-        MetodoAssinatura(Hash) + QStringLiteral("\"/><Reference URI=\"") + EscapaValor(URI) +
+        MetodoAssinatura(Hash) + QStringLiteral("\"/><Reference URI=\"") + EscapaAtributoXML(URI) +
         QStringLiteral("\"><Transforms>"
                        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
                        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
@@ -43,7 +37,7 @@ QString ModeloAssinatura(TOrvSignHash Hash, const QString& URI, const QString& T
     // The Id goes right after the namespace of the opening tag.
     if (!TagID.isEmpty())
         modelo.insert(modelo.indexOf(QLatin1Char('>')),
-                      QStringLiteral(" Id=\"") + EscapaValor(TagID) + QLatin1Char('"'));
+                      QStringLiteral(" Id=\"") + EscapaAtributoXML(TagID) + QLatin1Char('"'));
     return modelo;
 }
 
@@ -66,4 +60,17 @@ QString CompletaAssinatura(QString Assinatura, const QString& Valor, const QStri
                            QStringLiteral("</X509Certificate>"));
     Assinatura.replace(SignedInfoComNamespace, QStringLiteral("<SignedInfo>"));
     return Assinatura;
+}
+
+QString SignedInfoNoLugar(const QString& SignedInfo, const TContextoXML& Contexto) {
+    QString lugar = QStringLiteral("<Lugar");
+    for (const TAtributosXML* lista : {&Contexto.Declaracoes, &Contexto.AtributosXml}) {
+        for (const TAtributoXML& atributo : *lista) {
+            // SignedInfo declares its own default namespace.
+            if (atributo.Nome != u"xmlns")
+                lugar += QLatin1Char(' ') + atributo.Nome + QStringLiteral("=\"") +
+                         EscapaValorXML(atributo.Valor) + QLatin1Char('"');
+        }
+    }
+    return lugar + QLatin1Char('>') + SignedInfo + QStringLiteral("</Lugar>");
 }

@@ -2,6 +2,7 @@
 
 // The text of an enveloped XML signature, built around the document the way
 // the maker's systems have always written it.
+#include "certs/OrvLeituraXML.h"
 #include "certs/OrvSignHash.h"
 
 #include <QString>
@@ -25,6 +26,11 @@ QString ModeloAssinatura(TOrvSignHash Hash, const QString& URI, const QString& T
 // From "<SignedInfo" to the end of "</SignedInfo>"; raises EOrvErro when
 // either end is missing.
 QString TrechoSignedInfo(const QString& Assinatura);
+
+// SignedInfo inside one element that carries what is in scope where the
+// signature goes: canonicalised there, it comes out as Canonical XML 1.0 has
+// it in place, with the declarations and xml:* attributes of its ancestors.
+QString SignedInfoNoLugar(const QString& SignedInfo, const TContextoXML& Contexto);
 
 // The signature value and the certificate put in; SignedInfo keeps its
 // namespace through Signature's.

@@ -38,6 +38,21 @@ QString TFalhaTransferencia::Texto() const {
                                        .arg(Detalhe.left(100));
     case TCausaFalha::Cancelada:
         return QStringLiteral("Operação cancelada pelo usuário.");
+    case TCausaFalha::TamanhoExcedido:
+        return QStringLiteral("Resposta de %1 maior que o esperado: mais de %2 bytes.")
+            .arg(Onde(*this))
+            .arg(Bytes);
+    case TCausaFalha::RespostaIncompleta:
+        return QStringLiteral("Resposta de %1 terminou antes do fim do arquivo de %2 bytes.")
+            .arg(Onde(*this))
+            .arg(Bytes);
+    case TCausaFalha::TransferenciaLenta:
+        return QStringLiteral(
+                   "Transferência de %1 abaixo da velocidade mínima: menos de %2 bytes por segundo "
+                   "durante %3 segundos.")
+            .arg(Onde(*this))
+            .arg(Bytes)
+            .arg(Segundos);
     case TCausaFalha::Outra:
         break;
     }

@@ -13,6 +13,12 @@ enum class TCausaFalha {
     TempoEsgotado,
     StatusHTTP,
     Cancelada,
+    // The answer announced or brought more than the transfer may store.
+    TamanhoExcedido,
+    // The answer ended before the length it announced.
+    RespostaIncompleta,
+    // Slower than the transfer's minimum speed for as long as it allows.
+    TransferenciaLenta,
     Outra
 };
 
@@ -27,6 +33,11 @@ struct TFalhaTransferencia {
     int Porta = 0;
     // The HTTP status of an error answer.
     int Status = 0;
+    // TamanhoExcedido: the bound; RespostaIncompleta: the announced length;
+    // TransferenciaLenta: the minimum speed, in bytes per second.
+    qint64 Bytes = 0;
+    // TransferenciaLenta: for how long the speed stayed below it.
+    int Segundos = 0;
     // CertificadoNaoConfiavel: why the certificate failed; StatusHTTP: the
     // server's reason text; Outra: the client's message.
     QString Detalhe;

@@ -4,6 +4,7 @@
 #include "net/CabecalhosHTTP.h"
 #include "net/CookiesHTTP.h"
 #include "net/FalhaTransferencia.h"
+#include "net/VelocidadeMinima.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDateTime>
@@ -209,6 +210,13 @@ public:
     int ConnectionTimeout = 60000;
     int SendTimeout = 60000;
     int ResponseTimeout = 60000;
+    // Bytes of one answer's body stored at most; 0 sets no bound. An answer
+    // that announces more, or brings more, fails with TamanhoExcedido before
+    // the excess reaches Content.
+    qint64 TamanhoMaximoCorpo = 0;
+    // libcurl's low-speed limit; a transfer below it fails with
+    // TransferenciaLenta.
+    TVelocidadeMinima VelocidadeMinima;
     TProxySettings ProxySettings;
     bool AllowCookies = true;
     bool HandleRedirects = true;

@@ -54,6 +54,13 @@ bool StatusDeErro(int Status) {
     throw ENetHTTPResponseException(falha.Texto(), falha);
 }
 
+// A failure about the file's length, in bytes: its bound or its announced size.
+[[noreturn]] void FalhaDoTamanho(const QString& URL, TCausaFalha Causa, qint64 Bytes) {
+    TFalhaTransferencia falha = FalhaDoServidor(Causa, URL);
+    falha.Bytes = Bytes;
+    throw ENetHTTPResponseException(falha.Texto(), falha);
+}
+
 } // namespace
 
 // --- TInternetObj ------------------------------------------------------------------
@@ -138,12 +145,14 @@ TDownloadObj::TDownloadObj(TInternetObj* AParams) : Params(AParams) {
     FURL = Params->URL();
     FArquivo = Params->Arquivo();
     FOnlyMeta = Params->OnlyMeta();
+    FTamanhoMaximo = Params->TamanhoMaximo();
     FAndamento = {Params->Atual(), Params->Tamanho(), Params->Progresso(), 0};
 
     HTTP = std::make_unique<TOrvHTTPClient>();
     AplicaProxy(*HTTP);
     HTTP->ConnectionTimeout = TempoConexao;
     HTTP->ResponseTimeout = static_cast<int>(static_cast<quint32>(Params->Timeout()));
+    HTTP->VelocidadeMinima = Params->VelocidadeMinima();
     HTTP->OnReceiveData = [this](qint64, qint64 Count, bool& Abort) { RecebeDados(Count, Abort); };
     if (!Params->UserAgent().isEmpty())
         HTTP->SetUserAgent(Params->UserAgent());
@@ -217,7 +226,13 @@ void TDownloadObj::Transfere() {
         throw EOrvErro(QStringLiteral("Destino de gravação arquivo não informado para download."));
     const TArquivoParcial parcial(FArquivo, FURL);
     QFile arquivo;
-    if (const std::optional<TRetomada> retomada = parcial.AbreParaContinuar(arquivo)) {
+    std::optional<TRetomada> retomada = parcial.AbreParaContinuar(arquivo);
+    // A partial file as long as the bound has nothing left to continue.
+    if (retomada && FTamanhoMaximo > 0 && retomada->Inicio >= FTamanhoMaximo) {
+        arquivo.close();
+        retomada.reset();
+    }
+    if (retomada) {
         if (Baixa(parcial, arquivo, retomada) || isInterruptionRequested())
             return;
         arquivo.close();
@@ -237,11 +252,23 @@ bool TDownloadObj::Baixa(const TArquivoParcial& Parcial, QFile& Arquivo,
                       {QStringLiteral("If-Range"), Retomada->Validador.Valor}};
     FBase = Retomada ? Retomada->Inicio : 0;
     FTotal = -1;
+    FContinua = false;
     FReinicia = false;
+    LimitaCorpo();
     HTTP->OnReceiveHeaders = [&](const TOrvHTTPResponse& Resposta, bool& Abort) {
         RecebeCabecalhos(Resposta, Parcial, Arquivo, Retomada, Abort);
     };
-    const TOrvHTTPResponse resposta = HTTP->Get(FURL, &Arquivo, cabecalhos);
+    TOrvHTTPResponse resposta;
+    try {
+        resposta = HTTP->Get(FURL, &Arquivo, cabecalhos);
+    } catch (const ENetHTTPClientException& e) {
+        // Nothing of a file past its bound is worth continuing.
+        if (e.Falha().Causa == TCausaFalha::TamanhoExcedido) {
+            Arquivo.close();
+            Parcial.Descarta();
+        }
+        throw;
+    }
     FStatus = resposta.StatusCode;
     if (FReinicia || (Retomada && resposta.StatusCode == 416))
         return false;
@@ -256,14 +283,25 @@ bool TDownloadObj::Baixa(const TArquivoParcial& Parcial, QFile& Arquivo,
         }
         FalhaDoStatus(FURL, resposta);
     }
+    const qint64 tamanho = Arquivo.size();
     Arquivo.close();
     if (Arquivo.error() != QFileDevice::NoError)
         throw EInOutError(Arquivo.errorString(), 0);
     // A transfer stopped from here or from the caller ended early: its
     // partial file can go on.
-    if (!FInterrompido && !isInterruptionRequested())
-        Parcial.Conclui();
+    if (FInterrompido || isInterruptionRequested())
+        return true;
+    // An answer that ended short of the length it gave (a range without a
+    // Content-Length, cut off) is no complete file; what arrived stays for
+    // the next attempt to continue.
+    if (FTotal >= 0 && tamanho != FTotal)
+        FalhaDoTamanho(FURL, TCausaFalha::RespostaIncompleta, FTotal);
+    Parcial.Conclui();
     return true;
+}
+
+void TDownloadObj::LimitaCorpo() {
+    HTTP->TamanhoMaximoCorpo = FTamanhoMaximo > 0 ? FTamanhoMaximo - FBase : 0;
 }
 
 void TDownloadObj::RecebeCabecalhos(const TOrvHTTPResponse& Resposta, const TArquivoParcial& Parcial,
@@ -275,13 +313,20 @@ void TDownloadObj::RecebeCabecalhos(const TOrvHTTPResponse& Resposta, const TArq
     if (Retomada && Resposta.StatusCode == 206) {
         const std::optional<TFaixaConteudo> faixa =
             LeContentRange(Resposta.HeaderValue(QStringLiteral("Content-Range")));
+        // The range asked for, to the end of this very file, and a body of
+        // exactly its bytes when a length is given: anything else starts anew.
+        const qint64 anunciado = Resposta.ContentLength();
         if (!faixa || faixa->Inicio != Retomada->Inicio || faixa->Fim + 1 != faixa->Total ||
+            (anunciado >= 0 && anunciado != faixa->Total - faixa->Inicio) ||
             !MesmoArquivo(Resposta, Retomada->Validador)) {
             FReinicia = true;
             Abort = true;
             return;
         }
+        if (FTamanhoMaximo > 0 && faixa->Total > FTamanhoMaximo)
+            FalhaDoTamanho(FURL, TCausaFalha::TamanhoExcedido, FTamanhoMaximo);
         FTotal = faixa->Total;
+        FContinua = true;
         return;
     }
     if (Retomada) {
@@ -291,6 +336,7 @@ void TDownloadObj::RecebeCabecalhos(const TOrvHTTPResponse& Resposta, const TArq
         if (!Arquivo.resize(0) || !Arquivo.seek(0))
             throw EInOutError(Arquivo.errorString(), 0);
         FBase = 0;
+        LimitaCorpo();
     }
     FTotal = Resposta.ContentLength();
     Parcial.AnotaInicio(ValidadorDaResposta(Resposta));
@@ -304,6 +350,13 @@ void TDownloadObj::RecebeDados(qint64 Count, bool& Abort) {
         return;
     }
     const qint64 atual = FBase + Count;
+    // More than the range asked for: the bytes past it are no part of the
+    // file, and the file starts anew.
+    if (FContinua && atual > FTotal) {
+        FReinicia = true;
+        Abort = true;
+        return;
+    }
     const std::lock_guard trava(FTrava);
     FAndamento = {atual, FTotal, PercentualDe(atual, FTotal), FAndamento.Versao + 1};
 }

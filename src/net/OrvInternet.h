@@ -2,6 +2,7 @@
 
 #include "net/FalhaTransferencia.h"
 #include "net/RetomadaDownload.h"
+#include "net/VelocidadeMinima.h"
 
 #include <QString>
 #include <QThread>
@@ -14,6 +15,10 @@
 
 class TOrvHTTPClient;
 struct TOrvHTTPResponse;
+
+// The speed below which a transfer is given up unless its caller says
+// otherwise: a link that slow would take days for a package anyway.
+inline constexpr TVelocidadeMinima VelocidadeMinimaPadrao{1024, 60};
 
 // Results of Download (and of BaixaArquivo, see UnitDownload.h).
 inline constexpr int DownloadConcluido = 0;
@@ -55,6 +60,16 @@ public:
     // Sent as "Accept-Encoding" when not empty; the body is stored as received.
     const QString& AcceptEnc() const { return FAcceptEnc; }
     void SetAcceptEnc(const QString& Value) { FAcceptEnc = Value; }
+    // The most bytes the whole file may have (what the catalogue or the
+    // signed statement announced); 0 sets no bound. A server that announces
+    // or sends more fails the transfer (TamanhoExcedido) and nothing of it
+    // is kept.
+    qint64 TamanhoMaximo() const { return FTamanhoMaximo; }
+    void SetTamanhoMaximo(qint64 Value) { FTamanhoMaximo = Value; }
+    // Below this speed for as long the transfer fails (TransferenciaLenta);
+    // its partial file stays for the next attempt to continue.
+    const TVelocidadeMinima& VelocidadeMinima() const { return FVelocidadeMinima; }
+    void SetVelocidadeMinima(const TVelocidadeMinima& Value) { FVelocidadeMinima = Value; }
 
     // Bytes of the file so far, its whole length (-1 when the server gave
     // none) and the percentage (0 while the length is unknown). A continued
@@ -114,6 +129,8 @@ private:
     bool FOnlyMeta = false;
     QString FUserAgent;
     QString FAcceptEnc;
+    qint64 FTamanhoMaximo = 0;
+    TVelocidadeMinima FVelocidadeMinima = VelocidadeMinimaPadrao;
 };
 
 // The worker of one Download: runs the transfer with a client of its own.
@@ -156,6 +173,9 @@ private:
     void RecebeCabecalhos(const TOrvHTTPResponse& Resposta, const TArquivoParcial& Parcial, QFile& Arquivo,
                           const std::optional<TRetomada>& Retomada, bool& Abort);
     void RecebeDados(qint64 Count, bool& Abort);
+    // The client's bound on the body of the answer to come: what the file
+    // may still grow by.
+    void LimitaCorpo();
 
     TInternetObj* Params;
     std::unique_ptr<TOrvHTTPClient> HTTP;
@@ -163,15 +183,18 @@ private:
     QString FURL;
     QString FArquivo;
     bool FOnlyMeta;
+    qint64 FTamanhoMaximo;
     std::atomic<quint32> FTick;
     std::atomic<int> FReturnValue{0};
     std::atomic<int> FStatus{0};
 
     // The answer being received, seen by the worker only: the bytes of the
-    // file on disk before its body, the file's whole length, whether the
-    // job stopped it, and whether a continued transfer must start anew.
+    // file on disk before its body, the file's whole length, whether it
+    // continues the file with a range, whether the job stopped it, and
+    // whether a continued transfer must start anew.
     qint64 FBase = 0;
     qint64 FTotal = -1;
+    bool FContinua = false;
     bool FInterrompido = false;
     bool FReinicia = false;
 

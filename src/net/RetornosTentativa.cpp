@@ -6,6 +6,21 @@
 
 using TPedido = TOrvHTTPClient::TPedido;
 
+namespace {
+
+// Refuses a body of Tamanho bytes past the client's bound: raised inside a
+// callback, it ends the attempt before anything past the bound is stored.
+void ExigeLimiteDoCorpo(const TPedido& p, qint64 Tamanho) {
+    const qint64 limite = p.Cliente.TamanhoMaximoCorpo;
+    if (limite <= 0 || Tamanho <= limite)
+        return;
+    TFalhaTransferencia falha = FalhaDoServidor(TCausaFalha::TamanhoExcedido, p.Url.toString());
+    falha.Bytes = limite;
+    throw ENetHTTPResponseException(falha.Texto(), falha);
+}
+
+} // namespace
+
 size_t RecebeCabecalho(char* Dados, size_t Tamanho, size_t Quantos, void* Usuario) {
     auto* p = static_cast<TPedido*>(Usuario);
     const size_t total = Tamanho * Quantos;
@@ -30,7 +45,13 @@ size_t RecebeCabecalho(char* Dados, size_t Tamanho, size_t Quantos, void* Usuari
                                                                  : THTTPProtocolVersion::UNKNOWN_HTTP;
             ParseRawHeaders(p->Bloco.Texto(), resposta.Headers, &resposta.SetCookies);
             p->Resposta = std::move(resposta);
-            return p->AvisaCabecalhos() && p->AvisaRecebimento(0) ? total : 0;
+            // The caller's event may still move the bound (a continued
+            // transfer answered with the whole file).
+            if (!p->AvisaCabecalhos())
+                return 0;
+            if (p->Metodo != QLatin1String("HEAD"))
+                ExigeLimiteDoCorpo(*p, p->Resposta.ContentLength());
+            return p->AvisaRecebimento(0) ? total : 0;
         },
         0);
 }
@@ -42,6 +63,7 @@ size_t RecebeCorpo(char* Dados, size_t Tamanho, size_t Quantos, void* Usuario) {
         [&]() -> size_t {
             if (p->Cancelado())
                 return 0;
+            ExigeLimiteDoCorpo(*p, p->Recebidos + static_cast<qint64>(total));
             if (p->Conteudo &&
                 p->Conteudo->write(Dados, static_cast<qint64>(total)) != static_cast<qint64>(total)) {
                 p->FalhaEscrita = true;

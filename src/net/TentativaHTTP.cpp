@@ -184,6 +184,11 @@ TListaCurl ConfiguraTentativa(CURL* h, TPedido& p) {
     ConfiguraMetodo(h, p);
     TListaCurl cabecalhos = ConfiguraCabecalhos(h, p, cliente.Referer);
     Opcao(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cliente.ConnectionTimeout), ErroTempo);
+    if (cliente.VelocidadeMinima.BytesPorSegundo > 0) {
+        Opcao(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(cliente.VelocidadeMinima.BytesPorSegundo),
+              ErroTempo);
+        Opcao(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(cliente.VelocidadeMinima.Segundos), ErroTempo);
+    }
     ConfiguraProxy(h, p);
     ConfiguraCredencial(h, p.CredencialServidor, CURLOPT_HTTPAUTH, CURLOPT_USERNAME, CURLOPT_PASSWORD);
     ConfiguraProtocolo(h, cliente.ProtocolVersion, cliente.SecureProtocols, cliente.AutomaticDecompression);
@@ -227,11 +232,21 @@ TFalhaTransferencia CausaDaFalha(const TPedido& p, CURLcode Motivo, const QStrin
             return DestinoDaConexao(p, TCausaFalha::ConexaoRecusada);
         break;
     }
-    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_OPERATION_TIMEDOUT: {
+        // Once the connection stands libcurl gives up on its own only for
+        // the low-speed limit; silence is ours to notice (TempoEsgotado).
+        const TVelocidadeMinima& minima = p.Cliente.VelocidadeMinima;
+        if (p.Conectado && !p.TempoEsgotado && minima.BytesPorSegundo > 0) {
+            TFalhaTransferencia falha = FalhaDoServidor(TCausaFalha::TransferenciaLenta, p.Url.toString());
+            falha.Bytes = minima.BytesPorSegundo;
+            falha.Segundos = minima.Segundos;
+            return falha;
+        }
         // Silence before the connection stood is the connection's; after it,
         // the server's, whatever lies between.
         return p.Conectado ? FalhaDoServidor(TCausaFalha::TempoEsgotado, p.Url.toString())
                            : DestinoDaConexao(p, TCausaFalha::TempoEsgotado);
+    }
     default:
         break;
     }

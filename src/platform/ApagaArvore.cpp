@@ -1,6 +1,7 @@
 #include "platform/ApagaArvore.h"
 
 #include "platform/Descritor.h"
+#include "platform/ListagemPasta.h"
 #include "platform/LocaleBr.h"
 #include "platform/OrvExcecoes.h"
 
@@ -23,11 +24,6 @@ namespace {
     throw EInOutError(
         QStringLiteral("Não foi possível apagar \"%1\": %2.").arg(caminho, MensagemDoErro(erro)), erro);
 }
-
-struct FechaPasta {
-    void operator()(DIR* pasta) const { ::closedir(pasta); }
-};
-using Pasta = std::unique_ptr<DIR, FechaPasta>;
 
 // Whether the folder is the root of a mount: statx says so directly; kernels
 // before 5.8 do not, and the device differing from the parent's tells instead.
@@ -158,7 +154,7 @@ private:
     // listing is closed on every way out.
     void Lista() {
         Descritor fd(::openat(FAtual.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        const Pasta pasta(fd ? ::fdopendir(fd.Fd()) : nullptr);
+        const ListagemPasta pasta(fd ? ::fdopendir(fd.Fd()) : nullptr);
         if (!pasta)
             FalhaEm();
         fd.Solta(); // the listing owns it now

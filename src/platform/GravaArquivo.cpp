@@ -52,7 +52,7 @@ private:
 
 } // namespace
 
-void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo) {
+void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega) {
     const QByteArray destino = QFile::encodeName(caminho);
     Temporario temporario(destino);
     if (!temporario.Criado()) {
@@ -66,9 +66,13 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
         }
         feito += n > 0 ? n : 0;
     }
-    if (::fchmod(temporario.Fd(), static_cast<mode_t>(modo)) != 0 || ::fsync(temporario.Fd()) != 0 ||
-        !temporario.Fecha() || !temporario.RenomeiaPara(destino)) {
+    if (::fchmod(temporario.Fd(), static_cast<mode_t>(modo)) != 0 ||
+        (descarrega && ::fsync(temporario.Fd()) != 0) || !temporario.Fecha() ||
+        !temporario.RenomeiaPara(destino)) {
         Falha(caminho, errno);
+    }
+    if (!descarrega) {
+        return;
     }
     // The rename is done; flushing the folder only makes it survive a power
     // loss, so a failure here does not undo the write.
@@ -134,22 +138,36 @@ void CopiaEmBlocos(int origem, qint64 deslocamento, int destino, qint64 tamanho,
     }
 }
 
+Descritor AbreOrigem(const QString& origem) {
+    Descritor fd(::open(QFile::encodeName(origem).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        FalhaCopia(origem, errno);
+    }
+    return fd;
+}
+
+void Copia(int origem, qint64 deslocamento, int destino, qint64 tamanho, const QString& nome) {
+    if (CopiaPeloNucleo(origem, deslocamento, destino, tamanho, nome) < 0) {
+        CopiaEmBlocos(origem, deslocamento, destino, tamanho, nome);
+    }
+}
+
 } // namespace
 
 void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, const QString& Destino,
                  unsigned Modo) {
-    const Descritor origem(::open(QFile::encodeName(Origem).constData(), O_RDONLY | O_CLOEXEC));
-    if (!origem) {
-        FalhaCopia(Origem, errno);
-    }
+    // The source first: a missing one leaves the destination untouched.
+    const Descritor origem = AbreOrigem(Origem);
     const Descritor destino(::open(QFile::encodeName(Destino).constData(),
                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(Modo)));
     if (!destino) {
         FalhaCopia(Destino, errno);
     }
-    if (CopiaPeloNucleo(origem.Fd(), Deslocamento, destino.Fd(), Tamanho, Origem) < 0) {
-        CopiaEmBlocos(origem.Fd(), Deslocamento, destino.Fd(), Tamanho, Origem);
-    }
+    Copia(origem.Fd(), Deslocamento, destino.Fd(), Tamanho, Origem);
+}
+
+void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, int Destino) {
+    Copia(AbreOrigem(Origem).Fd(), Deslocamento, Destino, Tamanho, Origem);
 }
 
 } // namespace plataforma

@@ -9,8 +9,11 @@ namespace plataforma {
 // temporary file beside it, is flushed to disk with the given mode and only
 // then renamed over the file, so a reader or a crash sees the old content or
 // the new, never a part. Raises EInOutError with the system's message when
-// any step fails; the file is then as it was.
-void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo);
+// any step fails; the file is then as it was. A caller that writes many files
+// and flushes their disk once afterwards (syncfs) passes descarrega false:
+// a flush per file costs more than the work that made it.
+void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo,
+                         bool descarrega = true);
 
 // Writes Tamanho bytes of Origem from Deslocamento on into Destino (created
 // with Modo or truncated). The kernel copies them (copy_file_range), so the
@@ -19,5 +22,9 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
 // source is an error, never a short copy.
 void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, const QString& Destino,
                  unsigned Modo);
+// The same into a file already open for writing (Destino, a descriptor), from
+// its current position on: the file is written through the descriptor that
+// created it, never reopened by a name someone else may have replaced.
+void CopiaTrecho(const QString& Origem, qint64 Deslocamento, qint64 Tamanho, int Destino);
 
 } // namespace plataforma

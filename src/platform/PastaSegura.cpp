@@ -36,9 +36,18 @@ Descritor EntraPasta(int pasta, const QByteArray& nome, bool cria) {
 } // namespace
 
 PastaSegura PastaSegura::Abre(const QString& Pasta) {
-    Descritor fd(::open(QFile::encodeName(Pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray caminho = QFile::encodeName(Pasta);
+    Descritor fd(::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
-        Falha(Pasta, errno);
+        const int erro = errno;
+        struct stat estado {};
+        if (::lstat(caminho.constData(), &estado) == 0 && S_ISLNK(estado.st_mode)) {
+            throw EInOutError(QStringLiteral("Não foi possível gravar em \"%1\": a pasta é um link; nada é "
+                                             "gravado através de um link.")
+                                  .arg(Pasta),
+                              ELOOP);
+        }
+        Falha(Pasta, erro);
     }
     return PastaSegura(Pasta, std::move(fd));
 }

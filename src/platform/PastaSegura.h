@@ -15,7 +15,10 @@ namespace plataforma {
 // use from several threads at once.
 class PastaSegura {
 public:
-    // Opens an existing folder; EInOutError when it cannot be opened.
+    // Opens an existing folder; EInOutError when it cannot be opened. The
+    // folder itself is never reached through a link either (a report folder
+    // made a link would send the files elsewhere): a link there is refused
+    // with a message that names it.
     static PastaSegura Abre(const QString& Pasta);
 
     const QString& Caminho() const { return FCaminho; }

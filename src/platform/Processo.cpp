@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -135,6 +136,11 @@ QStringList DivideLinhaDeComando(const QString& linha) {
     return argumentos;
 }
 
+QString NomeDoSinal(int Sinal) {
+    const char* nome = ::sigabbrev_np(Sinal);
+    return nome ? QStringLiteral("SIG") + QString::fromLatin1(nome) : QStringLiteral("sinal %1").arg(Sinal);
+}
+
 std::optional<Processo> Processo::Inicia(const QString& programa, const QStringList& argumentos) {
     AcoesDeArquivo acoes;
     // The new program inherits no descriptor of ours but the standard three.
@@ -161,7 +167,8 @@ std::optional<Processo> Processo::Inicia(const QString& programa, const QStringL
 Processo::Processo(int pid, Descritor pidfd) : FPid(pid), FPidFd(std::move(pidfd)) {}
 
 Processo::Processo(Processo&& outro) noexcept
-    : FPid(std::exchange(outro.FPid, -1)), FPidFd(std::move(outro.FPidFd)), FCodigo(outro.FCodigo) {}
+    : FPid(std::exchange(outro.FPid, -1)), FPidFd(std::move(outro.FPidFd)), FCodigo(outro.FCodigo),
+      FSinal(outro.FSinal) {}
 
 Processo::~Processo() {
     if (FPid <= 0 || Recolhe())
@@ -184,10 +191,12 @@ bool Processo::Recolhe() {
     } while (resultado == -1 && errno == EINTR);
     if (resultado == 0)
         return false;
-    if (resultado == FPid)
-        FCodigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-    else
+    if (resultado == FPid) {
+        FSinal = WIFSIGNALED(estado) ? WTERMSIG(estado) : 0;
+        FCodigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + FSinal;
+    } else {
         FCodigo = 255; // collected by someone else: the status is unknown
+    }
     return true;
 }
 

@@ -16,6 +16,10 @@ namespace plataforma {
 // elsewhere are kept; inside a quoted part, "" gives a literal quote and ends it.
 QStringList DivideLinhaDeComando(const QString& linha);
 
+// The usual name of a signal ("SIGKILL" for 9), for messages that name what
+// ended a program; "sinal N" for a number that names none.
+QString NomeDoSinal(int Sinal);
+
 // A program started with an argument vector (never through a shell), from
 // our current folder, with our environment and no descriptor of ours but
 // standard input, output and error. The object owns the child: a child still
@@ -46,8 +50,10 @@ public:
 
     bool Terminou() const { return FCodigo.has_value(); }
     // Exit status of an ended program; 128 + the signal number when a signal
-    // ended it.
+    // ended it, as a shell reports it (Sinal tells the two apart).
     int CodigoSaida() const { return FCodigo.value_or(0); }
+    // The signal that ended the program; 0 when it ended by itself.
+    int Sinal() const { return FSinal; }
 
 private:
     Processo(int pid, Descritor pidfd);
@@ -57,6 +63,7 @@ private:
     int FPid;
     Descritor FPidFd; // invalid on kernels without pidfd_open
     std::optional<int> FCodigo;
+    int FSinal = 0;
 };
 
 } // namespace plataforma

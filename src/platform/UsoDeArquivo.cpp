@@ -1,6 +1,7 @@
 #include "platform/UsoDeArquivo.h"
 
 #include "platform/Descritor.h"
+#include "platform/ListagemPasta.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -43,15 +44,10 @@ bool Travado(int fd) {
     return false;
 }
 
-struct FechaPasta {
-    void operator()(DIR* pasta) const { ::closedir(pasta); }
-};
-using Pasta = std::unique_ptr<DIR, FechaPasta>;
-
 // One of the process's open descriptors is the file.
 bool AbertoPor(const QByteArray& processo, const Identidade& alvo) {
     const QByteArray descritores = processo + "/fd";
-    const Pasta pasta(::opendir(descritores.constData()));
+    const ListagemPasta pasta(::opendir(descritores.constData()));
     if (!pasta)
         return false;
     while (const dirent* entrada = ::readdir(pasta.get())) {

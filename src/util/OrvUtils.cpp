@@ -202,9 +202,16 @@ void Espera(quint32 Milliseconds) {
     plataforma::LacoComPrazo(std::chrono::milliseconds(Milliseconds)).Executa();
 }
 
-bool ExecutaEspera(const QString& Program, const QString& Parameters, int /*ShowMode*/, quint32 Milliseconds,
+bool ExecutaEspera(const QString& Program, const QString& Parameters, int ShowMode, quint32 Milliseconds,
                    quint32& ExitCode) {
+    int sinal = 0;
+    return ExecutaEspera(Program, Parameters, ShowMode, Milliseconds, ExitCode, sinal);
+}
+
+bool ExecutaEspera(const QString& Program, const QString& Parameters, int /*ShowMode*/, quint32 Milliseconds,
+                   quint32& ExitCode, int& Signal) {
     ExitCode = 0;
+    Signal = 0;
     std::optional<plataforma::Processo> processo =
         plataforma::Processo::Inicia(Program.trimmed(), plataforma::DivideLinhaDeComando(Parameters));
     if (!processo)
@@ -219,6 +226,7 @@ bool ExecutaEspera(const QString& Program, const QString& Parameters, int /*Show
         return false;
     }
     ExitCode = static_cast<quint32>(processo->CodigoSaida());
+    Signal = processo->Sinal();
     return true;
 }
 

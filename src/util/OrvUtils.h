@@ -55,6 +55,11 @@ inline constexpr quint32 INFINITE = 0xFFFFFFFFu;
 // time is ended with exit code 1 and the result is false.
 bool ExecutaEspera(const QString& Program, const QString& Parameters, int ShowMode, quint32 Milliseconds,
                    quint32& ExitCode);
+// The same, telling also the signal that ended the program (Signal; 0 when it
+// ended by itself, ExitCode then 128 + the signal, as a shell reports it). A
+// program ended for outliving the time is reported by the result alone.
+bool ExecutaEspera(const QString& Program, const QString& Parameters, int ShowMode, quint32 Milliseconds,
+                   quint32& ExitCode, int& Signal);
 
 // Deletes everything below Folder and Folder itself. Symbolic links are
 // removed, never followed; a mount point is emptied but kept. Raises

@@ -363,3 +363,31 @@ TEST_F(Downloads, CutTransferResumes) {
     EXPECT_EQ(janela->Execucao().Baixado, pacote.size());
     EXPECT_EQ(Gauge(QStringLiteral("GaugeGeral"))->value(), pacote.size());
 }
+
+// A package is never stored past the size the catalogue published for it:
+// every attempt fails at once, says why, and leaves nothing in the work folder.
+TEST_F(Downloads, APackagePastItsPublishedSizeIsAFailedTransfer) {
+    Instala({TOrvSistema::KTR});
+    suporte::ServidorHttp servidor;
+    servidor.Rotas().Get("/versoes.asp", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            R"(<Sistema Sigla="KTR" DB="0" Data="2024-05-17 10:30:05" Tamanho="1000" Versao="1">)",
+            "text/html");
+    });
+    servidor.Rotas().Get("/download.asp", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(256 * 1024, 'x'), "application/octet-stream");
+    });
+    plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("Servidor"),
+                    plataforma::ValorRegistro::Texto(servidor.Url(QString())));
+    Cria(true);
+    const auto erro = Responde(QStringLiteral("OK"));
+    EXPECT_EQ(Avanca(), 0);
+    EXPECT_EQ(*erro, SeisTentativas);
+    const QString causa =
+        QStringLiteral("[KTR] Falha ao baixar AT-KTR.EXE: Resposta de 127.0.0.1, porta %1 maior que o "
+                       "esperado: mais de 1000 bytes.")
+            .arg(servidor.Porta());
+    EXPECT_EQ(Log().filter(QStringLiteral("[KTR] Falha ao baixar")), QStringList(6, causa));
+    EXPECT_FALSE(QFile::exists(Baixado(TOrvSistema::KTR)));
+}

@@ -138,6 +138,25 @@ TEST_F(Catalogo, NoCatalogueEndsTheRun) {
     EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")), QStringList());
 }
 
+// A catalogue is a few kilobytes: one past a mebibyte is refused as it
+// arrives, never stored or read on the interface thread.
+TEST_F(Catalogo, ACataloguePastOneMebibyteEndsTheRun) {
+    Instala({TOrvSistema::KTR});
+    const auto servidor = ServidorComCatalogo(
+        R"(<Sistema Sigla="KTR" DB="0" Data="2024-05-17 10:30:05" Tamanho="1" Versao="1">)" +
+        std::string(1024 * 1024, ' '));
+    Cria();
+    const auto erro = Responde(QStringLiteral("OK"));
+    EXPECT_EQ(Avanca(), 0);
+    EXPECT_EQ(*erro, ErroCatalogo);
+    EXPECT_EQ(
+        Log().filter(ErroCatalogo),
+        QStringList{ErroCatalogo + QStringLiteral(" Resposta de 127.0.0.1, porta %1 maior que o esperado: "
+                                                  "mais de 1048576 bytes.")
+                                       .arg(servidor->Porta())});
+    EXPECT_EQ(Linhas(QStringLiteral("ListDownloads")), QStringList());
+}
+
 TEST_F(Catalogo, ServerNobodyTrustsIsNamedInTheLogOnly) {
     Instala({TOrvSistema::KTR});
     suporte::ServidorHttp servidor(suporte::GeraCertificado(QStringLiteral("127.0.0.1")));

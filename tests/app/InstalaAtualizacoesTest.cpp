@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -566,6 +567,64 @@ INSTANTIATE_TEST_SUITE_P(
                          return QStringLiteral("Erro ao executar aplicativo instalado: ") + exe;
                      },
                      [] { return QByteArray("isto não é um programa\n"); }},
+        // A report folder someone made a link is refused before the program is touched.
+        FalhaDaLinha{
+            "ReportsFolderIsALink",
+            true,
+            {"OK"},
+            [](InstalacaoTest& teste, const QString&, const QString& exe) {
+                const QString relatorios = Sandbox::NovaPasta(QStringLiteral("rel"));
+                suporte::GravaArquivo(relatorios + QStringLiteral("/vendas.rpt"), "vendas");
+                static_cast<Falha&>(teste).Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101),
+                                                  {QStringLiteral("--relatorios"), relatorios});
+                ASSERT_TRUE(QFile::link(Sandbox::NovaPasta(QStringLiteral("fora")),
+                                        QFileInfo(exe).path() + QStringLiteral("/Relatórios")));
+            },
+            "Relatórios",
+            [](const QString&, const QString& exe) {
+                return QStringList{QStringLiteral("Erro ao descompactar relatórios do sistema: ") + exe};
+            },
+            [](const QString&, const QString& exe) {
+                return QStringLiteral("[KTR] A pasta de relatórios \"%1/Relatórios\" é um link; nada é "
+                                      "gravado através de um link.")
+                    .arg(QFileInfo(exe).path());
+            },
+            [] { return Programa(QStringLiteral("KTR"), 100); }},
+        // Killed, the program did not convert: the row fails naming it and the signal.
+        FalhaDaLinha{"ProgramKilledBySignal",
+                     true,
+                     {"OK"},
+                     [](InstalacaoTest& teste, const QString&, const QString&) {
+                         static_cast<Falha&>(teste).Pacote(QStringLiteral("KTR"),
+                                                           Programa(QStringLiteral("KTR"), 101, -SIGKILL));
+                     },
+                     "Executando",
+                     [](const QString&, const QString& exe) {
+                         return QStringList{
+                             QStringLiteral("Aplicativo instalado encerrado pelo sinal SIGKILL (9): ") + exe};
+                     },
+                     [](const QString&, const QString& exe) {
+                         return QStringLiteral("Aplicativo instalado encerrado pelo sinal SIGKILL (9): ") +
+                                exe;
+                     },
+                     [] { return Programa(QStringLiteral("KTR"), 101, -SIGKILL); }},
+        // An exit code means nothing to the maker's programs: the run goes on, the log tells it.
+        FalhaDaLinha{
+            "NonZeroExitCodeIsOnlyLogged",
+            true,
+            {"OK"},
+            [](InstalacaoTest& teste, const QString&, const QString&) {
+                static_cast<Falha&>(teste).Pacote(QStringLiteral("KTR"),
+                                                  Programa(QStringLiteral("KTR"), 101, 3));
+            },
+            "Concluido",
+            [](const QString&, const QString&) {
+                return QStringList{QStringLiteral("Todas as atualizações foram instaladas com sucesso!")};
+            },
+            [](const QString&, const QString& exe) {
+                return QStringLiteral("[KTR] Aplicativo instalado terminou com o código de saída 3: ") + exe;
+            },
+            [] { return Programa(QStringLiteral("KTR"), 101, 3); }},
         FalhaDaLinha{"AutomaticModeProgramMissing",
                      true,
                      {"OK"},

@@ -99,7 +99,6 @@ struct CasoFalha {
     const char* caso;
     std::function<void(FalhaDoPacote&)> prepara;
     TStatusItem etapa;
-    bool comMotivo;
 };
 
 void PrintTo(const CasoFalha& Caso, std::ostream* Saida) {
@@ -121,7 +120,8 @@ TEST_P(FalhaDoPacote, LeavesThePreviousProgram) {
     EXPECT_FALSE(resultado.Instalado);
     EXPECT_EQ(resultado.Etapa, GetParam().etapa);
     EXPECT_EQ(etapas.last(), TextoStatus(GetParam().etapa));
-    EXPECT_EQ(resultado.Motivo.isEmpty(), !GetParam().comMotivo) << resultado.Motivo.toStdString();
+    // Every failure says why.
+    EXPECT_FALSE(resultado.Motivo.isEmpty());
     EXPECT_FALSE(resultado.Substituicao);
     EXPECT_EQ(LeArquivo(caminhos.Exe), Antigo);
     EXPECT_EQ(NaPasta(), QStringList{QStringLiteral("KTR.EXE")});
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       pacote.AdicionaRcData(QStringLiteral("ZIPDATA"), "isto não é um arquivo compactado");
                       pacote.Grava(t.caminhos.Pacote);
                   },
-                  TStatusItem::Descompactando, true},
+                  TStatusItem::Descompactando},
         // The file-size limit stops the new program halfway through its copy.
         CasoFalha{"ProgramCannotBeWritten",
                   [](FalhaDoPacote& t) {
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                           }
                       };
                   },
-                  TStatusItem::Instalando, true},
+                  TStatusItem::Instalando},
         CasoFalha{"DamagedReports",
                   [](FalhaDoPacote& t) {
                       const QString novos = Sandbox::NovaPasta(QStringLiteral("relatorios"));
@@ -157,8 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Pacote(Programa(QStringLiteral("KTR"), 101),
                                {QStringLiteral("--relatorios"), novos + QStringLiteral("/KTR.ZIP")});
                   },
-                  TStatusItem::Relatorios, true}),
+                  TStatusItem::Relatorios}),
     [](const testing::TestParamInfo<CasoFalha>& info) { return info.param.caso; });
+
+// A report folder that is a link to elsewhere: refused, naming it, before
+// the program is replaced; nothing lands where it points.
+TEST_F(InstalaUmPacote, AReportsFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
+    const QString relatorios = Sandbox::NovaPasta(QStringLiteral("rel"));
+    suporte::GravaArquivo(relatorios + QStringLiteral("/vendas.rpt"), "vendas");
+    Pacote(Programa(QStringLiteral("KTR"), 101), {QStringLiteral("--relatorios"), relatorios});
+    const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
+    ASSERT_TRUE(QFile::link(fora, caminhos.Relatorios));
+
+    const TResultadoPacote resultado = Instala();
+
+    EXPECT_FALSE(resultado.Instalado);
+    EXPECT_EQ(resultado.Etapa, TStatusItem::Relatorios);
+    EXPECT_TRUE(resultado.Motivo.contains(caminhos.Relatorios)) << resultado.Motivo.toStdString();
+    EXPECT_EQ(etapas, (QStringList{"Descompactando", "Relatórios"}));
+    EXPECT_EQ(LeArquivo(caminhos.Exe), Antigo);
+    EXPECT_EQ(NaPasta(), QStringList{QStringLiteral("KTR.EXE")});
+    EXPECT_EQ(QDir(fora).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
 
 // A file that is no update package is named in the error, and nothing was
 // touched.

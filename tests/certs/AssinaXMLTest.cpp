@@ -3,6 +3,7 @@
 #include "certs/OrvCanonicalizacao.h"
 #include "certs/OrvCertConfig.h"
 #include "certs/OrvCertificados.h"
+#include "certs/OrvCodificacaoXML.h"
 #include "certs/OrvHashAssinatura.h"
 #include "certs/OrvInterfaceCertificados.h"
 #include "certs/Xmlsec.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
@@ -205,6 +207,71 @@ TEST_F(Assinatura, NoTabOrLineBreakAndTheSignatureHolds) {
     }
 }
 
+// A document of the shape that verified before SignedInfo was canonicalised
+// where it stands (the fiscal namespace alone, on the root) comes out byte
+// for byte as it did: its own text untouched, the digest of its element, and
+// PKCS #1 v1.5 (deterministic) over SignedInfo canonicalised on its own.
+TEST_F(Assinatura, DocumentsThatVerifiedBeforeComeOutTheSame) {
+    const certs_teste::Chave chave(EVP_RSA_gen(2048));
+    banco.Adiciona(Modelo{.nome = "CHAVE CONHECIDA", .serial = "0B09", .bitsRsa = 2048}, chave.get());
+    lista->Localiza(false, false, false, QString());
+    const TCertificado* cert = lista->Encontra(QStringLiteral("0B09"));
+    ASSERT_TRUE(cert);
+    const QString semMarca = Nota(QString());
+    const qsizetype inicio = semMarca.indexOf(QStringLiteral("<infNFe"));
+    const QString infNFe = semMarca.mid(inicio, semMarca.indexOf(QStringLiteral("</infNFe>")) + 9 - inicio)
+                               .insert(7, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+    const struct {
+        QString Elemento, URI, TagID, Canonico;
+    } formas[] = {
+        {QStringLiteral("infNFe"), QLatin1Char('#') + IdNota, QStringLiteral("Assinatura1"), infNFe},
+        {QStringLiteral("NFe"), QString(), QString(), semMarca},
+    };
+    const QRegularExpression assinatura(QStringLiteral("<Signature .*</Signature>"));
+    const QRegularExpression vazio(QStringLiteral("<(\\w+)([^<>]*)/>"));
+    for (const TCanonLib canon : {cnOrvanta, cnLibXML2}) {
+        Usa(cryCNG, canon);
+        for (const TOrvSignHash hash : {sha1, sha256}) {
+            for (const auto& forma : formas) {
+                const QString assinado =
+                    cert->AssinaXML(hash, Nota(), forma.Elemento, forma.URI, forma.TagID, {});
+                const std::string caso = forma.Elemento.toStdString() + ' ' + NomeHash(hash).toStdString() +
+                                         (canon == cnOrvanta ? " Orvanta" : " LibXML2");
+                EXPECT_EQ(QString(assinado).remove(assinatura), semMarca) << caso;
+                EXPECT_EQ(
+                    Texto(assinado, QStringLiteral("DigestValue")),
+                    QString::fromLatin1(QCryptographicHash::hash(forma.Canonico.toUtf8(),
+                                                                 hash == sha1 ? QCryptographicHash::Sha1
+                                                                              : QCryptographicHash::Sha256)
+                                            .toBase64()))
+                    << caso;
+                const qsizetype si = assinado.indexOf(QStringLiteral("<SignedInfo>"));
+                QString signedInfo =
+                    assinado.mid(si, assinado.indexOf(QStringLiteral("</SignedInfo>")) + 13 - si)
+                        .replace(vazio, QStringLiteral("<\\1\\2></\\1>"));
+                signedInfo.insert(11, QStringLiteral(" xmlns=\"http://www.w3.org/2000/09/xmldsig#\""));
+                const QByteArray valor =
+                    QByteArray::fromBase64(Texto(assinado, QStringLiteral("SignatureValue")).toLatin1());
+                const QByteArray dados = signedInfo.toUtf8();
+                const std::unique_ptr<EVP_MD_CTX, certs_teste::Liberador<EVP_MD_CTX_free>> verifica(
+                    EVP_MD_CTX_new());
+                ASSERT_EQ(EVP_DigestVerifyInit(verifica.get(), nullptr,
+                                               hash == sha1 ? EVP_sha1() : EVP_sha256(), nullptr,
+                                               chave.get()),
+                          1);
+                EXPECT_EQ(EVP_DigestVerify(verifica.get(),
+                                           reinterpret_cast<const unsigned char*>(valor.data()),
+                                           static_cast<size_t>(valor.size()),
+                                           reinterpret_cast<const unsigned char*>(dados.data()),
+                                           static_cast<size_t>(dados.size())),
+                          1)
+                    << caso << '\n'
+                    << signedInfo.toStdString();
+            }
+        }
+    }
+}
+
 // A document signed by xmlsec1 gives, through either canonicaliser, the
 // digest xmlsec1 wrote into it.
 TEST(AssinaturaDoXmlsec, SameDigestThroughOurCanonicalisers) {
@@ -315,5 +382,187 @@ TEST_F(Assinatura, DebugCopiesInAndOutUnderOneStamp) {
         EXPECT_TRUE(novos[i].endsWith(QStringLiteral("-in.txt")));
         EXPECT_EQ(novos[i + 1],
                   QString(novos[i]).replace(QStringLiteral("-in.txt"), QStringLiteral("-out.txt")));
+    }
+}
+
+namespace {
+
+// A fiscal document as a file holds it.
+struct DocumentoDeDisco {
+    const char* Nome;
+    QByteArray Bytes;
+    // False where the document needs what the system's own canonical form
+    // does not do as Canonical XML does (attributes whose order depends on
+    // case): only the libxml2 signature is expected to verify.
+    bool DentroDasRegrasProprias = true;
+    QString Elemento = QStringLiteral("infNFe");
+    QString URI = QStringLiteral("#NFe1");
+};
+
+const QByteArray Ns = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+const QByteArray Xsi = "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+
+QByteArray NotaSimples(const QByteArray& AtributosRaiz, const QByteArray& Conteudo) {
+    return "<NFe " + AtributosRaiz + "><infNFe Id=\"NFe1\" versao=\"4.00\">" + Conteudo +
+           "</infNFe><Signature></Signature></NFe>";
+}
+
+std::vector<DocumentoDeDisco> DocumentosDeDisco() {
+    const QByteArray xNome = "<emit><xNome>Padaria S\xC3\xA3o Jo\xC3\xA3o</xNome></emit>";
+    return {
+        {"outra declaração na raiz", NotaSimples(Ns + ' ' + Xsi, xNome)},
+        {"prefixo do fiscal",
+         "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\"><nfe:infNFe Id=\"NFe1\"><nfe:emit>"
+         "<nfe:xNome>P\xC3\xA3o</nfe:xNome></nfe:emit></nfe:infNFe><Signature/></nfe:NFe>"},
+        {"declarações e xml:lang entre a raiz e a nota",
+         "<enviNFe " + Ns +
+             " versao=\"4.00\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><idLote>1"
+             "</idLote><NFe " +
+             Xsi + " xml:lang=\"pt-BR\"><infNFe Id=\"NFe1\">" + xNome +
+             "</infNFe><Signature></Signature></NFe></enviNFe>"},
+        {"declaração XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + NotaSimples(Ns, xNome)},
+        {"BOM", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>" + NotaSimples(Ns, xNome)},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                           NotaSimples(Ns, "<emit><xNome>P\xE3o de a\xE7\xFA"
+                                           "car</xNome></emit>")},
+        {"Windows-1252", "<?xml version='1.0' encoding='windows-1252'?>" +
+                             NotaSimples(Ns, "<det><vProd>\x80 12,50 \x96 p\xE3o</vProd></det>")},
+        {"entidades e referências",
+         NotaSimples(Ns, "<emit obs=\"a &amp; b &#233; &quot;c&quot; &lt;d&gt;\"><xNome>P&#227;o &amp; Cia "
+                         "&lt;Ltda&gt; &quot;&apos; &#xE7;&#x20AC;</xNome></emit>")},
+        {"CDATA", NotaSimples(Ns, "<infAdic><infCpl><![CDATA[<b>P\xC3\xA3o & Cia</b>]]></infCpl></infAdic>")},
+        {"comentários",
+         "<!-- gerado pelo emissor --><NFe " + Ns +
+             "><infNFe Id=\"NFe1\"><!-- dentro --><ide><cUF>35</cUF></ide></infNFe><!-- fora -->"
+             "<Signature></Signature></NFe>"},
+        {"xml:lang na raiz", NotaSimples(Ns + " xml:lang=\"pt-BR\"", xNome)},
+        {"espaços entre elementos",
+         "<NFe " + Ns +
+             "> <infNFe Id=\"NFe1\"> <ide> <cUF>35</cUF> </ide> </infNFe> <Signature></Signature> </NFe>"},
+        {"o documento inteiro", NotaSimples(Ns + ' ' + Xsi, xNome), true, QStringLiteral("NFe"), QString()},
+        {"atributos em ordem de maiúsculas", NotaSimples(Ns, "<det B=\"1\" a=\"2\"/>"), false},
+    };
+}
+
+// What the person wrote: the file's text without its byte-order mark, its
+// breaks and tabs, and the empty signature element.
+QByteArray TextoDaPessoa(QByteArray Bytes) {
+    if (Bytes.startsWith("\xEF\xBB\xBF"))
+        Bytes.remove(0, 3);
+    for (const char c : {'\n', '\r', '\t'})
+        Bytes.replace(QByteArray(1, c), QByteArray());
+    return Bytes.replace("<Signature></Signature>", "").replace("<Signature/>", "");
+}
+
+QByteArray SemAssinatura(QByteArray Assinado) {
+    const qsizetype inicio = Assinado.indexOf("<Signature xmlns=");
+    const qsizetype fim = Assinado.indexOf("</Signature>", inicio);
+    return inicio < 0 || fim < 0 ? Assinado : Assinado.remove(inicio, fim + 12 - inicio);
+}
+
+} // namespace
+
+// Documents as other programs write them, read in their declared encoding,
+// signed with each canonicaliser and hash, written back in that encoding and
+// checked by xmlsec1: the signature verifies and the file still holds
+// exactly what the person wrote.
+TEST_F(Assinatura, DocumentsAsTheyComeFromDiskVerifyWithEitherCanonicaliser) {
+    for (const TCanonLib canon : {cnOrvanta, cnLibXML2}) {
+        Usa(cryCNG, canon);
+        for (const TOrvSignHash hash : {sha1, sha256}) {
+            for (const DocumentoDeDisco& documento : DocumentosDeDisco()) {
+                const std::string caso = std::string(documento.Nome) +
+                                         (canon == cnOrvanta ? " Orvanta " : " LibXML2 ") +
+                                         NomeHash(hash).toStdString();
+                const TDocumentoXML lido = DecodificaXML(documento.Bytes);
+                const QByteArray assinado =
+                    CodificaXML(a1->AssinaXML(hash, lido.Texto, documento.Elemento, documento.URI, {}, {}),
+                                lido.Codificacao);
+                EXPECT_EQ(SemAssinatura(assinado), TextoDaPessoa(documento.Bytes)) << caso;
+                if (canon == cnOrvanta && !documento.DentroDasRegrasProprias)
+                    continue;
+                const auto resultado = certs_teste::VerificaComXmlsec(assinado, banco.ArquivoAutoridade(),
+                                                                      QStringLiteral("infNFe"));
+                EXPECT_TRUE(resultado.Ok) << caso << '\n'
+                                          << resultado.Saida.toStdString() << '\n'
+                                          << assinado.toStdString();
+            }
+        }
+    }
+}
+
+// With two elements of the signed name the reference's Id decides which one
+// is digested; an Id must name exactly one element, of that name, and a
+// signature without a reference covers the whole document.
+TEST_F(Assinatura, TheReferenceNamesTheSignedElement) {
+    const auto nota = [](const QString& IdSegunda) {
+        return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"A\"><x>1</x>"
+                              "</infNFe><infNFe Id=\"%1\"><x>2</x></infNFe><Signature/></NFe>")
+            .arg(IdSegunda);
+    };
+    const struct {
+        QString Documento, Elemento, URI, Mensagem;
+    } erros[] = {
+        {nota(QStringLiteral("A")), QStringLiteral("infNFe"), QStringLiteral("#A"),
+         QStringLiteral(
+             "O XML traz mais de um elemento com Id=\"A\": a referência da assinatura seria ambígua.")},
+        {nota(QStringLiteral("B")), QStringLiteral("x"), QStringLiteral("#B"),
+         QStringLiteral("O elemento com Id=\"B\" é infNFe, não x.")},
+        {nota(QStringLiteral("B")), QStringLiteral("infNFe"), QString(),
+         QStringLiteral(
+             "Sem referência (URI) a assinatura é do documento inteiro: o elemento assinado precisa "
+             "ser a raiz do XML, NFe, não infNFe.")},
+        {nota(QStringLiteral("B")), QStringLiteral("NFe"), QStringLiteral("#xpointer(/)"),
+         QStringLiteral(
+             "Referência #xpointer(/) não suportada: use \"#\" seguido do Id do elemento assinado, ou "
+             "nenhuma para o documento inteiro.")},
+    };
+    for (const TCanonLib canon : {cnOrvanta, cnLibXML2}) {
+        Usa(cryCNG, canon);
+        const QString assinado = a1->AssinaXML(sha256, nota(QStringLiteral("B")), QStringLiteral("infNFe"),
+                                               QStringLiteral("#B"), {}, {});
+        const auto resultado =
+            certs_teste::VerificaComXmlsec(assinado, banco.ArquivoAutoridade(), QStringLiteral("infNFe"));
+        EXPECT_TRUE(resultado.Ok) << resultado.Saida.toStdString();
+        for (const auto& erro : erros)
+            EXPECT_EQ(certs_teste::MensagemDoErro(
+                          [&] { a1->AssinaXML(sha256, erro.Documento, erro.Elemento, erro.URI, {}, {}); }),
+                      erro.Mensagem)
+                << canon << ' ' << erro.URI.toStdString();
+    }
+}
+
+// What no fiscal document carries and would make the work unbounded is
+// refused before anything is digested, by either canonicaliser; so is a
+// placeholder that is no element.
+TEST_F(Assinatura, RefusesDocumentsNoSignatureCanHold) {
+    const QString profundo = QStringLiteral("<NFe>") + QStringLiteral("<e>").repeated(20000) +
+                             QStringLiteral("</e>").repeated(20000) + QStringLiteral("<Signature/></NFe>");
+    // Eleven doublings of a short text: enough to show it, little to expand.
+    QString entidades = QStringLiteral("<!ENTITY e0 \"risos\">");
+    for (int i = 1; i <= 11; ++i)
+        entidades += QStringLiteral("<!ENTITY e%1 \"&e%2;&e%2;\">").arg(i).arg(i - 1);
+    const QString dtd = QStringLiteral("<!DOCTYPE NFe [") + entidades +
+                        QStringLiteral("]><NFe><infNFe Id=\"NFe1\">&e11;</infNFe><Signature/></NFe>");
+    const QString comentario =
+        QStringLiteral("<NFe><infNFe Id=\"NFe1\">x</infNFe><!-- <Signature></Signature> --></NFe>");
+    const struct {
+        QString Documento, Mensagem;
+    } casos[] = {
+        {profundo, QStringLiteral("O XML passa de 256 níveis de elementos aninhados e não é aceito.")},
+        {dtd,
+         QStringLiteral("O XML traz uma DTD interna (<!DOCTYPE ... [ ... ]>), que documentos fiscais não "
+                        "usam, e não é aceito.")},
+        {comentario, QStringLiteral("Tag de assinatura Signature não encontrada no XML!")},
+    };
+    for (const TCanonLib canon : {cnOrvanta, cnLibXML2}) {
+        Usa(cryCNG, canon);
+        for (const auto& caso : casos)
+            EXPECT_EQ(certs_teste::MensagemDoErro([&] {
+                          a1->AssinaXML(sha256, caso.Documento, QStringLiteral("infNFe"),
+                                        QStringLiteral("#NFe1"), {}, {});
+                      }),
+                      caso.Mensagem)
+                << canon;
     }
 }

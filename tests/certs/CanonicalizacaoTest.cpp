@@ -1,5 +1,6 @@
 #include "certs/MensagemDoErro.h"
 #include "certs/OrvCanonicalizacao.h"
+#include "certs/OrvLeituraXML.h"
 #include "certs/OrvLibXML2.h"
 #include "platform/OrvExcecoes.h"
 
@@ -16,8 +17,9 @@ QString LibXML2(const QString& XML, const QString& Elemento) {
     return QString::fromUtf8(TCertFuncs::CanonLibXML2(XML, Elemento));
 }
 
-// Fiscal documents as they are signed, on which the two canonicalisers must
-// agree byte for byte.
+// Fiscal documents as they are signed, and the shapes of what an element
+// inherits from above, on which the two canonicalisers must agree byte for
+// byte: each element named "c" or, where there is none, "infNFe".
 const QString Documentos[] = {
     QStringLiteral(
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe1\"><emit>"
@@ -27,9 +29,33 @@ const QString Documentos[] = {
         "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe2\"><obs b=\"x &amp; y\" "
         "a=\"&quot;\">z</obs></infNFe></NFe></enviNFe>"),
+    // The default namespace before the prefixed ones, as many generators
+    // write the root.
+    QStringLiteral("<NFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe3\">x</infNFe></NFe>"),
+    // Only ancestors pass declarations on, the nearest one winning; a
+    // sibling's stay with it.
+    QStringLiteral("<a xmlns:p=\"urn:um\"><s xmlns:q=\"urn:q\"/><b xmlns:p=\"urn:dois\"><c/></b></a>"),
+    // An emptied default namespace declares nothing.
+    QStringLiteral("<a xmlns=\"urn:a\"><c xmlns=\"\"><d/></c></a>"),
+    // xml:* attributes are inherited, the nearest winning.
+    QStringLiteral("<a xml:lang=\"pt-BR\" xml:space=\"preserve\"><b xml:lang=\"en\"><c Id=\"1\"/></b></a>"),
+    // Blanks between elements, comments, CDATA and references.
+    QStringLiteral("<a><c> <d>&#233;&#xE7;&gt;</d> <!-- nota --><![CDATA[<b> & ]]></c></a>"),
 };
 
 } // namespace
+
+TEST(Canonicalizacao, BothCanonicalisersAgreeOnFiscalDocuments) {
+    for (const QString& documento : Documentos) {
+        for (const QString& elemento : {QStringLiteral("infNFe"), QStringLiteral("c")}) {
+            if (!documento.contains(QLatin1Char('<') + elemento))
+                continue;
+            EXPECT_EQ(Orvanta(documento, elemento), LibXML2(documento, elemento))
+                << documento.toStdString() << ' ' << elemento.toStdString();
+        }
+    }
+}
 
 TEST(CanonOrvanta, DeclarationsOfTheWayGoOnTheTopElementOnly) {
     const QString xml = QStringLiteral("<a xmlns:z=\"urn:z\"><b xmlns:y=\"urn:y\" n=\"1\"><c "
@@ -68,13 +94,44 @@ TEST(CanonOrvanta, Serialisation) {
             << caso.xml;
 }
 
-TEST(CanonOrvanta, OnlyTheFirstNodeIsSearched) {
+// What comes before the document element (the declaration, comments,
+// processing instructions) is passed over; a text that does not parse has
+// nothing to find.
+TEST(CanonOrvanta, SearchStartsAtTheDocumentElement) {
+    for (const char* xml : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><e/>", "<!-- antes --><?pi x?><e/>",
+                            "<?xml version=\"1.0\"?><!DOCTYPE e SYSTEM \"e.dtd\"><r><e/></r>"})
+        EXPECT_EQ(Orvanta(QString::fromUtf8(xml), QStringLiteral("e")), QStringLiteral("<e></e>")) << xml;
     const QString mensagem = QStringLiteral("Elemento e não encontrado pra canonicalização XML Orvanta.");
-    for (const char* xml : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><e/>", "<!-- antes --><e/>",
-                            "<a/><e/>", "<a><b/></a>", "não é XML"})
+    for (const char* xml : {"<a/><e/>", "<a><b/></a>", "não é XML", "<a><e></a>"})
         EXPECT_EQ(certs_teste::MensagemDoErro([&] { Orvanta(QString::fromUtf8(xml), QStringLiteral("e")); }),
                   mensagem)
             << xml;
+}
+
+// Nesting is bounded where fiscal documents never reach; the reading is a
+// loop, so the bound is a choice, not a stack's limit.
+TEST(CanonOrvanta, NestingBoundedAtItsDepth) {
+    const auto aninhado = [](int Niveis) {
+        return QStringLiteral("<e>").repeated(Niveis) + QStringLiteral("</e>").repeated(Niveis);
+    };
+    EXPECT_EQ(Orvanta(aninhado(ProfundidadeMaximaXML), QStringLiteral("e")), aninhado(ProfundidadeMaximaXML));
+    EXPECT_EQ(certs_teste::MensagemDoErro(
+                  [&] { Orvanta(aninhado(ProfundidadeMaximaXML + 1), QStringLiteral("e")); }),
+              QStringLiteral("O XML passa de 256 níveis de elementos aninhados e não é aceito."));
+}
+
+// Entities of an internal subset would expand in the canonical form without
+// bound; an external identifier alone is never fetched and does no harm.
+TEST(Canonicalizacao, InternalDtdRefusedByBoth) {
+    const QString dtd = QStringLiteral("<!DOCTYPE a [<!ENTITY b \"bb\"><!ENTITY c \"&b;&b;\">]><a>&c;</a>");
+    const QString mensagem =
+        QStringLiteral("O XML traz uma DTD interna (<!DOCTYPE ... [ ... ]>), que documentos "
+                       "fiscais não usam, e não é aceito.");
+    EXPECT_EQ(certs_teste::MensagemDoErro([&] { Orvanta(dtd, QStringLiteral("a")); }), mensagem);
+    EXPECT_EQ(certs_teste::MensagemDoErro([&] { LibXML2(dtd, QStringLiteral("a")); }), mensagem);
+    const QString externa = QStringLiteral("<!DOCTYPE a SYSTEM \"a[1].dtd\"><a>x</a>");
+    EXPECT_EQ(Orvanta(externa, QStringLiteral("a")), QStringLiteral("<a>x</a>"));
+    EXPECT_EQ(LibXML2(externa, QStringLiteral("a")), QStringLiteral("<a>x</a>"));
 }
 
 TEST(CanonLibXML2, EverySubtreeOfTheName) {
@@ -133,14 +190,6 @@ TEST(CanonLibXML2, AskedAgainUntilTheLibraryIsThere) {
     }));
     ASSERT_EQ(motivos.size(), 1);
     EXPECT_TRUE(motivos[0].contains(QStringLiteral("libxml2-que-nao-existe.so.2")));
-}
-
-TEST(Canonicalizacao, BothCanonicalisersAgreeOnFiscalDocuments) {
-    for (const QString& documento : Documentos) {
-        for (const QString& elemento : {QStringLiteral("infNFe"), QStringLiteral("NFe")})
-            EXPECT_EQ(Orvanta(documento, elemento), LibXML2(documento, elemento))
-                << documento.toStdString() << ' ' << elemento.toStdString();
-    }
 }
 
 TEST(Canonicalizacao, SettingsChooseTheCanonicaliser) {

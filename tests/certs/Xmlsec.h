@@ -33,15 +33,20 @@ inline ResultadoXmlsec Xmlsec(const QStringList& Argumentos) {
             QString::fromLocal8Bit(processo.readAll())};
 }
 
-// Verifies the signature of Documento with the key of the certificate it
+// Verifies the signature of Documento (the bytes of a file) with the key of the certificate it
 // carries, trusting the authority in ArquivoAutoridade. Elements named
 // ElementoId (in the fiscal namespace) carry their Id in the attribute "Id".
-inline ResultadoXmlsec VerificaComXmlsec(const QString& Documento, const QString& ArquivoAutoridade,
+inline ResultadoXmlsec VerificaComXmlsec(const QByteArray& Documento, const QString& ArquivoAutoridade,
                                          const QString& ElementoId) {
-    const QString arquivo = GravaTemporario(QStringLiteral("assinado.xml"), Documento.toUtf8());
+    const QString arquivo = GravaTemporario(QStringLiteral("assinado.xml"), Documento);
     return Xmlsec({QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), ArquivoAutoridade,
                    QStringLiteral("--id-attr:Id"),
                    QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + ElementoId, arquivo});
+}
+
+inline ResultadoXmlsec VerificaComXmlsec(const QString& Documento, const QString& ArquivoAutoridade,
+                                         const QString& ElementoId) {
+    return VerificaComXmlsec(Documento.toUtf8(), ArquivoAutoridade, ElementoId);
 }
 
 } // namespace certs_teste

@@ -6,7 +6,8 @@
 //
 // One build serves every system and version: what a copy stands for is in a
 // line at the end of its file, "#renovex-conversor:SIGLA:REVISAO[:SAIDA[:MS]]"
-// (exit code, and how long the conversion takes),
+// (exit code, a negative one -N to be killed by signal N as it starts, and
+// how long the conversion takes),
 // as the demo and the tests write it after the program's own bytes.
 // Started with "--ocupa MS" it only keeps its file busy for that long.
 #include "db/ConexaoBanco.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -83,8 +85,12 @@ int main(int argc, char** argv) {
         QThread::msleep(argumentos.value(1).toULong());
         return 0;
     }
-    RegistraExecucao(programa, argumentos);
     const Identidade identidade = LeIdentidade(programa);
+    // Killed before doing anything, as a program that crashes as it starts.
+    if (identidade.saida < 0) {
+        std::raise(-identidade.saida);
+    }
+    RegistraExecucao(programa, argumentos);
     const QString prefixo = QStringLiteral("/ATAUTO=");
     if (argumentos.value(0).startsWith(prefixo) && !identidade.sigla.isEmpty()) {
         QThread::msleep(identidade.espera);

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using suporte::Sandbox;
 using suporte::ServidorBruto;
@@ -713,6 +714,27 @@ TEST(Download, RetryContinuesFromTheBytesOnDiskOnlyWhenTheServerAllowsIt) {
          "\"v1\"",
          corpo,
          3},
+        // A range must bring exactly its bytes: more, announced or not, is no
+        // part of the file, which starts anew.
+        {"faixa com bytes a mais",
+         {cortada(etiqueta),
+          Cabeca("206 Partial Content", "Content-Range: bytes 1000-1999/2000\r\n" + faixas + etiqueta) +
+              corpo.mid(1000) + "lixo",
+          inteiro},
+         "bytes=1000-",
+         "\"v1\"",
+         corpo,
+         3},
+        {"tamanho diferente da faixa",
+         {cortada(etiqueta),
+          Cabeca("206 Partial Content",
+                 "Content-Range: bytes 1000-1999/2000\r\nContent-Length: 1004\r\n" + faixas + etiqueta) +
+              corpo.mid(1000) + "lixo",
+          inteiro},
+         "bytes=1000-",
+         "\"v1\"",
+         corpo,
+         3},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -745,6 +767,36 @@ TEST(Download, RetryContinuesFromTheBytesOnDiskOnlyWhenTheServerAllowsIt) {
             EXPECT_EQ(Cabecalho(pedidos[2], "Range"), "");
         }
     }
+}
+
+// A range cut off before the end of the file, without a length to tell
+// libcurl: no complete file, and what arrived is continued next time.
+TEST(Download, AContinuedAnswerShortOfTheFileFailsAndKeepsWhatArrived) {
+    const QByteArray corpo = BytesAleatorios(2000, 11);
+    const QByteArray faixas = "Accept-Ranges: bytes\r\nETag: \"v1\"\r\n";
+    ServidorBruto servidor(
+        QList<QByteArray>{Cabeca("200 OK", "Content-Length: 2000\r\n" + faixas) + corpo.left(1000),
+                          Cabeca("206 Partial Content", "Content-Range: bytes 1000-1999/2000\r\n" + faixas) +
+                              corpo.mid(1000, 500),
+                          Cabeca("206 Partial Content",
+                                 "Content-Range: bytes 1500-1999/2000\r\nContent-Length: 500\r\n" + faixas) +
+                              corpo.mid(1500)});
+    const QString url = servidor.Url(QStringLiteral("/pacote"));
+    const QString destino = Destino();
+    ASSERT_EQ(Tentativa(url, destino), DownloadFalhou);
+
+    TInternetObj curta;
+    EXPECT_EQ(Tentativa(url, destino, nullptr, &curta), DownloadFalhou);
+    EXPECT_EQ(curta.Falha().Causa, TCausaFalha::RespostaIncompleta);
+    EXPECT_EQ(
+        curta.Falha().Texto(),
+        QStringLiteral("Resposta de 127.0.0.1, porta %1 terminou antes do fim do arquivo de 2000 bytes.")
+            .arg(servidor.Porta()));
+    EXPECT_TRUE(suporte::LeArquivo(destino) == corpo.left(1500));
+
+    EXPECT_EQ(Tentativa(url, destino), DownloadConcluido);
+    EXPECT_EQ(Cabecalho(servidor.Pedidos().value(2), "Range"), "bytes=1500-");
+    EXPECT_TRUE(suporte::LeArquivo(destino) == corpo);
 }
 
 TEST(Download, ContinuedTransferCountsTheWholeFileSoTheGaugesGoOn) {
@@ -809,6 +861,89 @@ TEST(Download, CountsPastFourGigabytesFromTheHeadersToTheGauges) {
     EXPECT_EQ(segunda.Tamanho(), total);
     EXPECT_EQ(segunda.Progresso(), 83);
     EXPECT_EQ(QFileInfo(destino).size(), inicio + 10);
+}
+
+// --- Bounds of a transfer ---------------------------------------------------------
+
+// A file bounded by what was announced for it: an answer that announces or
+// sends more fails at once, whatever its status, and nothing of it is kept;
+// one of exactly the bound arrives.
+TEST(Download, AnAnswerPastTheFilesBoundFailsAndNothingIsKept) {
+    const QByteArray corpo = BytesAleatorios(5000, 12);
+    const struct {
+        const char* nome;
+        QByteArray resposta;
+        QByteArray faixa; // a partial file to continue first, when not empty
+        bool chega;
+    } casos[] = {
+        {"tamanho anunciado maior", Cabeca("200 OK", "Content-Length: 5000\r\n") + corpo, "", false},
+        {"sem tamanho anunciado", Cabeca("200 OK", "") + corpo, "", false},
+        {"página de erro sem fim", Cabeca("500 Internal Server Error", "") + corpo, "", false},
+        {"faixa de um arquivo maior",
+         Cabeca("206 Partial Content",
+                "Content-Range: bytes 1000-4999/5000\r\nContent-Length: 4000\r\nAccept-Ranges: bytes\r\n") +
+             corpo.mid(1000),
+         corpo.left(1000), false},
+        {"exatamente o limite", Cabeca("200 OK", "Content-Length: 4000\r\n") + corpo.left(4000), "", true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ServidorBruto servidor(caso.resposta);
+        const QString url = servidor.Url(QStringLiteral("/pacote"));
+        const QString destino = Destino();
+        if (!caso.faixa.isEmpty()) {
+            suporte::GravaArquivo(destino, caso.faixa);
+            suporte::GravaArquivo(destino + QStringLiteral(".retomada"),
+                                  TextoDaNota(url, {QStringLiteral("ETag"), QStringLiteral("\"v1\"")}));
+        }
+        TInternetObj obj;
+        obj.SetTamanhoMaximo(4000);
+        if (caso.chega) {
+            EXPECT_EQ(Tentativa(url, destino, nullptr, &obj), DownloadConcluido);
+            EXPECT_TRUE(suporte::LeArquivo(destino) == corpo.left(4000));
+            continue;
+        }
+        EXPECT_EQ(Tentativa(url, destino, nullptr, &obj), DownloadFalhou);
+        EXPECT_EQ(obj.Falha().Causa, TCausaFalha::TamanhoExcedido);
+        EXPECT_EQ(obj.Falha().Texto(),
+                  QStringLiteral("Resposta de 127.0.0.1, porta %1 maior que o esperado: mais de 4000 bytes.")
+                      .arg(servidor.Porta()));
+        EXPECT_EQ(QDir(QFileInfo(destino).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList());
+    }
+}
+
+// A server that trickles: one byte every tenth of a second would hold the
+// transfer for as long as it likes, never silent long enough for the time-out.
+TEST(Download, ATransferBelowTheMinimumSpeedFails) {
+    ServidorHttp servidor;
+    servidor.Rotas().Get("/pacote", [](const httplib::Request&, httplib::Response& resposta) {
+        resposta.set_chunked_content_provider("application/octet-stream",
+                                              [enviados = 0](size_t, httplib::DataSink& saida) mutable {
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                  if (++enviados > 150) {
+                                                      saida.done();
+                                                      return true;
+                                                  }
+                                                  return saida.write("x", 1);
+                                              });
+    });
+    TInternetObj obj;
+    obj.SetURL(servidor.Url(QStringLiteral("/pacote")));
+    obj.SetArquivo(Destino());
+    obj.SetTimeout(10000);
+    obj.SetVelocidadeMinima({1000, 2});
+    EXPECT_EQ(obj.Download(), DownloadFalhou);
+    EXPECT_EQ(obj.Falha().Causa, TCausaFalha::TransferenciaLenta);
+    EXPECT_EQ(
+        obj.Falha().Texto(),
+        QStringLiteral("Transferência de 127.0.0.1, porta %1 abaixo da velocidade mínima: menos de 1000 "
+                       "bytes por segundo durante 2 segundos.")
+            .arg(servidor.Porta()));
+    // What arrived stays for the next attempt.
+    const QByteArray recebido = suporte::LeArquivo(obj.Arquivo());
+    EXPECT_FALSE(recebido.isEmpty());
+    EXPECT_LT(recebido.size(), 150);
 }
 
 TEST(TDownloadObj, RefusesAMissingRecord) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CasoSaida {
     const char* comando;
     int codigo;
+    int sinal;
 };
 
 void PrintTo(const CasoSaida& caso, std::ostream* saida) {
@@ -57,11 +59,22 @@ TEST_P(CodigoDeSaida, VemDoFimDoPrograma) {
     ASSERT_TRUE(processo->AguardaFim(std::nullopt));
     EXPECT_TRUE(processo->Terminou());
     EXPECT_EQ(processo->CodigoSaida(), GetParam().codigo);
+    EXPECT_EQ(processo->Sinal(), GetParam().sinal);
 }
 
+// An exit status of 137 and a kill by signal 9 read the same as a code; only
+// the signal tells a program that failed from one that was killed.
 INSTANTIATE_TEST_SUITE_P(Casos, CodigoDeSaida,
-                         testing::Values(CasoSaida{"exit 0", 0}, CasoSaida{"exit 3", 3},
-                                         CasoSaida{"kill -TERM $$", 128 + 15}));
+                         testing::Values(CasoSaida{"exit 0", 0, 0}, CasoSaida{"exit 3", 3, 0},
+                                         CasoSaida{"exit 137", 128 + 9, 0},
+                                         CasoSaida{"kill -KILL $$", 128 + 9, 9},
+                                         CasoSaida{"kill -TERM $$", 128 + 15, 15}));
+
+TEST(Processo, NomeDoSinal) {
+    EXPECT_EQ(plataforma::NomeDoSinal(SIGKILL), QStringLiteral("SIGKILL"));
+    EXPECT_EQ(plataforma::NomeDoSinal(SIGSEGV), QStringLiteral("SIGSEGV"));
+    EXPECT_EQ(plataforma::NomeDoSinal(1000), QStringLiteral("sinal 1000"));
+}
 
 bool ProcessoExiste(int pid) {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
@@ -120,6 +133,7 @@ TEST(Processo, EncerraMataQuemIgnoraOPedido) {
     ASSERT_TRUE(QFileInfo::exists(pronto));
     processo->Encerra();
     EXPECT_EQ(processo->CodigoSaida(), 128 + 9);
+    EXPECT_EQ(processo->Sinal(), SIGKILL);
     EXPECT_FALSE(ProcessoExiste(processo->Pid()));
 }
 

@@ -12,7 +12,8 @@ QString Conversor();
 
 // A copy of the conversion program standing for one version of a system:
 // started with "/ATAUTO=" it writes `revisao` and status 1 into its row of
-// VERSOES after `espera` ms and ends with `saida`.
+// VERSOES after `espera` ms and ends with `saida` (a negative -N: killed by
+// signal N as it starts, before it records its run).
 QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera = 0);
 
 // Builds the package of `sigla` with renovex-pacote into `pasta` from the

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using certs_teste::BancoCertificados;
 using certs_teste::Modelo;
@@ -112,6 +113,9 @@ TEST_F(RenovexAssina, SignsManyAndSkipsTheFailuresWithoutOutput) {
         << resultado.erros.toStdString();
     EXPECT_TRUE(resultado.erros.contains(QStringLiteral("nao-existe.xml: Erro ao ler")));
     EXPECT_TRUE(resultado.erros.contains(QStringLiteral("2 de 4 documento(s) não assinado(s)")));
+    // Signed on every core, reported in the order given.
+    EXPECT_LT(resultado.erros.indexOf(QStringLiteral("sem-marca.xml")),
+              resultado.erros.indexOf(QStringLiteral("nao-existe.xml")));
     EXPECT_EQ(QDir(saida).entryList(QDir::Files), (QStringList{"nota1.xml", "nota2.xml"}));
     EsperaVerificado(saida + QStringLiteral("/nota1.xml"));
     EsperaVerificado(saida + QStringLiteral("/nota2.xml"));
@@ -119,6 +123,54 @@ TEST_F(RenovexAssina, SignsManyAndSkipsTheFailuresWithoutOutput) {
     const QString assinado = Le(saida + QStringLiteral("/nota1.xml"));
     EXPECT_TRUE(assinado.contains(QStringLiteral("xmldsig#rsa-sha1")));
     EXPECT_FALSE(resultado.erros.contains(QStringLiteral("expirar")));
+}
+
+// A document the signer refuses leaves no file; a signed one holds the
+// person's text in its own encoding and gets the permissions of its input,
+// within the umask, never wider.
+TEST_F(RenovexAssina, OutputKeepsEncodingAndModeAndRefusalsLeaveNothing) {
+    const QByteArray profundo = "<NFe><infNFe Id=\"NFe3\">" + QByteArray("<e>").repeated(20000) +
+                                QByteArray("</e>").repeated(20000) + "</infNFe><Signature/></NFe>";
+    const QByteArray dtd = "<!DOCTYPE NFe [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><NFe>"
+                           "<infNFe Id=\"NFe3\">&b;</infNFe><Signature/></NFe>";
+    const QByteArray latin1 =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><NFe "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe3\"><xNome>P\xE3o de "
+        "a\xE7\xFA"
+        "car</xNome></infNFe><Signature/></NFe>";
+    const QString privada = Grava(entradas, QStringLiteral("privada.xml"), Nota(3));
+    ASSERT_TRUE(QFile::setPermissions(privada, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString aberta = Grava(entradas, QStringLiteral("aberta.xml"), latin1);
+    const auto todas = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(aberta, todas));
+    const Resultado resultado =
+        Executa({"--certificado", "0C01", "--elemento", "infNFe", "--uri", "#NFe3",
+                 Grava(entradas, QStringLiteral("profundo.xml"), profundo),
+                 Grava(entradas, QStringLiteral("dtd.xml"), dtd), privada, aberta, "--saida", saida});
+
+    EXPECT_EQ(resultado.codigo, 1);
+    EXPECT_TRUE(resultado.erros.contains(QStringLiteral("profundo.xml: O XML passa de 256 níveis")))
+        << resultado.erros.toStdString();
+    EXPECT_TRUE(resultado.erros.contains(QStringLiteral("dtd.xml: O XML traz uma DTD interna")));
+    EXPECT_EQ(QDir(saida).entryList(QDir::Files), (QStringList{"aberta.xml", "privada.xml"}));
+    EXPECT_EQ(QFile::permissions(saida + QStringLiteral("/privada.xml")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    struct stat estado {};
+    ASSERT_EQ(::stat(QFile::encodeName(saida + QStringLiteral("/aberta.xml")).constData(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0666 & ~mascara);
+
+    QFile assinada(saida + QStringLiteral("/aberta.xml"));
+    ASSERT_TRUE(assinada.open(QIODevice::ReadOnly));
+    const QByteArray bytes = assinada.readAll();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+    EXPECT_TRUE(bytes.contains("<xNome>P\xE3o de a\xE7\xFA"
+                               "car</xNome>"));
+    const auto verificado = certs_teste::VerificaComXmlsec(bytes, banco.ArquivoAutoridade(), "infNFe");
+    EXPECT_TRUE(verificado.Ok) << verificado.Saida.toStdString();
 }
 
 TEST_F(RenovexAssina, TokenPinComesFromStandardInputAndIsTriedOnce) {
@@ -139,6 +191,15 @@ TEST_F(RenovexAssina, TokenPinComesFromStandardInputAndIsTriedOnce) {
     ASSERT_EQ(certo.codigo, 0) << certo.erros.toStdString();
     EXPECT_TRUE(certo.saida.isEmpty());
     EsperaVerificado(destino);
+
+    // Many documents at once, on every core, all signed on the token.
+    QStringList varias = {"--certificado", "0c02", "--elemento", "NFe"};
+    for (int i = 0; i < 6; ++i)
+        varias << Grava(entradas, QStringLiteral("varias%1.xml").arg(i), Nota(i));
+    const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("varias"));
+    ASSERT_EQ(Executa(varias << "--saida" << pasta, "1234\n").codigo, 0);
+    for (int i = 0; i < 6; ++i)
+        EsperaVerificado(pasta + QStringLiteral("/varias%1.xml").arg(i));
 }
 
 TEST_F(RenovexAssina, CommandLineErrors) {

@@ -301,6 +301,7 @@ struct CasoExecuta {
     quint32 milissegundos;
     bool resultado;
     quint32 codigo;
+    int sinal = 0;
 };
 
 void PrintTo(const CasoExecuta& caso, std::ostream* saida) {
@@ -311,10 +312,12 @@ class ExecutaEsperaCasos : public testing::TestWithParam<CasoExecuta> {};
 
 TEST_P(ExecutaEsperaCasos, ResultadoECodigoDeSaida) {
     quint32 codigo = 99;
+    int sinal = 99;
     EXPECT_EQ(ExecutaEspera(QString::fromUtf8(GetParam().programa), QString::fromUtf8(GetParam().parametros),
-                            1, GetParam().milissegundos, codigo),
+                            1, GetParam().milissegundos, codigo, sinal),
               GetParam().resultado);
     EXPECT_EQ(codigo, GetParam().codigo);
+    EXPECT_EQ(sinal, GetParam().sinal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,6 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoExecuta{"/bin/sh", "-c \"exit $#\" x \"um dois\" tres", INFINITE, true, 2},
                     CasoExecuta{"/bin/sh", "-c \"test \\\"$0\\\" = 'C:\\dir\\' && exit 7\" \"C:\\dir\\\\\"",
                                 INFINITE, true, 7},
+                    // The same code, once chosen by the program and once left by a kill.
+                    CasoExecuta{"/bin/sh", "-c \"exit 137\"", INFINITE, true, 137, 0},
+                    CasoExecuta{"/bin/sh", "-c \"kill -KILL $$\"", INFINITE, true, 137, 9},
                     CasoExecuta{"/nao/existe/programa", "", INFINITE, false, 0},
                     CasoExecuta{"/nao/existe/programa", "", 0, false, 0}));
 

@@ -172,6 +172,18 @@ TEST_F(ArquivoZipTest, NothingIsWrittenThroughALinkInTheDestination) {
     }
 }
 
+// A destination that is itself a link (a report folder someone pointed
+// elsewhere): refused, naming it, and nothing lands where it points.
+TEST_F(ArquivoZipTest, ADestinationThatIsALinkIsRefusedNamingIt) {
+    const QString fora = Sandbox::NovaPasta(QStringLiteral("fora"));
+    const QString link = destino + QStringLiteral("/Relatórios");
+    ASSERT_TRUE(QFile::link(fora, link));
+    suporte::CriaZip(arquivo, {{QStringLiteral("KTR.rpt"), "relatório"}});
+    const QString erro = Extrai(arquivo, link, {});
+    EXPECT_TRUE(erro.contains(link) && erro.contains(QStringLiteral("link"))) << erro.toStdString();
+    EXPECT_EQ(ArquivosAbaixo(fora), QStringList());
+}
+
 // Rewrites the declared uncompressed size of the only entry in both headers.
 void DeclaraTamanho(QByteArray& zip, quint32 tamanho) {
     const qsizetype central = zip.lastIndexOf(QByteArray("PK\x01\x02", 4));

@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         CertConfig = std::make_unique<TCertConfig>();
+        // Left automatic, many documents go through OpenSSL: the same
+        // signatures, and its digests use the processor's SHA instructions.
+        // Only this run's choice; the settings stay as they are.
+        if (CertConfig->Crypto() == cryAuto)
+            CertConfig->SetCrypto(cryCAPI);
         MensagensNoTerminal();
         if (opcoes.lista) {
             QTextStream saida(stdout);

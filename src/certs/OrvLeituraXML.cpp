@@ -1,0 +1,479 @@
+// The system's own reader runs on expat: one pass, the bytes of the element
+// copied in runs, no tree; Qt's stream reader took three times as long over a
+// fiscal note, most of what signing one cost beside the RSA itself.
+#include "certs/OrvLeituraXML.h"
+
+#include "platform/OrvExcecoes.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <climits>
+#include <expat.h>
+#include <memory>
+
+namespace {
+
+// An attribute as expat hands it over (UTF-8), until its handler returns.
+struct TVisto {
+    QByteArrayView Nome;
+    QByteArrayView Valor;
+};
+using TVistos = std::vector<TVisto>;
+
+bool EDeclaracao(QByteArrayView Nome) {
+    return Nome.size() >= 5 && qstrnicmp(Nome.data(), 5, "xmlns", 5) == 0;
+}
+
+bool EAtributoXml(QByteArrayView Nome) {
+    return Nome.startsWith("xml:");
+}
+
+// Texto copied in runs; a character for which Troca answers a text is
+// written as that text instead. A CR LF counts as one CR.
+template <typename Funcao> void CopiaTrocando(QByteArrayView Texto, QByteArray& Saida, Funcao Troca) {
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < Texto.size(); ++i) {
+        const char* troca = Troca(Texto[i]);
+        if (!troca)
+            continue;
+        Saida.append(Texto.sliced(inicio, i - inicio));
+        Saida.append(troca);
+        if (Texto[i] == '\r' && i + 1 < Texto.size() && Texto[i + 1] == '\n')
+            ++i;
+        inicio = i + 1;
+    }
+    Saida.append(Texto.sliced(inicio));
+}
+
+// Text in canonical form; a CR that a reference kept becomes a line feed.
+void EscreveTexto(QByteArrayView Texto, QByteArray& Saida) {
+    CopiaTrocando(Texto, Saida, [](char c) -> const char* {
+        switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\r':
+            return "\n";
+        }
+        return nullptr;
+    });
+}
+
+// A value between quotes: each tab or line break a blank, and the characters
+// that would end or break it escaped, so that every verifier canonicalises it
+// the same way.
+void EscreveValor(QByteArrayView Valor, QByteArray& Saida) {
+    CopiaTrocando(Valor, Saida, [](char c) -> const char* {
+        switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '"':
+            return "&quot;";
+        case '\t':
+        case '\r':
+        case '\n':
+            return " ";
+        }
+        return nullptr;
+    });
+}
+
+// name="value", as written on a start tag.
+QByteArray TextoAtributo(QByteArrayView Nome, QByteArrayView Valor) {
+    QByteArray texto = Nome.toByteArray() + "=\"";
+    EscreveValor(Valor, texto);
+    return texto + '"';
+}
+
+// By name without regard to case, in the order of the locale; names equal so
+// by their characters, as Canonical XML orders them (UTF-8 bytes sort as the
+// characters do). A name goes before the longer names it begins, so the
+// default namespace comes before prefixed ones.
+void Ordena(TVistos& Atributos) {
+    if (Atributos.size() < 2)
+        return;
+    // Made once per thread: a collator is costly to build and not to be
+    // shared between threads.
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    std::vector<std::pair<QString, TVisto>> porNome;
+    for (const TVisto& atributo : Atributos)
+        porNome.emplace_back(QString::fromUtf8(atributo.Nome), atributo);
+    std::sort(porNome.begin(), porNome.end(), [](const auto& a, const auto& b) {
+        const int ordem = collator.compare(a.first, b.first);
+        return ordem != 0 ? ordem < 0 : a.second.Nome < b.second.Nome;
+    });
+    std::transform(porNome.begin(), porNome.end(), Atributos.begin(),
+                   [](const auto& par) { return par.second; });
+}
+
+// Later entries override earlier ones of the same name.
+void Acumula(TAtributosXML& Destino, const TAtributosXML& Origem) {
+    for (const TAtributoXML& atributo : Origem) {
+        const auto mesmo = std::find_if(Destino.begin(), Destino.end(),
+                                        [&](const TAtributoXML& a) { return a.Nome == atributo.Nome; });
+        if (mesmo == Destino.end())
+            Destino.push_back(atributo);
+        else
+            mesmo->Valor = atributo.Valor;
+    }
+}
+
+// What the open elements pass on, outermost first.
+TContextoXML ContextoDa(const std::vector<TContextoXML>& Pilha) {
+    TContextoXML contexto;
+    for (const TContextoXML& proprio : Pilha) {
+        Acumula(contexto.Declaracoes, proprio.Declaracoes);
+        Acumula(contexto.AtributosXml, proprio.AtributosXml);
+    }
+    return contexto;
+}
+
+// expat's attributes: name, value, name, value..., then a null.
+TVistos Vistos(const XML_Char** Atributos) {
+    TVistos vistos;
+    for (const XML_Char** par = Atributos; par && *par; par += 2)
+        vistos.push_back({QByteArrayView(par[0]), QByteArrayView(par[1])});
+    return vistos;
+}
+
+// What an element passes on to its descendants.
+TContextoXML Herdaveis(const TVistos& Atributos) {
+    TContextoXML proprio;
+    for (const TVisto& atributo : Atributos) {
+        if (EDeclaracao(atributo.Nome))
+            proprio.Declaracoes.push_back(
+                {QString::fromUtf8(atributo.Nome), QString::fromUtf8(atributo.Valor)});
+        else if (EAtributoXml(atributo.Nome))
+            proprio.AtributosXml.push_back(
+                {QString::fromUtf8(atributo.Nome), QString::fromUtf8(atributo.Valor)});
+    }
+    return proprio;
+}
+
+QByteArrayView ValorDoId(const TVistos& Atributos) {
+    const auto id =
+        std::find_if(Atributos.begin(), Atributos.end(), [](const TVisto& a) { return a.Nome == "Id"; });
+    return id == Atributos.end() ? QByteArrayView() : id->Valor;
+}
+
+// Writes the element found and its content, in UTF-8.
+class TEscritor {
+public:
+    // Room for the whole document: the element is most of it.
+    explicit TEscritor(qsizetype Tamanho) { FSaida.reserve(Tamanho + Tamanho / 8); }
+
+    // The element found: it carries everything in scope on it.
+    void AbreTopo(QByteArrayView Nome, const TVistos& Atributos, const TContextoXML& Contexto) {
+        for (const TAtributoXML& declaracao : Contexto.Declaracoes) {
+            // An empty default namespace declares nothing in scope.
+            if (declaracao.Nome != u"xmlns" || !declaracao.Valor.isEmpty())
+                FDeclaracoesHerdadas.push_back({declaracao.Nome.toUtf8(), declaracao.Valor.toUtf8()});
+        }
+        for (const TAtributoXML& herdado : Contexto.AtributosXml)
+            FAtributosHerdados.push_back({herdado.Nome.toUtf8(), herdado.Valor.toUtf8()});
+        TVistos declaracoes;
+        for (const auto& [nome, valor] : FDeclaracoesHerdadas) {
+            declaracoes.push_back({nome, valor});
+            FHerdadas.push_back(TextoAtributo(nome, valor));
+        }
+        TVistos outros;
+        std::copy_if(Atributos.begin(), Atributos.end(), std::back_inserter(outros),
+                     [](const TVisto& a) { return !EDeclaracao(a.Nome); });
+        // xml:* attributes of the ancestors, unless the element has its own.
+        for (const auto& herdado : FAtributosHerdados) {
+            if (std::none_of(outros.begin(), outros.end(),
+                             [&](const TVisto& a) { return a.Nome == herdado.first; }))
+                outros.push_back({herdado.first, herdado.second});
+        }
+        Escreve(Nome, declaracoes, outros);
+    }
+
+    // Inside it, a declaration already in scope on the top is left out.
+    void Abre(QByteArrayView Nome, const TVistos& Atributos) {
+        TVistos declaracoes;
+        TVistos outros;
+        for (const TVisto& atributo : Atributos) {
+            if (!EDeclaracao(atributo.Nome))
+                outros.push_back(atributo);
+            else if (std::find(FHerdadas.begin(), FHerdadas.end(),
+                               TextoAtributo(atributo.Nome, atributo.Valor)) == FHerdadas.end())
+                declaracoes.push_back(atributo);
+        }
+        Escreve(Nome, declaracoes, outros);
+    }
+
+    void Fecha(QByteArrayView Nome) {
+        DescarregaTexto();
+        FSaida.append("</");
+        FSaida.append(Nome);
+        FSaida.append('>');
+    }
+
+    // expat hands text over in pieces (a reference is one, a CR kept by one
+    // and the LF after it two): they are written together.
+    void Texto(QByteArrayView Texto) { FTexto.append(Texto); }
+
+    void Instrucao(QByteArrayView Alvo, QByteArrayView Dados) {
+        DescarregaTexto();
+        FSaida.append("<?");
+        FSaida.append(Alvo);
+        FSaida.append(' ');
+        FSaida.append(Dados);
+        FSaida.append("?>");
+    }
+
+    QByteArray Resultado() {
+        DescarregaTexto();
+        return FSaida;
+    }
+
+private:
+    void DescarregaTexto() {
+        EscreveTexto(FTexto, FSaida);
+        FTexto.clear();
+    }
+
+    // Declarations first, then the other attributes, each list sorted.
+    void Escreve(QByteArrayView Nome, TVistos& Declaracoes, TVistos& Outros) {
+        DescarregaTexto();
+        FSaida.append('<');
+        FSaida.append(Nome);
+        for (TVistos* lista : {&Declaracoes, &Outros}) {
+            Ordena(*lista);
+            for (const TVisto& atributo : *lista) {
+                FSaida.append(' ');
+                FSaida.append(atributo.Nome);
+                FSaida.append("=\"");
+                EscreveValor(atributo.Valor, FSaida);
+                FSaida.append('"');
+            }
+        }
+        FSaida.append('>');
+    }
+
+    // What the top inherits, in UTF-8.
+    std::vector<std::pair<QByteArray, QByteArray>> FDeclaracoesHerdadas;
+    std::vector<std::pair<QByteArray, QByteArray>> FAtributosHerdados;
+    // The declarations on the top, as written there.
+    std::vector<QByteArray> FHerdadas;
+    QByteArray FTexto;
+    QByteArray FSaida;
+};
+
+QString MensagemDtdInterna() {
+    // Entities declared there can make a few bytes expand without bound.
+    return QStringLiteral("O XML traz uma DTD interna (<!DOCTYPE ... [ ... ]>), que documentos fiscais não "
+                          "usam, e não é aceito.");
+}
+
+// One pass of expat. Its handlers are C callbacks and must not throw: a
+// refusal is noted and the parse stopped, then raised once it has returned.
+class TLeitor {
+public:
+    TLeitor(const QString& XML, const TPedidoLeitura& Pedido)
+        : FBytes(XML.toUtf8()), FPedido(Pedido), FElemento(Pedido.Elemento.toUtf8()),
+          FId(Pedido.Id.toUtf8()) {
+        if (Pedido.Lugar >= 0 && Pedido.Lugar <= XML.size())
+            FLugar = QStringView(XML).first(Pedido.Lugar).toUtf8().size();
+    }
+
+    TLeituraXML Le() {
+        // The text was decoded already; its declaration names what it was.
+        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> leitor(XML_ParserCreate("UTF-8"),
+                                                                                  &XML_ParserFree);
+        if (!leitor || FBytes.size() > INT_MAX)
+            return {};
+        FLeitor = leitor.get();
+        XML_SetUserData(FLeitor, this);
+        XML_SetElementHandler(FLeitor, &Abre, &Fecha);
+        XML_SetCharacterDataHandler(FLeitor, &Texto);
+        XML_SetProcessingInstructionHandler(FLeitor, &Instrucao);
+        XML_SetCdataSectionHandler(FLeitor, &AbreCdata, &FechaCdata);
+        XML_SetStartDoctypeDeclHandler(FLeitor, &Doctype);
+        XML_SetSkippedEntityHandler(FLeitor, &EntidadeIgnorada);
+        // Comments and the rest of the markup: seen only to know where they are.
+        XML_SetDefaultHandlerExpand(FLeitor, &Marcacao);
+        const bool lido = XML_Parse(FLeitor, FBytes.constData(), static_cast<int>(FBytes.size()), XML_TRUE) ==
+                          XML_STATUS_OK;
+        if (FRecusa)
+            throw EOrvErro(*FRecusa);
+        if (!lido || FIlegivel)
+            return {};
+        FResultado.Legivel = true;
+        if (FEscritor)
+            FResultado.Canonico = FEscritor->Resultado();
+        return std::move(FResultado);
+    }
+
+private:
+    static TLeitor& Do(void* Dados) { return *static_cast<TLeitor*>(Dados); }
+
+    static void XMLCALL Abre(void* Dados, const XML_Char* Nome, const XML_Char** Atributos) {
+        TLeitor& leitor = Do(Dados);
+        if (leitor.Parado())
+            return;
+        leitor.NotaLugar(false);
+        leitor.AbreElemento(QByteArrayView(Nome), Vistos(Atributos));
+    }
+
+    static void XMLCALL Fecha(void* Dados, const XML_Char* Nome) {
+        TLeitor& leitor = Do(Dados);
+        if (leitor.Parado())
+            return;
+        leitor.NotaLugar(false);
+        if (leitor.Escrevendo())
+            leitor.FEscritor->Fecha(QByteArrayView(Nome));
+        if (leitor.FPilha.size() == leitor.FProfundidadeTopo)
+            leitor.FProfundidadeTopo = 0;
+        leitor.FPilha.pop_back();
+    }
+
+    static void XMLCALL Texto(void* Dados, const XML_Char* Texto, int Tamanho) {
+        TLeitor& leitor = Do(Dados);
+        if (leitor.Parado())
+            return;
+        leitor.NotaLugar(!leitor.FEmCdata);
+        if (leitor.Escrevendo())
+            leitor.FEscritor->Texto(QByteArrayView(Texto, Tamanho));
+    }
+
+    static void XMLCALL Instrucao(void* Dados, const XML_Char* Alvo, const XML_Char* Conteudo) {
+        TLeitor& leitor = Do(Dados);
+        if (leitor.Parado())
+            return;
+        leitor.NotaLugar(false);
+        if (leitor.Escrevendo())
+            leitor.FEscritor->Instrucao(QByteArrayView(Alvo), QByteArrayView(Conteudo));
+    }
+
+    static void XMLCALL AbreCdata(void* Dados) {
+        Do(Dados).NotaLugar(false);
+        Do(Dados).FEmCdata = true;
+    }
+
+    static void XMLCALL FechaCdata(void* Dados) {
+        Do(Dados).NotaLugar(false);
+        Do(Dados).FEmCdata = false;
+    }
+
+    static void XMLCALL Doctype(void* Dados, const XML_Char*, const XML_Char*, const XML_Char*, int Interno) {
+        if (Interno)
+            Do(Dados).Para(MensagemDtdInterna());
+        else
+            Do(Dados).NotaLugar(false);
+    }
+
+    // A reference to an entity no declaration gave: the text is not whole.
+    static void XMLCALL EntidadeIgnorada(void* Dados, const XML_Char*, int) {
+        TLeitor& leitor = Do(Dados);
+        leitor.FIlegivel = true;
+        XML_StopParser(leitor.FLeitor, XML_FALSE);
+    }
+
+    static void XMLCALL Marcacao(void* Dados, const XML_Char*, int) { Do(Dados).NotaLugar(false); }
+
+    void Para(const QString& Motivo) {
+        if (!FRecusa)
+            FRecusa = Motivo;
+        XML_StopParser(FLeitor, XML_FALSE);
+    }
+
+    bool Parado() const { return FRecusa || FIlegivel; }
+
+    // The context of the offset asked for is the one before the first event
+    // that ends past it; only text outside CDATA may span it.
+    void NotaLugar(bool TextoSimples) {
+        if (FLugarVisto || FLugar < 0)
+            return;
+        const qint64 inicio = XML_GetCurrentByteIndex(FLeitor);
+        if (inicio + XML_GetCurrentByteCount(FLeitor) <= FLugar)
+            return;
+        FLugarVisto = true;
+        if (!FPilha.empty() && (inicio >= FLugar || TextoSimples))
+            FResultado.Contexto = ContextoDa(FPilha);
+    }
+
+    void AbreElemento(QByteArrayView Nome, const TVistos& Atributos) {
+        if (FPilha.size() >= ProfundidadeMaximaXML)
+            return Para(QStringLiteral("O XML passa de %1 níveis de elementos aninhados e não é aceito.")
+                            .arg(ProfundidadeMaximaXML));
+        FPilha.push_back(Herdaveis(Atributos));
+        if (FPilha.size() == 1)
+            FResultado.Raiz = QString::fromUtf8(Nome);
+        const bool comId = !FId.isEmpty() && ValorDoId(Atributos) == FId;
+        if (comId && FIdVisto)
+            return Para(
+                QStringLiteral(
+                    "O XML traz mais de um elemento com Id=\"%1\": a referência da assinatura seria ambígua.")
+                    .arg(FPedido.Id));
+        FIdVisto = FIdVisto || comId;
+        if (Escrevendo())
+            return FEscritor->Abre(Nome, Atributos);
+        const bool procurado = FId.isEmpty() ? Nome == FElemento : comId;
+        if (!procurado || !FResultado.Achado.isEmpty())
+            return;
+        FResultado.Achado = QString::fromUtf8(Nome);
+        if (!FPedido.Escreve)
+            return;
+        FProfundidadeTopo = FPilha.size();
+        FEscritor.emplace(FBytes.size());
+        FEscritor->AbreTopo(Nome, Atributos, ContextoDa(FPilha));
+    }
+
+    bool Escrevendo() const { return FProfundidadeTopo != 0; }
+
+    const QByteArray FBytes;
+    const TPedidoLeitura& FPedido;
+    const QByteArray FElemento;
+    const QByteArray FId;
+    // The offset asked for, in bytes of FBytes; negative: none.
+    qint64 FLugar = -1;
+    XML_Parser FLeitor = nullptr;
+    TLeituraXML FResultado;
+    std::vector<TContextoXML> FPilha;
+    // How deep the element being written stands; 0 when none is.
+    size_t FProfundidadeTopo = 0;
+    std::optional<TEscritor> FEscritor;
+    std::optional<QString> FRecusa;
+    bool FIlegivel = false;
+    bool FEmCdata = false;
+    bool FLugarVisto = false;
+    bool FIdVisto = false;
+};
+
+} // namespace
+
+TLeituraXML LeXML(const QString& XML, const TPedidoLeitura& Pedido) {
+    return TLeitor(XML, Pedido).Le();
+}
+
+void RecusaDtdInterna() {
+    throw EOrvErro(MensagemDtdInterna());
+}
+
+// The characters that would end or break a quoted value; written raw they
+// give a text that no verifier canonicalises the same way.
+QString EscapaAtributoXML(QString Valor) {
+    Valor.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    Valor.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    Valor.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return Valor;
+}
+
+QString EscapaValorXML(QString Valor) {
+    Valor = EscapaAtributoXML(std::move(Valor));
+    Valor.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+    Valor.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    Valor.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    return Valor;
+}
