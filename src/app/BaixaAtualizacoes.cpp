@@ -47,7 +47,7 @@ private:
     bool BaixaItem(std::size_t Indice);
     void EscolheDeltas();
     bool BaixaDelta(std::size_t Indice);
-    bool Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino);
+    bool Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino, qint64 Maximo);
     bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
     bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
     bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
@@ -176,7 +176,8 @@ bool TDownloads::BaixaDelta(std::size_t Indice) {
     const QString arquivo = Junta(FExecucao.PastaTemp, Sigla(item.Sistema) + QStringLiteral(".delta"));
     FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando delta de ") + item.Pacote);
     QString motivo;
-    if (Transfere(item, OrvServidor::URLDelta(Sigla(item.Sistema), item.Delta->Base, FEmpresa), arquivo)) {
+    if (Transfere(item, OrvServidor::URLDelta(Sigla(item.Sistema), item.Delta->Base, FEmpresa), arquivo,
+                  item.Delta->Tamanho)) {
         const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
         motivo = EmSegundoPlano([&] { return RefazPrograma(item, arquivo, caminhos); });
         // Fetched, whether it is used or not.
@@ -201,14 +202,15 @@ bool TDownloads::BaixaDelta(std::size_t Indice) {
 }
 
 // One transfer into Destino, moving both gauges; true when it completed.
-bool TDownloads::Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino) {
+bool TDownloads::Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino,
+                           qint64 Maximo) {
     TInternetObj transferencia;
     transferencia.SetURL(URL);
     transferencia.SetArquivo(Destino);
     transferencia.SetTimeout(TempoPacote);
     // Never more than the catalogue published for it (the size the maker
     // signs): an endless answer must not fill the disk.
-    transferencia.SetTamanhoMaximo(Item.Tamanho);
+    transferencia.SetTamanhoMaximo(Maximo);
     transferencia.SetCancelado([this] { return FContexto.Cancelou(); });
     // Runs inside the transfer's own wait, which keeps the window alive.
     transferencia.SetCallback([this, &transferencia] {
@@ -227,7 +229,7 @@ bool TDownloads::Transfere(const TItemAtualizacao& Item, const QString& URL, con
 // One transfer of the item's package into Destino; true when it was obtained
 // whole (and matches the published digest, when there is one).
 bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
-    if (!Transfere(Item, OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa), Destino)) {
+    if (!Transfere(Item, OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa), Destino, Item.Tamanho)) {
         return false;
     }
     if (!ConfereDigesto(Item, Destino)) {
