@@ -1,13 +1,24 @@
 // The whole download phase of the wizard against `curl` fetching the same
 // fifteen packages of 20 MiB one after the other, from the real
-// renovex-servidor on 127.0.0.1, several rounds in alternating order. Prints
-// the time ratio and the interface thread's CPU during the phase.
+// renovex-servidor on 127.0.0.1, several rounds in rotating order. The
+// packages are signed: the phase runs once with the maker's key pinned (every
+// package verified) and once without (the published digest checked). Prints
+// the time ratios, the interface thread's CPU during the phase, and what the
+// verification costs beyond the digest check on the same files.
 #include "Medidas.h"
 #include "app/UnitAtualizaMain.h"
+#include "app/VerificaPacoteBaixado.h"
 #include "net/OrvServidor.h"
+#include "platform/LacoEventos.h"
+#include "platform/RegistryStore.h"
+#include "sistemas/ChaveEd25519.h"
+#include "sistemas/DeclaracaoPacote.h"
+#include "sistemas/ResumoPacote.h"
+#include "sistemas/VerificacaoPacote.h"
 #include "support/Sandbox.h"
 #include "support/ServidorRenovex.h"
 #include "support/db/BancoEmpresa.h"
+#include "util/ConfiguracaoAssinatura.h"
 #include "util/OrvRegistry.h"
 
 #include <QApplication>
@@ -20,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,12 +42,14 @@ constexpr qint64 TamanhoPacote = 20LL * 1024 * 1024;
 constexpr int Rodadas = 5;
 const QByteArray Chave = "chave-do-bench";
 
-bool CriaSite(const QString& pasta) {
+// Fifteen packages signed by Fabricante, as its release tool signs them.
+bool CriaSite(const QString& pasta, const ParChavesEd25519& Fabricante) {
     QByteArray ini;
     QByteArray bloco(1024 * 1024, Qt::Uninitialized);
     QRandomGenerator gerador(7);
     for (const TOrvSistema sistema : TodosSistemas) {
-        QFile pacote(pasta + QLatin1Char('/') + PacoteSistema(sistema));
+        const QString arquivo = pasta + QLatin1Char('/') + PacoteSistema(sistema);
+        QFile pacote(arquivo);
         if (!pacote.open(QIODevice::WriteOnly))
             return false;
         for (qint64 escrito = 0; escrito < TamanhoPacote; escrito += bloco.size()) {
@@ -43,7 +57,16 @@ bool CriaSite(const QString& pasta) {
             if (pacote.write(bloco) != bloco.size())
                 return false;
         }
-        ini += "[" + Sigla(sistema).toLatin1() + "]\r\nVersao=1.0\r\nDB=0\r\nData=2024-05-17 10:30:05\r\n";
+        pacote.close();
+        const DeclaracaoPacote declaracao{Sigla(sistema),
+                                          QStringLiteral("1.0"),
+                                          0,
+                                          QStringLiteral("2024-05-17 10:30:05"),
+                                          TamanhoPacote,
+                                          ResumoPacote(arquivo).value_or(QString())};
+        ini += "[" + Sigla(sistema).toLatin1() + "]\r\nVersao=1.0\r\nDB=0\r\nData=2024-05-17 10:30:05\r\n" +
+               "Assinatura=" + AssinaEd25519(Fabricante.privadaPem, TextoDeclaracao(declaracao)).toHex() +
+               "\r\n";
     }
     QFile versoes(pasta + QStringLiteral("/versoes.ini"));
     return versoes.open(QIODevice::WriteOnly) && versoes.write(ini) == ini.size();
@@ -60,9 +83,67 @@ void Configura(const QString& pasta, const QString& servidor) {
     renovex.WriteString(QStringLiteral("ChaveAcesso"), QString::fromLatin1(Chave));
 }
 
+// The maker's key pinned on this machine, or nothing pinned.
+void FixaChave(const std::optional<QByteArray>& Publica) {
+    plataforma::RegistryStore maquina(plataforma::RaizRegistro::LocalMachine);
+    const QString chave = QStringLiteral("Software\\Orvanta\\Renovex");
+    if (Publica)
+        maquina.GravaValor(chave, QStringLiteral("ChavesPublicas"),
+                           plataforma::ValorRegistro::MultiTexto({TextoChavePublica(*Publica)}));
+    else
+        maquina.ApagaValor(chave, QStringLiteral("ChavesPublicas"));
+}
+
+// What the verification adds to the phase, on the packages one phase left in
+// its work folder (read from the page cache, as right after a download): the
+// whole VerificaPacoteBaixado against the digest check the phase makes without
+// a key (both read the file on a worker thread, in alternating order), and the
+// part that reads no file (the signature of the statement and the date
+// installed in the user's store).
+struct Custo {
+    double verificacao = 0;
+    double resumo = 0;
+    double semArquivo = 0;
+};
+
+Custo CustoDaVerificacao(const TExecucaoAtualizacao& Execucao, const ChavesPublicas& Chaves) {
+    Custo custo;
+    for (std::size_t i = 0; i < Execucao.Itens.size(); ++i) {
+        const TItemAtualizacao& item = Execucao.Itens[i];
+        const QString arquivo = Execucao.PastaTemp + item.Pacote;
+        const auto resumo = [&] {
+            const Relogio::time_point inicio = Relogio::now();
+            if (!plataforma::EmSegundoPlano([&] { return ResumoPacote(arquivo); }))
+                std::fprintf(stderr, "Pacote ilegível: %s\n", qPrintable(arquivo));
+            custo.resumo += Segundos(Relogio::now() - inicio);
+        };
+        const auto verificacao = [&] {
+            const Relogio::time_point inicio = Relogio::now();
+            if (const QString motivo = VerificaPacoteBaixado(item, arquivo, Chaves); !motivo.isEmpty())
+                std::fprintf(stderr, "Pacote recusado: %s\n", qPrintable(motivo));
+            custo.verificacao += Segundos(Relogio::now() - inicio);
+        };
+        if (i % 2) {
+            resumo();
+            verificacao();
+        } else {
+            verificacao();
+            resumo();
+        }
+        const Relogio::time_point inicio = Relogio::now();
+        const DeclaracaoPacote declaracao = DeclaracaoDoItem(item);
+        if (!VerificaAssinatura(declaracao, item.Assinatura, Chaves).isEmpty() ||
+            !VerificaRetrocesso(declaracao.Data, DataAssinadaInstalada(declaracao.Sigla)).isEmpty())
+            std::fprintf(stderr, "Declaração recusada: %s\n", qPrintable(declaracao.Sigla));
+        custo.semArquivo += Segundos(Relogio::now() - inicio);
+    }
+    return custo;
+}
+
 // One run of the phase: a new window with the fifteen systems listed and the
-// catalogue read, then the page entered; only the phase is timed.
-Medida PelaFase() {
+// catalogue read, then the page entered; only the phase is timed. With
+// `custo`, the verification of the packages it fetched is timed afterwards.
+Medida PelaFase(Custo* custo = nullptr) {
     TFormRenovexMain janela;
     janela.Execucao().PastaBase = QDir::tempPath();
     for (const TOrvSistema sistema : TodosSistemas) {
@@ -80,6 +161,8 @@ Medida PelaFase() {
         total += QFileInfo(janela.Execucao().PastaTemp + PacoteSistema(sistema)).size();
     if (janela.Cancelou() || total != TamanhoPacote * QuantidadeSistemas)
         std::fprintf(stderr, "A fase não baixou tudo: %lld bytes\n", static_cast<long long>(total));
+    if (custo)
+        *custo = CustoDaVerificacao(janela.Execucao(), ChavesPublicasFixadas());
     return medida;
 }
 
@@ -104,8 +187,9 @@ int main(int argc, char** argv) {
     // the run's own, as the tests have them.
     suporte::Sandbox::Prepara();
     QTemporaryDir pasta;
+    const ParChavesEd25519 fabricante = GeraParChaves();
     if (!pasta.isValid() || !QDir().mkpath(pasta.filePath(QStringLiteral("site"))) ||
-        !CriaSite(pasta.filePath(QStringLiteral("site")))) {
+        !CriaSite(pasta.filePath(QStringLiteral("site")), fabricante)) {
         std::fprintf(stderr, "Sem espaço para os pacotes de teste em %s\n", qPrintable(pasta.path()));
         return 1;
     }
@@ -116,24 +200,50 @@ int main(int argc, char** argv) {
     Configura(pasta.path(), servidor.Url());
     const QString destino = pasta.filePath(QStringLiteral("curl.bin"));
 
-    std::vector<double> fase, curl, cpu;
-    std::printf("rodada  fase(s)  curl(s)  razão  CPU da interface\n");
+    // Each round runs the three in another order: unsigned phase, signed
+    // phase, curl.
+    std::vector<double> semChave, comChave, curl, cpu, razaoAssinada;
+    Custo custoTotal;
+    std::printf("rodada  sem chave(s)  com chave(s)  curl(s)  razão  assinada/sem  CPU da interface\n");
     for (int rodada = 1; rodada <= Rodadas; ++rodada) {
-        Medida f{}, c{};
-        if (rodada % 2) {
-            f = PelaFase();
-            c = PorCurl(destino);
-        } else {
-            c = PorCurl(destino);
-            f = PelaFase();
+        Medida s{}, a{}, c{};
+        Custo custo;
+        for (int vez = 0; vez < 3; ++vez) {
+            switch ((rodada + vez) % 3) {
+            case 0:
+                FixaChave(std::nullopt);
+                s = PelaFase();
+                break;
+            case 1:
+                FixaChave(fabricante.publica);
+                a = PelaFase(&custo);
+                break;
+            default:
+                c = PorCurl(destino);
+                break;
+            }
         }
-        fase.push_back(f.segundos);
+        custoTotal.verificacao += custo.verificacao;
+        custoTotal.resumo += custo.resumo;
+        custoTotal.semArquivo += custo.semArquivo;
+        semChave.push_back(s.segundos);
+        comChave.push_back(a.segundos);
         curl.push_back(c.segundos);
-        cpu.push_back(f.cpuInterface / f.segundos * 100);
-        std::printf("%6d  %7.3f  %7.3f  %5.3f  %5.2f%%\n", rodada, f.segundos, c.segundos,
-                    f.segundos / c.segundos, cpu.back());
+        razaoAssinada.push_back(a.segundos / s.segundos);
+        cpu.push_back(a.cpuInterface / a.segundos * 100);
+        std::printf("%6d  %12.3f  %12.3f  %7.3f  %5.3f  %12.3f  %5.2f%%\n", rodada, s.segundos, a.segundos,
+                    c.segundos, a.segundos / c.segundos, razaoAssinada.back(), cpu.back());
     }
-    std::printf("mediana %7.3f  %7.3f  %5.3f  %5.2f%%  (alvo: razão <= 0,9; CPU < 5%%)\n", Mediana(fase),
-                Mediana(curl), Mediana(fase) / Mediana(curl), Mediana(cpu));
+    std::printf("mediana %11.3f  %12.3f  %7.3f  %5.3f  %12.3f  %5.2f%%  (alvo: razão <= 0,9; CPU < 5%%)\n",
+                Mediana(semChave), Mediana(comChave), Mediana(curl), Mediana(comChave) / Mediana(curl),
+                Mediana(razaoAssinada), Mediana(cpu));
+    // The verification reads each package once, as the digest check does;
+    // what it adds is the signature and the user's store, timed apart from
+    // the transfers' noise.
+    const double fase = Mediana(comChave);
+    std::printf("por fase (15 pacotes): verificação %.1f ms, resumo SHA-256 dos mesmos %.1f ms; assinatura e "
+                "data instalada %.2f ms = %.3f%% da fase assinada (alvo: < 1%%)\n",
+                custoTotal.verificacao / Rodadas * 1000, custoTotal.resumo / Rodadas * 1000,
+                custoTotal.semArquivo / Rodadas * 1000, custoTotal.semArquivo / Rodadas / fase * 100);
     return 0;
 }

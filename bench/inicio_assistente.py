@@ -26,6 +26,9 @@ raiz = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 binarios = os.path.join(raiz, "build", "bin")
 programa = os.path.join(binarios, "renovex")
 rodadas = int(sys.argv[1]) if len(sys.argv) > 1 else 15
+# Every step is bounded, so that the benchmark ends on its own whatever hangs
+# (a question left open, a database lock): seconds for one step or one start.
+LIMITE = 20
 
 
 def bloqueia_term():
@@ -44,7 +47,7 @@ def cria_banco(pasta):
            "SISVER VARCHAR(20), STATUS INTEGER);\n"
            "COMMIT;\n")
     subprocess.run(["isql-fb", "-q", "-i", "/dev/stdin"], input=sql.encode(), check=True,
-                   env=dict(os.environ, FIREBIRD_LOCK=trava), stdout=subprocess.DEVNULL)
+                   env=dict(os.environ, FIREBIRD_LOCK=trava), stdout=subprocess.DEVNULL, timeout=LIMITE)
     return banco, trava
 
 
@@ -67,7 +70,7 @@ def prepara_sandbox(pasta, banco, trava):
     for chave, valor, dado in ((r"HKCU\Software\Orvanta\Config", "Connections", conexoes),
                                (r"HKCU\Software\Orvanta\Renovex", "BD", "Matriz")):
         subprocess.run([reg, "add", chave, "/v", valor, "/d", dado, "/f"], env=env, check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, timeout=LIMITE)
     return env
 
 
@@ -82,11 +85,12 @@ with tempfile.TemporaryDirectory() as dados:
             processo = subprocess.Popen([programa], env=env, preexec_fn=bloqueia_term,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             processo.send_signal(signal.SIGTERM)
-            limite = time.monotonic() + 60
+            limite = time.monotonic() + LIMITE
             while (fim := os.wait4(processo.pid, os.WNOHANG))[0] == 0:
                 if time.monotonic() > limite:
                     processo.kill()
-                    sys.exit("renovex não mostrou a primeira página em 60 s (alguma pergunta ficou aberta?)")
+                    processo.wait()
+                    sys.exit(f"renovex não mostrou a primeira página em {LIMITE} s (alguma pergunta ficou aberta?)")
                 time.sleep(0.001)
             tempos.append((time.perf_counter() - inicio) * 1000)
             uso = fim[2]

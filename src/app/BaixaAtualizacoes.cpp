@@ -2,16 +2,17 @@
 #include "app/BaixaAtualizacoes.h"
 
 #include "app/DeltaItem.h"
+#include "app/VerificaPacoteBaixado.h"
 #include "net/OrvInternet.h"
 #include "net/OrvServidor.h"
 #include "platform/LacoEventos.h"
 #include "sistemas/ResumoPacote.h"
+#include "util/ConfiguracaoAssinatura.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <optional>
 
@@ -22,19 +23,6 @@ constexpr int TempoPacote = 60000;
 // Attempts of one package in automatic mode, the first included.
 constexpr int TentativasAutomaticas = 6;
 
-// Work on a file, done on a worker thread while the window stays alive:
-// hashing a large package on the interface thread would freeze it.
-template <class Tarefa> std::invoke_result_t<Tarefa&> EmSegundoPlano(Tarefa tarefa) {
-    std::optional<std::invoke_result_t<Tarefa&>> resultado;
-    std::unique_ptr<QThread> calculo(QThread::create([&] { resultado.emplace(tarefa()); }));
-    plataforma::LacoComPrazo laco(std::nullopt);
-    QObject::connect(calculo.get(), &QThread::finished, &laco.Laco(), &QEventLoop::quit);
-    calculo->start();
-    laco.Executa();
-    calculo->wait();
-    return std::move(*resultado);
-}
-
 // One run of the phase over the items of the run.
 class TDownloads {
 public:
@@ -44,12 +32,16 @@ public:
     bool Executa();
 
 private:
+    void LeChavesFixadas();
     bool BaixaItem(std::size_t Indice);
     void EscolheDeltas();
     bool BaixaDelta(std::size_t Indice);
     bool Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino, qint64 Maximo);
     bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
     bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
+    bool PacoteAceito(std::size_t Indice, const QString& Arquivo);
+    bool ProgramaRefeitoAceito(std::size_t Indice);
+    void Recusa(const TItemAtualizacao& Item, const QString& Motivo);
     bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
 
     TContextoAtualizacao& FContexto;
@@ -58,6 +50,8 @@ private:
     // Sum of the sizes of what is fetched (a delta, or the package): the end
     // of the overall progress.
     qint64 FTotal = 0;
+    // The maker's keys pinned on this machine, read once for the run.
+    ChavesPublicas FChaves;
 };
 
 bool TDownloads::Executa() {
@@ -71,6 +65,7 @@ bool TDownloads::Executa() {
     }
     FExecucao.Baixado = 0;
     FContexto.Log(QStringLiteral("Peparado para baixar arquivos"));
+    LeChavesFixadas();
     QDir().mkpath(FExecucao.PastaTemp);
     EscolheDeltas();
     for (const TItemAtualizacao& item : FExecucao.Itens) {
@@ -87,13 +82,28 @@ bool TDownloads::Executa() {
     return true;
 }
 
+// Whether the packages are verified is said once in the log, and so is an
+// entry of the pinned value that is no key (it pins, but accepts nothing).
+void TDownloads::LeChavesFixadas() {
+    FChaves = ChavesPublicasFixadas();
+    if (!FChaves.Fixadas()) {
+        FContexto.Log(
+            QStringLiteral("Aviso: nenhuma chave pública do fabricante está fixada neste computador "
+                           "(ChavesPublicas); os pacotes de atualização não serão verificados."));
+    }
+    for (const QString& entrada : FChaves.Invalidas) {
+        FContexto.Log(QStringLiteral("Aviso: ChavesPublicas contém um valor que não é uma chave pública: ") +
+                      entrada);
+    }
+}
+
 // The package of one item, repeated while it fails and the mode allows; false
 // when the phase must stop (the run was cancelled or ended here).
 bool TDownloads::BaixaItem(std::size_t Indice) {
     TItemAtualizacao& item = FExecucao.Itens[Indice];
     FContexto.ItemEmAndamento(Indice);
     if (item.Delta && BaixaDelta(Indice)) {
-        item.Status = TStatusItem::Pendente;
+        item.Status = ProgramaRefeitoAceito(Indice) ? TStatusItem::Pendente : TStatusItem::Recusado;
         FContexto.MostraItem(Indice);
         return true;
     }
@@ -104,8 +114,9 @@ bool TDownloads::BaixaItem(std::size_t Indice) {
     for (;;) {
         FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
         QCoreApplication::processEvents();
-        if (BaixaPacote(item, Junta(FExecucao.PastaTemp, item.Pacote))) {
-            item.Status = TStatusItem::Pendente;
+        const QString destino = Junta(FExecucao.PastaTemp, item.Pacote);
+        if (BaixaPacote(item, destino)) {
+            item.Status = PacoteAceito(Indice, destino) ? TStatusItem::Pendente : TStatusItem::Recusado;
             FContexto.MostraItem(Indice);
             return true;
         }
@@ -153,7 +164,7 @@ bool TDownloads::RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int
 // that delta; the programs are read on a worker thread.
 void TDownloads::EscolheDeltas() {
     for (TItemAtualizacao& item : FExecucao.Itens) {
-        const TEscolhaDelta escolha = EmSegundoPlano([&item] { return EscolheDelta(item); });
+        const TEscolhaDelta escolha = plataforma::EmSegundoPlano([&item] { return EscolheDelta(item); });
         item.Delta = escolha.Delta;
         if (escolha.Delta) {
             FContexto.LogSistema(item.Sistema, QStringLiteral("Delta publicado para o programa instalado: %1 "
@@ -179,7 +190,7 @@ bool TDownloads::BaixaDelta(std::size_t Indice) {
     if (Transfere(item, OrvServidor::URLDelta(Sigla(item.Sistema), item.Delta->Base, FEmpresa), arquivo,
                   item.Delta->Tamanho)) {
         const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
-        motivo = EmSegundoPlano([&] { return RefazPrograma(item, arquivo, caminhos); });
+        motivo = plataforma::EmSegundoPlano([&] { return RefazPrograma(item, arquivo, caminhos); });
         // Fetched, whether it is used or not.
         FExecucao.Baixado += QFileInfo(arquivo).size();
     } else {
@@ -232,7 +243,9 @@ bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destin
     if (!Transfere(Item, OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa), Destino, Item.Tamanho)) {
         return false;
     }
-    if (!ConfereDigesto(Item, Destino)) {
+    // With a key pinned the signed statement covers the digest, and a
+    // package that is not the signed one is refused, not fetched again.
+    if (!FChaves.Fixadas() && !ConfereDigesto(Item, Destino)) {
         return false;
     }
     // The file's own size, not the announced length: a server that announced
@@ -247,7 +260,7 @@ bool TDownloads::ConfereDigesto(const TItemAtualizacao& Item, const QString& Des
     if (Item.Sha256.isEmpty()) {
         return true;
     }
-    const std::optional<QString> resumo = EmSegundoPlano([&] { return ResumoPacote(Destino); });
+    const std::optional<QString> resumo = plataforma::EmSegundoPlano([&] { return ResumoPacote(Destino); });
     if (resumo == Item.Sha256) {
         return true;
     }
@@ -258,6 +271,54 @@ bool TDownloads::ConfereDigesto(const TItemAtualizacao& Item, const QString& Des
                 .arg(resumo.value_or(QStringLiteral("ilegível")), Item.Sha256));
     QFile::remove(Destino);
     return false;
+}
+
+// Where a package is complete in the work folder. With a key pinned, a
+// package the maker did not sign as this system's, or older than the one
+// installed, is removed before anything reads it, and only its system is
+// left out: the person and the log learn why, and the phase goes on.
+bool TDownloads::PacoteAceito(std::size_t Indice, const QString& Arquivo) {
+    const TItemAtualizacao& item = FExecucao.Itens[Indice];
+    if (!FChaves.Fixadas()) {
+        return true;
+    }
+    const QString motivo = VerificaPacoteBaixado(item, Arquivo, FChaves);
+    if (motivo.isEmpty()) {
+        FContexto.LogSistema(item.Sistema, QStringLiteral("Pacote ") + item.Pacote +
+                                               QStringLiteral(" verificado: assinado pelo fabricante."));
+        return true;
+    }
+    QFile::remove(Arquivo);
+    Recusa(item, motivo);
+    return false;
+}
+
+// The same for a program rebuilt from a delta: with a key pinned it is used
+// only when the maker signed the statement that names its digest. The full
+// package would carry the same statement, so a refusal leaves the system out.
+bool TDownloads::ProgramaRefeitoAceito(std::size_t Indice) {
+    TItemAtualizacao& item = FExecucao.Itens[Indice];
+    if (!FChaves.Fixadas()) {
+        return true;
+    }
+    const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
+    const QString motivo = VerificaProgramaRefeito(item, caminhos.Novo, caminhos.RelatoriosZip, FChaves);
+    if (motivo.isEmpty()) {
+        FContexto.LogSistema(item.Sistema,
+                             QStringLiteral("Programa refeito verificado: assinado pelo fabricante."));
+        return true;
+    }
+    QFile::remove(caminhos.Novo);
+    QFile::remove(caminhos.RelatoriosZip);
+    item.Reconstruido = false;
+    Recusa(item, motivo);
+    return false;
+}
+
+void TDownloads::Recusa(const TItemAtualizacao& Item, const QString& Motivo) {
+    const QString texto = TextoRecusa(Item.Sistema, Motivo);
+    FContexto.LogSistema(Item.Sistema, texto);
+    FContexto.MostraErro(texto);
 }
 
 } // namespace

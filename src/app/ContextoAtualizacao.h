@@ -42,6 +42,9 @@ public:
     virtual void ProgressoGeral(qint64 Bytes, qint64 Total) = 0;
     // Where an extraction shows its progress.
     virtual QProgressBar* BarraExtracao() = 0;
+    // A step of the installation that concerns the whole run rather than
+    // one item shows its text on the installation page; empty hides it.
+    virtual void EtapaInstalacao(const QString& Texto) = 0;
 
     // Automatic mode: the run decides instead of asking. Read at each decision.
     virtual bool Automatico() const = 0;

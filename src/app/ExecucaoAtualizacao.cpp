@@ -6,6 +6,8 @@ QString TextoStatus(TStatusItem Status) {
     switch (Status) {
     case TStatusItem::Listado:
         return QString();
+    case TStatusItem::Recusado:
+        return QStringLiteral("Recusado");
     case TStatusItem::Pendente:
         return QStringLiteral("Pendente");
     case TStatusItem::Verificando:
@@ -37,10 +39,12 @@ TItemAtualizacao ItemAtualizacao(const TOrvAppReg& Registro, const QString& Past
     item.VersaoSite = Registro.VersaoSite;
     item.VersaoDisponivel = Registro.VersaoDisponivel;
     item.DataHora = Registro.DataHora;
+    item.DataPublicacao = Registro.DataPublicacao;
     item.Sha256 = Registro.Sha256;
     item.Sha256Executavel = Registro.Sha256Executavel;
     item.Sha256Relatorios = Registro.Sha256Relatorios;
     item.Deltas = Registro.Deltas;
+    item.Assinatura = Registro.Assinatura;
     item.Pasta = Junta(PastaBase, Sigla(Registro.Sistema));
     return item;
 }

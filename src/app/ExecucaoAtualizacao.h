@@ -9,9 +9,11 @@
 
 // Where one system of the run stands. A package that was not obtained stays
 // Listado and is never shown on the installation page; the others go through
-// the installation's steps in this order.
+// the installation's steps in this order. Recusado: the package is not the one
+// the maker signed, and the system is not updated.
 enum class TStatusItem {
     Listado,
+    Recusado,
     Pendente,
     Verificando,
     Descompactando,
@@ -36,6 +38,7 @@ struct TItemAtualizacao {
     qint32 VersaoSite = 0;    // database revision published
     QString VersaoDisponivel; // program version published
     double DataHora = 0;      // publication date of the package, days since 1899-12-30
+    QString DataPublicacao;   // the same as the catalogue writes it, as the maker signs it
     QString Sha256;           // published digest (lower-case hex), or empty
     // Published with deltas: what the rebuilt files must be, and the deltas.
     QString Sha256Executavel;
@@ -46,7 +49,8 @@ struct TItemAtualizacao {
     // folder, in place of a package to take apart.
     std::optional<DeltaPublicado> Delta;
     bool Reconstruido = false;
-    QString Pasta; // installation folder of the system
+    QString Assinatura; // the maker's signature of the package's statement, or empty
+    QString Pasta;      // installation folder of the system
     TStatusItem Status = TStatusItem::Listado;
 };
 

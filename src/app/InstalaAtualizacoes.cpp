@@ -3,14 +3,20 @@
 // and the installed program run once to convert the database.
 #include "app/InstalaAtualizacoes.h"
 
+#include "app/CopiaSegurancaBanco.h"
+#include "app/ExecucoesGuardadas.h"
 #include "app/InstalaPacote.h"
+#include "app/VerificaPacoteBaixado.h"
+#include "platform/OrvExcecoes.h"
 #include "platform/Processo.h"
+#include "util/ConfiguracaoAssinatura.h"
 #include "util/OrvUtils.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -71,14 +77,18 @@ class TInstalacao {
 public:
     TInstalacao(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, TBancoAtualizacao& Banco,
                 const QString& Conexao)
-        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao) {}
+        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao),
+          FChaves(ChavesPublicasFixadas()) {}
 
     TFimInstalacao Executa();
 
 private:
     bool InstalaItem(std::size_t Indice);
+    bool GuardaAnterior(TOrvSistema Sistema, const TCaminhosPacote& Caminhos);
     bool AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe);
     bool InstalaArquivos(std::size_t Indice, const TCaminhosPacote& Caminhos);
+    void Recusa(std::size_t Indice, const QString& Motivo);
+    void RegistraDataAssinada(const TItemAtualizacao& Item);
     bool ExecutaConversao(std::size_t Indice, const QString& Exe);
     void MudaStatus(std::size_t Indice, TStatusItem Status);
     // A step failed: the message, status 0 for every item, the end of the run.
@@ -88,12 +98,20 @@ private:
     TExecucaoAtualizacao& FExecucao;
     TBancoAtualizacao& FBanco;
     const QString FConexao;
+    // The maker's keys pinned on this machine: with one, every package is
+    // verified again right before it is read.
+    const ChavesPublicas FChaves;
+    // What the run replaces is kept here, so that it can be undone.
+    std::optional<TExecucaoGuardada> FGuardada;
 };
 
 TFimInstalacao TInstalacao::Executa() {
+    if (!CopiaSegurancaBanco(FContexto, FConexao, FGuardada)) {
+        return TFimInstalacao::Encerrada;
+    }
     for (std::size_t i = 0; i < FExecucao.Itens.size() && !FContexto.Cancelou(); ++i) {
-        // A package the download phase did not obtain is not installed.
-        if (FExecucao.Itens[i].Status != TStatusItem::Listado && !InstalaItem(i)) {
+        // A package the download phase did not obtain, or refused, is not installed.
+        if (FExecucao.Itens[i].Status == TStatusItem::Pendente && !InstalaItem(i)) {
             return TFimInstalacao::Encerrada;
         }
     }
@@ -142,7 +160,23 @@ bool TInstalacao::InstalaItem(std::size_t Indice) {
     if (QFileInfo::exists(c.Exe) && !AguardaExecutavelLivre(sistema, c.Exe)) {
         return false;
     }
-    return InstalaArquivos(Indice, c);
+    return GuardaAnterior(sistema, c) && InstalaArquivos(Indice, c);
+}
+
+// The program and the reports about to be replaced go to the run's kept
+// folder first; a run that cannot keep them stops before replacing them.
+bool TInstalacao::GuardaAnterior(TOrvSistema Sistema, const TCaminhosPacote& c) {
+    if (!FGuardada) {
+        return true;
+    }
+    try {
+        GuardaPrograma(*FGuardada, Sistema, c.Exe, c.Relatorios);
+    } catch (const EOrvErro& erro) {
+        FContexto.LogSistema(Sistema, erro.Mensagem());
+        Encerra(QStringLiteral("Erro ao guardar o programa instalado: ") + c.Exe);
+        return false;
+    }
+    return true;
 }
 
 bool TInstalacao::AguardaExecutavelLivre(TOrvSistema Sistema, const QString& Exe) {
@@ -169,7 +203,11 @@ bool TInstalacao::InstalaArquivos(std::size_t Indice, const TCaminhosPacote& c) 
     acompanhamento.Etapa = [&](TStatusItem Etapa) { MudaStatus(Indice, Etapa); };
     acompanhamento.Log = [&](const QString& Texto) { FContexto.LogSistema(sistema, Texto); };
     acompanhamento.Progresso = FContexto.BarraExtracao();
-    TResultadoPacote resultado = InstalaPacote(sistema, c, acompanhamento);
+    TResultadoPacote resultado = InstalaPacote(FExecucao.Itens[Indice], c, acompanhamento, FChaves);
+    if (resultado.Recusado) {
+        Recusa(Indice, resultado.Motivo);
+        return true;
+    }
     if (!resultado.Instalado) {
         if (!resultado.Motivo.isEmpty()) {
             FContexto.LogSistema(sistema, resultado.Motivo);
@@ -197,7 +235,35 @@ bool TInstalacao::InstalaArquivos(std::size_t Indice, const TCaminhosPacote& c) 
     }
     // From here on the database may be converted: the new program stays.
     resultado.Substituicao.reset();
+    RegistraDataAssinada(FExecucao.Itens[Indice]);
     return ExecutaConversao(Indice, c.Exe);
+}
+
+// Only this system is left out; the others go on.
+void TInstalacao::Recusa(std::size_t Indice, const QString& Motivo) {
+    const TOrvSistema sistema = FExecucao.Itens[Indice].Sistema;
+    MudaStatus(Indice, TStatusItem::Recusado);
+    const QString texto = TextoRecusa(sistema, Motivo);
+    FContexto.LogSistema(sistema, texto);
+    FContexto.MostraErro(texto);
+}
+
+// The date of a verified package whose program stays in place: an older
+// signed package is refused from now on. Nothing is kept of a package that
+// was not verified, whose date anyone could have written.
+void TInstalacao::RegistraDataAssinada(const TItemAtualizacao& Item) {
+    if (!FChaves.Fixadas()) {
+        return;
+    }
+    try {
+        GravaDataAssinadaInstalada(Sigla(Item.Sistema), Item.DataPublicacao);
+    } catch (const ERegistryException& erro) {
+        // The program is installed all the same; the next run could then
+        // accept an older signed package, and that must be known.
+        FContexto.LogSistema(Item.Sistema,
+                             QStringLiteral("Aviso: a data do pacote instalado não foi registrada: ") +
+                                 erro.Mensagem());
+    }
 }
 
 bool TInstalacao::ExecutaConversao(std::size_t Indice, const QString& Exe) {

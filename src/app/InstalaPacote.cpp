@@ -1,5 +1,6 @@
 #include "app/InstalaPacote.h"
 
+#include "app/VerificaPacoteBaixado.h"
 #include "archive/OrvZip.h"
 #include "platform/OrvExcecoes.h"
 #include "util/ConfiguracaoRenovex.h"
@@ -87,12 +88,23 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
     return c;
 }
 
-TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento) {
+TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves) {
     const TCaminhosPacote& c = Caminhos;
     Acompanhamento.Etapa(TStatusItem::Descompactando);
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
     QDir().mkdir(c.Trabalho);
+    if (Chaves.Fixadas()) {
+        // A rebuilt program has no package: its files are held to the
+        // digests the statement signs instead.
+        const QString motivo = c.Reconstruido ? VerificaProgramaRefeito(Item, c.Novo, c.RelatoriosZip, Chaves)
+                                              : VerificaPacoteBaixado(Item, c.Pacote, Chaves);
+        if (!motivo.isEmpty()) {
+            TResultadoPacote recusa = Falha(TStatusItem::Descompactando, motivo);
+            recusa.Recusado = true;
+            return recusa;
+        }
+    }
     if (!c.Reconstruido) {
         // Only the package's resource is read; its own code never runs.
         compactacao::ExtraiZipData(c.Pacote, c.Dados);
@@ -105,7 +117,8 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
 
     // A report folder made a link would send the reports elsewhere: refused
     // before the program is touched, so that nothing at all is written.
-    if (TemRelatorios(Sistema) && QFileInfo::exists(c.RelatoriosZip) && QFileInfo(c.Relatorios).isSymLink()) {
+    if (TemRelatorios(Item.Sistema) && QFileInfo::exists(c.RelatoriosZip) &&
+        QFileInfo(c.Relatorios).isSymLink()) {
         Acompanhamento.Etapa(TStatusItem::Relatorios);
         return Falha(
             TStatusItem::Relatorios,
@@ -121,5 +134,5 @@ TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Camin
     } catch (const EInOutError& erro) {
         return Falha(TStatusItem::Instalando, erro.Mensagem());
     }
-    return ExtraiRelatorios(Sistema, c, Acompanhamento, std::move(*substituicao));
+    return ExtraiRelatorios(Item.Sistema, c, Acompanhamento, std::move(*substituicao));
 }

@@ -2,6 +2,7 @@
 
 #include "app/ExecucaoAtualizacao.h"
 #include "platform/SubstituiArquivo.h"
+#include "sistemas/VerificacaoPacote.h"
 
 #include <QString>
 #include <functional>
@@ -42,6 +43,9 @@ struct TResultadoPacote {
     // The last step begun: on a failure, the step that failed.
     TStatusItem Etapa = TStatusItem::Descompactando;
     bool Instalado = false;
+    // The package is not the one the maker signed: nothing was read from it,
+    // nothing changed, and Motivo says why (a clause for TextoRecusa).
+    bool Recusado = false;
     // Why the step failed, when that is known.
     QString Motivo;
     // Once installed: the new program is in place and the previous one is
@@ -49,12 +53,16 @@ struct TResultadoPacote {
     std::optional<plataforma::SubstituicaoArquivo> Substituicao;
 };
 
-// The file work of installing one package, with no window: the archive is
-// taken out of the package (never run) and extracted (a program rebuilt from a
-// delta is already in the work folder), the new program put in
-// place of the installed one in one step, and the reports archive extracted
-// into the report folder. When the reports fail the previous program is put
-// back. A file that is no update package raises EFormatoInvalido naming it;
-// a package that cannot be read raises EInOutError.
-TResultadoPacote InstalaPacote(TOrvSistema Sistema, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento);
+// The file work of installing one item's package, with no window: the archive
+// is taken out of the package (never run) and extracted (a program rebuilt
+// from a delta is already in the work folder), the new program put in place
+// of the installed one in one step, and the reports archive extracted into
+// the report folder. When the reports fail the previous program is put back.
+// With a key pinned in Chaves the package is verified again right before it
+// is read (it may have changed on disk since it was downloaded), or the
+// rebuilt files against the digests the maker signed, and refused unless
+// they are the ones signed. A file that is no update package raises
+// EFormatoInvalido naming it; a package that cannot be read raises
+// EInOutError.
+TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves);

@@ -1,5 +1,6 @@
 #include "app/LogDebug.h"
 
+#include "platform/Pastas.h"
 #include "ui/OrvDialogs.h"
 
 #include <QDir>
@@ -19,6 +20,16 @@ QString ArquivoLogDe(const QString& Programa) {
     const qsizetype ponto = Programa.lastIndexOf(QLatin1Char('.'));
     const QString semExtensao = ponto >= inicioNome ? Programa.left(ponto) : Programa;
     return semExtensao + QStringLiteral(".INF");
+}
+
+QString ArquivoLogDoPrograma(const QString& Programa) {
+    const QString arquivo = ArquivoLogDe(Programa);
+    const QFileInfo info(arquivo);
+    const QFileInfo pasta(info.absolutePath());
+    if (pasta.isDir() && pasta.isWritable()) {
+        return arquivo;
+    }
+    return plataforma::PastaLogDoUsuario() + QLatin1Char('/') + info.fileName();
 }
 
 void AcrescentaLinha(const QString& Arquivo, const QString& Linha) {

@@ -13,6 +13,12 @@ QString LinhaLog(const QDateTime& Momento, const QString& Sigla, const QString& 
 // (a program without extension gets it appended).
 QString ArquivoLogDe(const QString& Programa);
 
+// The log file of the running program: ArquivoLogDe(Programa) when the
+// program's folder can be written, else a file of that name in the user's
+// log folder (plataforma::PastaLogDoUsuario), as for a program installed in
+// /usr/bin.
+QString ArquivoLogDoPrograma(const QString& Programa);
+
 // Appends Linha and a CRLF to Arquivo, creating the file and its folder when
 // missing; the file is opened and closed for every line, so a crash loses
 // nothing. A file that cannot be written is reported in an error dialog and

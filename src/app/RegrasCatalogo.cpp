@@ -116,10 +116,14 @@ void AplicaTag(const QString& Tag, std::vector<std::unique_ptr<TOrvAppReg>>& Lis
         }
         registro->VersaoDisponivel = ValorAtributo(QStringLiteral("Versao"), Tag);
         registro->VersaoSite = InteiroDoTag<qint32>(sigla, QStringLiteral("DB"), Tag);
-        registro->DataHora = DataCatalogo(ValorAtributo(QStringLiteral("Data"), Tag));
+        registro->DataPublicacao = ValorAtributo(QStringLiteral("Data"), Tag);
+        registro->DataHora = DataCatalogo(registro->DataPublicacao);
         registro->Tamanho = InteiroDoTag<qint64>(sigla, QStringLiteral("Tamanho"), Tag);
         registro->Sha256 = DigestoDoTag(sigla, Tag);
         LeDeltasDoTag(Tag, *registro);
+        // Whatever it holds: only a key pinned on the machine gives it a
+        // meaning, and a bad one then refuses this system alone.
+        registro->Assinatura = ValorAtributo(QStringLiteral("Assinatura"), Tag);
     }
 }
 

@@ -132,6 +132,12 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
     LabelConcluido->hide();
     CheckBoxAutoUpdate->setChecked(LeAuto());
     FInstalando = false;
+
+    ProtegeEvento([this] { MostraBotaoDesfazer(); });
+    if (DesfazerPedido(QCoreApplication::arguments())) {
+        // Once the window is up, as if the button had been pressed.
+        QTimer::singleShot(0, ButtonDesfazer, &QPushButton::click);
+    }
 }
 
 TFormRenovexMain::~TFormRenovexMain() {
@@ -204,6 +210,10 @@ void TFormRenovexMain::CriaPaginaVerificacao(QWidget* Pagina) {
                                QRect(546, 322, 100, 30), Pagina);
     connect(ButtonAvancar1, &QPushButton::clicked, this,
             [this] { ProtegeEvento([this] { ButtonAvancar1Click(); }); });
+    ButtonDesfazer = CriaBotao(QStringLiteral("ButtonDesfazer"), QStringLiteral("&Desfazer atualização..."),
+                               QRect(440, 354, 206, 24), Pagina);
+    connect(ButtonDesfazer, &QPushButton::clicked, this,
+            [this] { ProtegeEvento([this] { ButtonDesfazerClick(); }); });
 }
 
 void TFormRenovexMain::CriaPaginaDownloads(QWidget* Pagina) {

@@ -23,6 +23,9 @@ class TOrvConnectionsList;
 class TOrvDBConnection;
 enum class TFimInstalacao;
 
+// Started with "--desfazer": the window undoes the last kept run once shown.
+bool DesfazerPedido(const QStringList& Argumentos);
+
 // Path of the debug log: the program's path with the extension ".INF". Set at
 // start, before the window exists.
 extern QString ArquivoLog;
@@ -70,6 +73,7 @@ public:
     void ProgressoPacote(int Percentual) override;
     void ProgressoGeral(qint64 Bytes, qint64 Total) override;
     QProgressBar* BarraExtracao() override;
+    void EtapaInstalacao(const QString& Texto) override;
     bool Automatico() const override;
     int Confirma(const QString& Texto, const TMsgDlgButtons& Botoes, int Espera = -1) override;
     void MostraErro(const QString& Texto) override;
@@ -123,6 +127,9 @@ private:
     void ButtonAvancar2Click();
     void ButtonCancelarClick();
     void ButtonAbortarClick();
+    void ButtonDesfazerClick();
+    void MostraBotaoDesfazer();
+    bool ConexaoLivreParaDesfazer(const QString& Conexao);
 
     QTabWidget* PageControl;
     // "Verificação Inicial"
@@ -132,6 +139,7 @@ private:
     TListaRelatorio* ListLogin;
     QPushButton* ButtonVerificar;
     QPushButton* ButtonAvancar1;
+    QPushButton* ButtonDesfazer;
     QCheckBox* CheckBoxAutoUpdate;
     QLabel* LabelInfoStatus;
     QLabel* LabelVersao;

@@ -122,7 +122,13 @@ void TFormRenovexMain::MostraFimInstalacao(TFimInstalacao Fim) {
         return;
     }
     if (Automatico()) {
-        ShowInfo(QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
+        // A refused package was told as it happened: the run did not install everything.
+        const bool recusado =
+            std::any_of(FExecucao.Itens.begin(), FExecucao.Itens.end(),
+                        [](const TItemAtualizacao& item) { return item.Status == TStatusItem::Recusado; });
+        if (!recusado) {
+            ShowInfo(QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
+        }
         PedeFim();
     } else {
         ButtonAbortar->setText(QStringLiteral("&Fechar!"));
@@ -183,6 +189,12 @@ void TFormRenovexMain::ProgressoGeral(qint64 Bytes, qint64 Total) {
 
 QProgressBar* TFormRenovexMain::BarraExtracao() {
     return ProgressBarZip;
+}
+
+void TFormRenovexMain::EtapaInstalacao(const QString& Texto) {
+    LabelConcluido->setText(Texto);
+    LabelConcluido->setVisible(!Texto.isEmpty());
+    QCoreApplication::processEvents();
 }
 
 int TFormRenovexMain::Confirma(const QString& Texto, const TMsgDlgButtons& Botoes, int Espera) {

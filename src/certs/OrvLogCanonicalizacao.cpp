@@ -1,6 +1,7 @@
 #include "certs/OrvLogCanonicalizacao.h"
 
 #include "certs/OrvInterfaceCertificados.h"
+#include "platform/Pastas.h"
 #include "platform/Programa.h"
 
 #include <QDateTime>
@@ -14,19 +15,13 @@ bool PodeEscrever(const QString& Pasta) {
     return QDir().mkpath(Pasta) && QFileInfo(Pasta).isWritable();
 }
 
-QString PastaLogDoUsuario() {
-    const QString estado =
-        qEnvironmentVariable("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
-    return estado + QStringLiteral("/orvanta/log");
-}
-
 } // namespace
 
 QString PastaLogCanonicalizacao() {
     const QString programa = QFileInfo(plataforma::CaminhoPrograma()).absolutePath();
     if (PodeEscrever(programa))
         return programa;
-    const QString doUsuario = PastaLogDoUsuario();
+    const QString doUsuario = plataforma::PastaLogDoUsuario();
     if (!PodeEscrever(doUsuario))
         return {};
     QFile::setPermissions(doUsuario,

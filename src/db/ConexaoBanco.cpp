@@ -114,33 +114,39 @@ bool TConexaoBanco::Connected() const {
     return FAnexo != nullptr;
 }
 
-void TConexaoBanco::Open() {
-    if (FAnexo) {
-        return;
-    }
+TAlvoBanco TConexaoBanco::Alvo() const {
     if (!FNomeDefinicao.isEmpty() && !FDManager().Existe(FNomeDefinicao)) {
         throw EOrvErro(QStringLiteral("Definição de conexão %1 não encontrada.").arg(FNomeDefinicao));
     }
-    const QString servidor = Parametro(QStringLiteral("Server"));
-    const QString banco = Parametro(QStringLiteral("Database"));
-    if (banco.isEmpty()) {
+    TAlvoBanco alvo;
+    alvo.Servidor = Parametro(QStringLiteral("Server"));
+    alvo.Banco = Parametro(QStringLiteral("Database"));
+    if (alvo.Banco.isEmpty()) {
         throw EOrvErro(QStringLiteral("A conexão %1 não informa o banco de dados.").arg(FNomeDefinicao));
     }
     // The embedded engine trusts the user it is given and needs no password;
     // without a user it would take the system account's name, which owns
     // nothing in the company databases.
-    QString usuario = Parametro(QStringLiteral("User_Name"));
-    if (usuario.isEmpty() && servidor.isEmpty()) {
-        usuario = QStringLiteral("SYSDBA");
+    alvo.Usuario = Parametro(QStringLiteral("User_Name"));
+    if (alvo.Usuario.isEmpty() && alvo.Servidor.isEmpty()) {
+        alvo.Usuario = QStringLiteral("SYSDBA");
     }
-    QString senha = Parametro(QStringLiteral("Password"));
-    if (senha.isEmpty()) {
-        senha = DecodificaSenha(Parametro(QStringLiteral("xPassword")));
+    alvo.Senha = Parametro(QStringLiteral("Password"));
+    if (alvo.Senha.isEmpty()) {
+        alvo.Senha = DecodificaSenha(Parametro(QStringLiteral("xPassword")));
     }
-    const QString alvo = LocalBanco(servidor, banco);
+    return alvo;
+}
+
+void TConexaoBanco::Open() {
+    if (FAnexo) {
+        return;
+    }
+    const TAlvoBanco dados = Alvo();
+    const QString alvo = LocalBanco(dados.Servidor, dados.Banco);
     try {
         fb::Status status;
-        auto dpb = fb::ParametrosAnexo(status, usuario, senha,
+        auto dpb = fb::ParametrosAnexo(status, dados.Usuario, dados.Senha,
                                        Parametro(QStringLiteral("LoginTimeout")).trimmed().toInt());
         fb::Ref<Firebird::IProvider> provedor(fb::Mestre()->getDispatcher());
         auto anexo = std::make_unique<Anexo>();

@@ -12,6 +12,15 @@
 
 class TConsultaBanco;
 
+// What the client library is given to reach a database: the server (empty
+// for the embedded engine), the database, the user and the password.
+struct TAlvoBanco {
+    QString Servidor;
+    QString Banco;
+    QString Usuario;
+    QString Senha;
+};
+
 // Where a database lies as the client library reads it: "Server:Database", or
 // the Database alone when there is no Server.
 QString LocalBanco(const QString& Servidor, const QString& Banco);
@@ -37,6 +46,9 @@ public:
     // A parameter as the connection will use it: its own, or else the named
     // definition's (empty when there is no such definition).
     QString Parametro(const QString& Nome) const;
+    // Where the connection leads and as whom, as Open uses it. Raises
+    // EOrvErro when the definition is missing or names no database.
+    TAlvoBanco Alvo() const;
 
     // Opens the connection when it is closed. Raises EOrvErro with the
     // database's own message when it cannot be opened.

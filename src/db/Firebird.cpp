@@ -1,10 +1,12 @@
 #include "db/Firebird.h"
 
+#include "platform/OrvExcecoes.h"
 #include "platform/Pastas.h"
 
 #include <QDir>
 #include <QFile>
 #include <array>
+#include <dlfcn.h>
 #include <ibase.h>
 #include <iberror.h>
 
@@ -33,12 +35,28 @@ template <class F> void SemErro(F&& chamada, Firebird::IReferenceCounted* objeto
     status.dispose();
 }
 
+// The client library is loaded when the first database is opened, not when
+// the program starts: the wizard shows its first page before it opens one,
+// and the library's start-up work (and its own libraries) cost every start.
+// Its whole interface is reached through this one function.
+Firebird::IMaster* CarregaMestre() {
+    void* biblioteca = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);
+    const auto obtem = biblioteca ? reinterpret_cast<decltype(&Firebird::fb_get_master_interface)>(
+                                        dlsym(biblioteca, "fb_get_master_interface"))
+                                  : nullptr;
+    if (!obtem) {
+        throw EOrvErro(QStringLiteral("Não foi possível carregar a biblioteca do Firebird: %1")
+                           .arg(QString::fromLocal8Bit(dlerror())));
+    }
+    return obtem();
+}
+
 } // namespace
 
 Firebird::IMaster* Mestre() {
     static Firebird::IMaster* const mestre = [] {
         PreparaPastaDeTravas();
-        return Firebird::fb_get_master_interface();
+        return CarregaMestre();
     }();
     return mestre;
 }
@@ -51,6 +69,10 @@ Status::~Status() {
 
 void Finaliza(Firebird::IAttachment* anexo) noexcept {
     SemErro([anexo](Firebird::CheckStatusWrapper* s) { anexo->detach(s); }, anexo);
+}
+
+void Finaliza(Firebird::IService* servico) noexcept {
+    SemErro([servico](Firebird::CheckStatusWrapper* s) { servico->detach(s); }, servico);
 }
 
 void Finaliza(Firebird::ITransaction* transacao) noexcept {

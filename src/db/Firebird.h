@@ -33,8 +33,10 @@ private:
 
 // How each kind of interface is given back when its owner goes: an
 // attachment is detached, a transaction rolled back, a statement freed and a
-// cursor closed; when that fails the reference is only released.
+// cursor closed, a service manager left; when that fails the reference is
+// only released.
 void Finaliza(Firebird::IAttachment* anexo) noexcept;
+void Finaliza(Firebird::IService* servico) noexcept;
 void Finaliza(Firebird::ITransaction* transacao) noexcept;
 void Finaliza(Firebird::IStatement* comando) noexcept;
 void Finaliza(Firebird::IResultSet* cursor) noexcept;

@@ -10,13 +10,9 @@
 
 struct LiberaCurl {
     void operator()(CURL* h) const noexcept { curl_easy_cleanup(h); }
-    void operator()(CURLU* u) const noexcept { curl_url_cleanup(u); }
     void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
-    void operator()(char* texto) const noexcept { curl_free(texto); }
 };
 using TCurl = std::unique_ptr<CURL, LiberaCurl>;
-using TCurlUrl = std::unique_ptr<CURLU, LiberaCurl>;
-using TCurlTexto = std::unique_ptr<char, LiberaCurl>;
 
 // A header list for CURLOPT_HTTPHEADER.
 class TListaCurl {

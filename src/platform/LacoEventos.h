@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QThread>
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace plataforma {
 
@@ -22,5 +25,19 @@ private:
     std::optional<std::chrono::milliseconds> FLimite;
     QEventLoop FLaco;
 };
+
+// Runs Tarefa on a worker thread while this thread's event loop keeps the
+// windows alive, and answers its result: reading a large package through
+// would otherwise freeze the interface. Tarefa must not throw.
+template <class Tarefa> std::invoke_result_t<Tarefa&> EmSegundoPlano(Tarefa tarefa) {
+    std::optional<std::invoke_result_t<Tarefa&>> resultado;
+    const std::unique_ptr<QThread> trabalho(QThread::create([&] { resultado.emplace(tarefa()); }));
+    LacoComPrazo laco(std::nullopt);
+    QObject::connect(trabalho.get(), &QThread::finished, &laco.Laco(), &QEventLoop::quit);
+    trabalho->start();
+    laco.Executa();
+    trabalho->wait();
+    return std::move(*resultado);
+}
 
 } // namespace plataforma

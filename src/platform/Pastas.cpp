@@ -134,6 +134,12 @@ QString PastaTemporariaPrivada() {
     return !tmpdir.isEmpty() ? tmpdir : PastaTemporariaDoCache();
 }
 
+QString PastaLogDoUsuario() {
+    const QString estado =
+        qEnvironmentVariable("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
+    return estado + QStringLiteral("/orvanta/log");
+}
+
 QString PastaEspecial(int numero) {
     switch (numero) {
     case 0:

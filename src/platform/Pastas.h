@@ -13,6 +13,11 @@ namespace plataforma {
 // EInOutError when that folder cannot be made private to the user.
 QString PastaTemporariaPrivada();
 
+// The user's own log folder, $XDG_STATE_HOME/orvanta/log (under
+// ~/.local/state when the variable is unset), for programs whose own folder
+// cannot be written. Not created.
+QString PastaLogDoUsuario();
+
 // The special folder of a number 0..12 (see GetPastaSistema); empty for other
 // numbers. The folder is not created.
 QString PastaEspecial(int numero);

@@ -93,4 +93,6 @@ struct TOrvAppReg {
     QString Sha256Executavel;
     QString Sha256Relatorios;
     std::vector<DeltaPublicado> Deltas;
+    QString DataPublicacao; // the catalogue's "Data" as written: the date the maker signed
+    QString Assinatura;     // the maker's signature of the package's statement (hex), or empty
 };

@@ -1,6 +1,9 @@
 #include "ui/OrvJanelas.h"
 
+#include "ui/MetricasFonte.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
 #include <QWidget>
@@ -15,6 +18,22 @@ QFont FonteTahoma() {
     if (!familia.isEmpty())
         fonte.setFamily(familia);
     return fonte;
+}
+
+void UsaFonteTahoma() {
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (FamiliaInstalada({tahoma}).isEmpty()) {
+        // Regular only: Wine's bold has bold widths on strokes of regular
+        // weight, so bold is better made from the regular outlines.
+        QFile arquivo(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        if (arquivo.open(QIODevice::ReadOnly))
+            QFontDatabase::addApplicationFontFromData(MetricasDoWindows(arquivo.readAll()));
+        if (FamiliaInstalada({tahoma}).isEmpty())
+            return;
+    }
+    QFont fonte = FonteTahoma();
+    fonte.setPixelSize(11);
+    QApplication::setFont(fonte);
 }
 
 QString PrimeiraFamiliaInstalada(const QStringList& Desejadas, const QStringList& Instaladas) {

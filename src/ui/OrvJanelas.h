@@ -11,6 +11,12 @@ class QWidget;
 
 // The application's font in the family "Tahoma" when that is installed.
 QFont FonteTahoma();
+// Makes Tahoma at 8 points (11 pixels), the font the windows were laid out
+// for, the application's font. Without a Tahoma installed, Wine's
+// metric-compatible one (Debian's fonts-wine, in a folder fontconfig does not
+// search) is loaded for this process, with the line heights of Windows (see
+// MetricasDoWindows); with neither the font stays as it was.
+void UsaFonteTahoma();
 // The first installed family of Desejadas, spelled as installed; empty when none is.
 QString FamiliaInstalada(const QStringList& Desejadas);
 // The first of Desejadas that Instaladas holds (names compared without regard

@@ -2,6 +2,8 @@
 
 #include "util/OrvRegistry.h"
 
+#include <QStandardPaths>
+
 namespace ConfiguracaoRenovex {
 
 namespace {
@@ -72,6 +74,19 @@ QByteArray ChaveAcesso() {
 
 QString SenhaPacote() {
     return Leitura().Texto(Valor::SenhaPacote, QLatin1String(SenhaPacotePadrao));
+}
+
+QString PastaCopias() {
+    const QString padrao = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/orvanta/Renovex/Copias");
+    const QString pasta = Leitura().Texto(Valor::PastaCopias).trimmed();
+    return pasta.isEmpty() ? padrao : pasta;
+}
+
+int CopiasMantidas() {
+    constexpr qint32 Padrao = 3;
+    const qint32 quantas = Leitura().Inteiro(Valor::CopiasMantidas, Padrao);
+    return quantas > 0 ? quantas : Padrao;
 }
 
 } // namespace ConfiguracaoRenovex

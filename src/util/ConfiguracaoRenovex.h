@@ -20,6 +20,8 @@ inline constexpr char Base[] = "Base";
 inline constexpr char Servidor[] = "Servidor";
 inline constexpr char ChaveAcesso[] = "ChaveAcesso";
 inline constexpr char SenhaPacote[] = "SenhaPacote";
+inline constexpr char PastaCopias[] = "PastaCopias";
+inline constexpr char CopiasMantidas[] = "CopiasMantidas";
 } // namespace Valor
 
 // The maker's own password of the packages' archives, taken when the setting
@@ -47,5 +49,14 @@ QByteArray ChaveAcesso();
 
 // "SenhaPacote": the password of the update packages' archives.
 QString SenhaPacote();
+
+// "PastaCopias": where each update run keeps what it replaced (the database's
+// copy, the previous programs and reports), so that it can be undone; by
+// default "orvanta/Renovex/Copias" in the user's data folder (XDG).
+QString PastaCopias();
+
+// "CopiasMantidas": how many runs are kept there, the newest ones; at least 1
+// (3 when absent or not a positive number).
+int CopiasMantidas();
 
 } // namespace ConfiguracaoRenovex

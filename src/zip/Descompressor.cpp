@@ -1,5 +1,6 @@
 #include "zip/Descompressor.h"
 
+#include "zip/BlocoTrabalho.h"
 #include "zip/Deflate64.h"
 #include "zip/SaidaEntrada.h"
 
@@ -13,7 +14,7 @@ namespace compactacao {
 
 namespace {
 
-constexpr size_t TamanhoSaida = 256 * 1024;
+constexpr size_t TamanhoSaida = BlocoTrabalho::Tamanho;
 // A dictionary past this is refused: no package needs one, and the decoder
 // would take that much memory (it is cut to the entry's size first).
 constexpr uint64_t MaiorDicionarioLzma = 256 * 1024 * 1024;
@@ -25,7 +26,7 @@ constexpr uint64_t MaiorDicionarioLzma = 256 * 1024 * 1024;
 // A raw-deflate stream of zlib.
 class InfladorZlib : public Descompressor {
 public:
-    explicit InfladorZlib(const EntradaZip& entrada) : FEntrada(entrada), FSaida(TamanhoSaida) {
+    explicit InfladorZlib(const EntradaZip& entrada) : FEntrada(entrada) {
         if (inflateInit2(&FFluxo, -MAX_WBITS) != Z_OK) {
             throw std::bad_alloc();
         }
@@ -38,13 +39,13 @@ public:
         FFluxo.next_in = reinterpret_cast<Bytef*>(Dados);
         FFluxo.avail_in = uInt(Tamanho);
         do {
-            FFluxo.next_out = reinterpret_cast<Bytef*>(FSaida.data());
-            FFluxo.avail_out = uInt(FSaida.size());
+            FFluxo.next_out = FSaida.Bytes();
+            FFluxo.avail_out = uInt(TamanhoSaida);
             const int resultado = inflate(&FFluxo, Z_NO_FLUSH);
             if (resultado != Z_OK && resultado != Z_STREAM_END && resultado != Z_BUF_ERROR) {
                 Danificada(FEntrada);
             }
-            Saida.Escreve(FSaida.data(), FSaida.size() - FFluxo.avail_out);
+            Saida.Escreve(FSaida.Dados(), TamanhoSaida - FFluxo.avail_out);
             if (resultado == Z_STREAM_END) {
                 return true;
             }
@@ -58,12 +59,12 @@ public:
 private:
     const EntradaZip& FEntrada;
     z_stream FFluxo{};
-    std::vector<char> FSaida;
+    BlocoTrabalho FSaida;
 };
 
 class InfladorBzip2 : public Descompressor {
 public:
-    explicit InfladorBzip2(const EntradaZip& entrada) : FEntrada(entrada), FSaida(TamanhoSaida) {
+    explicit InfladorBzip2(const EntradaZip& entrada) : FEntrada(entrada) {
         if (BZ2_bzDecompressInit(&FFluxo, 0, 0) != BZ_OK) {
             throw std::bad_alloc();
         }
@@ -76,13 +77,13 @@ public:
         FFluxo.next_in = Dados;
         FFluxo.avail_in = unsigned(Tamanho);
         do {
-            FFluxo.next_out = FSaida.data();
-            FFluxo.avail_out = unsigned(FSaida.size());
+            FFluxo.next_out = FSaida.Dados();
+            FFluxo.avail_out = unsigned(TamanhoSaida);
             const int resultado = BZ2_bzDecompress(&FFluxo);
             if (resultado != BZ_OK && resultado != BZ_STREAM_END) {
                 Danificada(FEntrada);
             }
-            Saida.Escreve(FSaida.data(), FSaida.size() - FFluxo.avail_out);
+            Saida.Escreve(FSaida.Dados(), TamanhoSaida - FFluxo.avail_out);
             if (resultado == BZ_STREAM_END) {
                 return true;
             }
@@ -93,7 +94,7 @@ public:
 private:
     const EntradaZip& FEntrada;
     bz_stream FFluxo{};
-    std::vector<char> FSaida;
+    BlocoTrabalho FSaida;
 };
 
 // LZMA as ZIP stores it: a version (2 bytes), the size of the properties
@@ -101,7 +102,7 @@ private:
 // an end marker. The entry's size tells where it ends.
 class InfladorLzma : public Descompressor {
 public:
-    explicit InfladorLzma(const EntradaZip& entrada) : FEntrada(entrada), FSaida(TamanhoSaida) {}
+    explicit InfladorLzma(const EntradaZip& entrada) : FEntrada(entrada) {}
     ~InfladorLzma() override { lzma_end(&FFluxo); }
     InfladorLzma(const InfladorLzma&) = delete;
     InfladorLzma& operator=(const InfladorLzma&) = delete;
@@ -124,13 +125,13 @@ public:
         FFluxo.next_in = bytes;
         FFluxo.avail_in = Tamanho;
         do {
-            FFluxo.next_out = FSaida.data();
-            FFluxo.avail_out = FSaida.size();
+            FFluxo.next_out = FSaida.Bytes();
+            FFluxo.avail_out = TamanhoSaida;
             const lzma_ret resultado = lzma_code(&FFluxo, Fim ? LZMA_FINISH : LZMA_RUN);
             if (resultado != LZMA_OK && resultado != LZMA_STREAM_END && resultado != LZMA_BUF_ERROR) {
                 Danificada(FEntrada);
             }
-            Saida.Escreve(reinterpret_cast<const char*>(FSaida.data()), FSaida.size() - FFluxo.avail_out);
+            Saida.Escreve(FSaida.Dados(), TamanhoSaida - FFluxo.avail_out);
             if (resultado == LZMA_STREAM_END) {
                 return true;
             }
@@ -175,7 +176,7 @@ private:
     lzma_stream FFluxo = LZMA_STREAM_INIT;
     bool FIniciado = false;
     std::vector<uint8_t> FCabecalho;
-    std::vector<uint8_t> FSaida;
+    BlocoTrabalho FSaida;
 };
 
 class InfladorDeflate64 : public Descompressor {

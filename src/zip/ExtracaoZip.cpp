@@ -109,23 +109,31 @@ void DecifraBlocos(std::array<std::unique_ptr<EmCurso>, 2>& vagas, const std::ar
     }
 }
 
+// Under the PKWARE cipher the largest entries go in pairs to the threads in
+// order, so that the two largest of all are decrypted side by side in one
+// loop. Other entries gain nothing from that and go one to each thread in
+// turn, so that the two largest run on different cores.
+bool ParesPkware(const std::vector<Planejada>& plano) {
+    return plano.size() >= 2 && plano[0].entrada->cifra == ZIP_EM_TRAD_PKWARE &&
+           plano[1].entrada->cifra == ZIP_EM_TRAD_PKWARE;
+}
+
 // Takes entries off the shared plan until none is left or the extraction
 // fails; the first failure is kept for the caller. Each thread keeps two
 // entries in progress, so that their decryption runs interleaved.
 class Trabalho {
 public:
     Trabalho(const std::vector<Planejada>& plano, ExtracaoComum& comum, const QString& arquivo,
-             const QByteArray& senha, size_t linhas)
-        : FPlano(plano), FComum(comum), FArquivo(arquivo), FSenha(senha), FProxima(2 * linhas) {}
+             const QByteArray& senha, size_t linhas, bool paresPkware)
+        : FPlano(plano), FComum(comum), FArquivo(arquivo), FSenha(senha), FLinhas(linhas),
+          FParesPkware(paresPkware), FProxima(2 * linhas) {}
 
     void Executa(size_t linha) {
         try {
             LeitorLibzip libzip(FArquivo, FSenha);
             std::array<std::unique_ptr<EmCurso>, 2> vagas;
-            // The largest entries go in pairs to the threads in order, so the
-            // two largest of all are decrypted side by side.
             for (size_t v = 0; v < 2; ++v) {
-                Preenche(vagas[v], 2 * linha + v, libzip);
+                Preenche(vagas[v], FParesPkware ? 2 * linha + v : v * FLinhas + linha, libzip);
             }
             while ((vagas[0] || vagas[1]) && !FComum.DeveParar()) {
                 Avanca(vagas, libzip);
@@ -187,6 +195,8 @@ private:
     ExtracaoComum& FComum;
     QString FArquivo;
     QByteArray FSenha;
+    size_t FLinhas;
+    bool FParesPkware;
     std::atomic<size_t> FProxima;
     std::mutex FTrava;
     std::exception_ptr FErro;
@@ -218,8 +228,10 @@ void ArquivoZip::Extrai(const QString& Destino, bool CriaPastas, const Progresso
     }
     ExigeEspaco(destino, TamanhoTotal());
     ExtracaoComum comum{destino, CriaPastas, TamanhoTotal(), AoProgredir, Parar};
-    const size_t linhas = std::clamp<size_t>((plano.size() + 1) / 2, 1, LinhasExtracao);
-    Trabalho trabalho(plano, comum, FArquivo, FSenha, linhas);
+    const bool pares = ParesPkware(plano);
+    const size_t linhas =
+        std::clamp<size_t>(pares ? (plano.size() + 1) / 2 : plano.size(), 1, LinhasExtracao);
+    Trabalho trabalho(plano, comum, FArquivo, FSenha, linhas, pares);
     std::vector<std::jthread> outras;
     for (size_t i = 1; i < linhas; ++i) {
         outras.emplace_back([&trabalho, i] { trabalho.Executa(i); });

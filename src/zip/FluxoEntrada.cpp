@@ -1,6 +1,7 @@
 #include "zip/FluxoEntrada.h"
 
 #include "platform/OrvExcecoes.h"
+#include "zip/AutenticaEmParalelo.h"
 #include "zip/CifraAes.h"
 #include "zip/Descompressor.h"
 
@@ -8,7 +9,6 @@ namespace compactacao {
 
 namespace {
 
-constexpr size_t TamanhoBloco = 256 * 1024;
 constexpr quint16 OpcaoDescritorDados = 0x0008;
 
 [[noreturn]] void Danificada(const EntradaZip& entrada) {
@@ -39,7 +39,7 @@ bool LeituraPropria(const EntradaZip& Entrada) {
 FluxoEntrada::FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, const QByteArray& Senha,
                            SaidaEntrada& Saida)
     : FEntradaZip(Entrada), FSaida(Saida), FArquivo(Arquivo), FRestante(Entrada.tamanhoCompactado),
-      FDescompressor(CriaDescompressor(Entrada)), FEntrada(TamanhoBloco) {
+      FDescompressor(CriaDescompressor(Entrada)) {
     if (!FArquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !FArquivo.seek(qint64(Entrada.inicioDados))) {
         throw EFalhaExtracao(
@@ -71,20 +71,22 @@ FluxoEntrada::~FluxoEntrada() = default;
 // authentication code after them.
 void FluxoEntrada::AbreAes(const QByteArray& senha) {
     const uint8_t forca = ForcaAes(FEntradaZip);
-    const size_t tamanhoSal = CifraAes::TamanhoSal(forca);
-    uint8_t cabecalho[16 + CifraAes::TamanhoVerificador];
-    const size_t antes = tamanhoSal + CifraAes::TamanhoVerificador;
-    if (FRestante < antes + CifraAes::TamanhoAutenticacao) {
+    const size_t tamanhoSal = ChavesAes::TamanhoSal(forca);
+    uint8_t cabecalho[16 + ChavesAes::TamanhoVerificador];
+    const size_t antes = tamanhoSal + ChavesAes::TamanhoVerificador;
+    if (FRestante < antes + AutenticacaoAes::TamanhoCodigo) {
         Danificada(FEntradaZip);
     }
     LeExato(reinterpret_cast<char*>(cabecalho), qint64(antes));
-    FRestante -= antes + CifraAes::TamanhoAutenticacao;
-    std::optional<CifraAes> cifra = CifraAes::Abre(senha, forca, cabecalho, cabecalho + tamanhoSal);
-    if (!cifra) {
+    FRestante -= antes + AutenticacaoAes::TamanhoCodigo;
+    const std::optional<ChavesAes> chaves =
+        ChavesAes::Deriva(senha, forca, cabecalho, cabecalho + tamanhoSal);
+    if (!chaves) {
         FalhaEntrada(FEntradaZip, MotivoFalha::SenhaIncorreta,
                      QStringLiteral("Senha incorreta para a entrada"));
     }
-    FAes = std::make_unique<CifraAes>(std::move(*cifra));
+    FAes = std::make_unique<CifraAes>(*chaves);
+    FAutenticacao = std::make_unique<AutenticaEmParalelo>(*chaves);
 }
 
 void FluxoEntrada::LeExato(char* destino, qint64 tamanho) {
@@ -102,23 +104,32 @@ size_t FluxoEntrada::Le() {
     if (Acabou()) {
         return 0;
     }
-    const size_t tamanho = size_t(std::min<quint64>(FRestante, FEntrada.size()));
-    LeExato(FEntrada.data(), qint64(tamanho));
+    const size_t tamanho = size_t(std::min<quint64>(FRestante, BlocoTrabalho::Tamanho));
+    if (FAes) {
+        FCifrado = std::make_shared<BlocoTrabalho>();
+        LeExato(FCifrado->Dados(), qint64(tamanho));
+        FAutenticacao->Entrega(FCifrado, tamanho);
+    } else {
+        LeExato(FEntrada.Dados(), qint64(tamanho));
+    }
     FRestante -= tamanho;
     return tamanho;
 }
 
 void FluxoEntrada::Consome(size_t Tamanho) {
     if (FAes) {
-        FAes->Decifra(Bloco(), Tamanho);
-    }
-    if (FFimDados) {
-        return; // what follows the stream is authenticated, never written
+        const std::shared_ptr<BlocoTrabalho> cifrado = std::move(FCifrado);
+        if (FFimDados) {
+            return; // what follows the stream is authenticated, never written
+        }
+        if (Tamanho > 0) {
+            FAes->Decifra(cifrado->Bytes(), Bloco(), Tamanho);
+        }
     }
     if (FDescompressor) {
-        FFimDados = FDescompressor->Processa(FEntrada.data(), Tamanho, FRestante == 0, FSaida);
+        FFimDados = FDescompressor->Processa(FEntrada.Dados(), Tamanho, FRestante == 0, FSaida);
     } else {
-        FSaida.Escreve(FEntrada.data(), Tamanho);
+        FSaida.Escreve(FEntrada.Dados(), Tamanho);
     }
 }
 
@@ -126,10 +137,10 @@ void FluxoEntrada::Conclui() {
     if (FDescompressor && !FFimDados) {
         Danificada(FEntradaZip);
     }
-    if (FAes) {
-        uint8_t codigo[CifraAes::TamanhoAutenticacao];
+    if (FAutenticacao) {
+        uint8_t codigo[AutenticacaoAes::TamanhoCodigo];
         LeExato(reinterpret_cast<char*>(codigo), sizeof codigo);
-        if (!FAes->Autentica(codigo)) {
+        if (!FAutenticacao->Confere(codigo)) {
             FalhaEntrada(FEntradaZip, MotivoFalha::ArquivoDanificado,
                          QStringLiteral("Dados alterados ou senha incorreta na entrada"));
         }
@@ -145,7 +156,7 @@ void LeitorLibzip::Extrai(const EntradaZip& Entrada, SaidaEntrada& Saida) {
             FalhaEntrada(Entrada, MotivoFalha::Leitura,
                          QStringLiteral("Não foi possível abrir o arquivo compactado"));
         }
-        FBloco.resize(TamanhoBloco);
+        FBloco.resize(BlocoTrabalho::Tamanho);
     }
     const EntradaZipPtr entrada(
         FSenha.isEmpty() ? zip_fopen_index(FZip.get(), Entrada.indice, 0)

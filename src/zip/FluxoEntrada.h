@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zip/ArquivoZip.h"
+#include "zip/BlocoTrabalho.h"
 #include "zip/CifraPkware.h"
 #include "zip/SaidaEntrada.h"
 #include "zip/ZipRaii.h"
@@ -12,6 +13,7 @@
 
 namespace compactacao {
 
+class AutenticaEmParalelo;
 class CifraAes;
 class Descompressor;
 
@@ -26,7 +28,8 @@ bool CrcGuardado(const EntradaZip& Entrada);
 // reads a block, decrypts it in place when it is under the PKWARE cipher (so
 // that two entries can be decrypted in one interleaved loop) and hands it back
 // to be decrypted (WinZip AES), decompressed and written. No other copy of the
-// data is made.
+// data is made; a WinZip AES block is decrypted into a buffer of its own
+// while a thread of the entry authenticates it.
 class FluxoEntrada {
 public:
     // Opens the archive at the entry's data and checks the password against
@@ -37,11 +40,13 @@ public:
 
     // Reads the next block into Bloco(); answers its size, 0 at the end.
     size_t Le();
-    uint8_t* Bloco() { return reinterpret_cast<uint8_t*>(FEntrada.data()); }
+    uint8_t* Bloco() { return FEntrada.Bytes(); }
     // The entry's PKWARE cipher; nothing when it has none.
     CifraPkware* Cifra() { return FCifra ? &*FCifra : nullptr; }
     // Takes the block just read (and decrypted, under PKWARE).
     void Consome(size_t Tamanho);
+    // Under WinZip AES whatever follows the compressed stream is still read:
+    // the authentication code covers it.
     bool Acabou() const { return FRestante == 0 || (FFimDados && !FAes); }
     // Checks that the entry arrived whole, intact and authentic, and keeps its file.
     void Conclui();
@@ -56,9 +61,11 @@ private:
     quint64 FRestante;
     std::optional<CifraPkware> FCifra;
     std::unique_ptr<CifraAes> FAes;
+    std::unique_ptr<AutenticaEmParalelo> FAutenticacao;
     std::unique_ptr<Descompressor> FDescompressor;
     bool FFimDados = false; // the compressed stream has ended
-    std::vector<char> FEntrada;
+    BlocoTrabalho FEntrada;
+    std::shared_ptr<BlocoTrabalho> FCifrado; // WinZip AES: the block read, shared with the authentication
 };
 
 // Entries of the other methods (without WinZip AES), read by libzip with

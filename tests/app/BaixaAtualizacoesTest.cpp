@@ -2,6 +2,7 @@
 #include "app/Assistente.h"
 #include "app/EstiloVisual.h"
 #include "support/Arquivos.h"
+#include "support/Listas.h"
 #include "support/ObservaModais.h"
 #include "support/ServidorHttp.h"
 #include "support/SitePublicado.h"
@@ -305,6 +306,10 @@ TEST_F(Downloads, ScreenDuringATransfer) {
         atual = Gauge(QStringLiteral("GaugeDownload"))->value();
         EXPECT_TRUE(janela->grab().save(suporte::Sandbox::PastaTelas() +
                                         QStringLiteral("/TFormRenovexMain-2-baixando.png")));
+        // "#", "Arquivo/Download", "Tamanho", "Data/Hora" and "Versão" whole.
+        EXPECT_EQ(
+            suporte::TextosCortados(*Parte<QTreeWidget>(QStringLiteral("ListDownloads")), {0, 2, 3, 4, 5}),
+            QStringList());
         libera();
     });
     vigia.start(20);

@@ -1,6 +1,7 @@
 // The installation phase against real packages of renovex-pacote, installed
 // systems that are small conversion programs of ours, and an embedded company
 // database, with the download list filled as the download phase leaves it.
+#include "app/ExecucoesGuardadas.h"
 #include "app/UnitAtualizaMain.h"
 #include "db/ConexaoBanco.h"
 #include "platform/OrvExcecoes.h"
@@ -9,9 +10,11 @@
 #include "platform/RegistryStore.h"
 #include "support/Arquivos.h"
 #include "support/Dialogos.h"
+#include "support/Listas.h"
 #include "support/Sandbox.h"
 #include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -28,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using suporte::LeArquivo;
@@ -168,6 +173,8 @@ TEST_F(InstalacaoTest, AutomaticModeInstallsEveryRow) {
     suporte::LeEClicaNoModal(QStringLiteral("OK"), titulo, mensagem);
     Instala();
     EXPECT_TRUE(janela->grab().save(telas + QStringLiteral("/TFormRenovexMain-3-concluido.png")));
+    // "#", "Versão" and "Status" whole.
+    EXPECT_EQ(suporte::TextosCortados(*Lista(), {0, 2, 4}), QStringList());
 
     EXPECT_EQ(mensagem, QStringLiteral("Todas as atualizações foram instaladas com sucesso!"));
     EXPECT_EQ(passos["KTR"], (QStringList{"Verificando", "Descompactando", "Instalando", "Relatórios",
@@ -227,9 +234,15 @@ TEST_F(InstalacaoTest, AProgramInUseIsWaitedForWhenTheQuestionTimesOut) {
     CriaJanela(true);
     Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
     Linha(QStringLiteral("KTR"));
-    QProcess emUso;
-    emUso.start(ktr, {"--ocupa", "2500"});
-    ASSERT_TRUE(emUso.waitForStarted());
+    // Busy from the moment its row is checked (the database's copy comes
+    // before), started as the wizard starts programs, without our descriptors.
+    QObject::connect(Lista(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int) {
+        if (item->text(4) == QLatin1String("Verificando") && !emUso) {
+            if (auto processo = plataforma::Processo::Inicia(ktr, {"--ocupa", "2500"})) {
+                emUso.emplace(std::move(*processo));
+            }
+        }
+    });
 
     QString titulo, pergunta;
     suporte::RespondeModal([&](QWidget* dialogo) {
@@ -246,7 +259,8 @@ TEST_F(InstalacaoTest, AProgramInUseIsWaitedForWhenTheQuestionTimesOut) {
                   QStringLiteral(" está em uso e não pode ser atualizado! Deseja tentar novamente?"));
     EXPECT_EQ(Status(0), QStringLiteral("Concluido"));
     EXPECT_EQ(LeArquivo(ktr), Programa(QStringLiteral("KTR"), 101));
-    emUso.waitForFinished();
+    ASSERT_TRUE(emUso);
+    emUso->AguardaFim(std::nullopt);
 }
 
 // Failures that end the run: the error is shown, every listed system gets
@@ -639,5 +653,186 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      [] { return Programa(QStringLiteral("KTR"), 101); }}),
     [](const testing::TestParamInfo<FalhaDaLinha>& info) { return info.param.caso; });
+
+// ------------------------------------------------------------ undoing a run
+
+// What a run must give back: every row of VERSOES and ACESSOS, as text.
+QStringList LinhasDoBanco(const QString& Banco) {
+    QStringList linhas;
+    for (const int sistema : {1, 2, 5, 7}) {
+        linhas << QString::number(suporte::ValorNoBanco(
+            Banco, QStringLiteral("SELECT VERSAO AS VALOR FROM VERSOES WHERE SISTEMA=%1").arg(sistema)));
+    }
+    linhas << QString::number(
+        suporte::ValorNoBanco(Banco, QStringLiteral("SELECT COUNT(*) AS VALOR FROM VERSOES")));
+    return linhas;
+}
+
+// A whole installation whose second conversion goes wrong halfway (it deletes
+// other systems' rows, then fails), undone from the first page of a new
+// window: programs byte for byte, reports and database rows as they were.
+TEST_F(InstalacaoTest, AConversionThatDamagesTheDatabaseIsUndoneExactly) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    const QString bq = Instalado(QStringLiteral("BQ"), 7);
+    suporte::ExecutaNoBanco(banco, {QStringLiteral("INSERT INTO VERSOES VALUES (5, 50, '5.0', 0)")});
+    const QByteArray ktrAntes = LeArquivo(ktr), bqAntes = LeArquivo(bq);
+    const QString relatorios = base + QStringLiteral("/KTR/Relatórios");
+    suporte::GravaArquivo(relatorios + QStringLiteral("/vendas.rpt"), "vendas de antes");
+    const QStringList bancoAntes = LinhasDoBanco(banco);
+
+    // Manual mode: the run ends without asking the program to end.
+    CriaJanela(false);
+    suporte::GravaArquivo(novos + QStringLiteral("/rel/vendas.rpt"), "vendas novas");
+    suporte::GravaArquivo(novos + QStringLiteral("/rel/estoque.rpt"), "estoque");
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101), {"--relatorios", novos + "/rel"});
+    Pacote(QStringLiteral("BQ"), Programa(QStringLiteral("BQ"), 8, 3, 0, true),
+           {"--relatorios", novos + "/rel"});
+    Linha(QStringLiteral("KTR"));
+    Linha(QStringLiteral("BQ"));
+    Instala();
+    ASSERT_EQ(Status(1), QStringLiteral("Concluido")); // its exit code is not examined
+    ASSERT_NE(LinhasDoBanco(banco), bancoAntes);
+    ASSERT_NE(LeArquivo(ktr), ktrAntes);
+    const QStringList log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Cópia de segurança verificada: ") +
+                             UltimaExecucaoGuardada(ConfiguracaoRenovex::PastaCopias())->ArquivoBanco()));
+    janela.reset();
+
+    CriaJanela(false);
+    auto* desfazer = janela->findChild<QPushButton*>(QStringLiteral("ButtonDesfazer"));
+    ASSERT_TRUE(desfazer->isVisible());
+    // Somebody logged in: refused before anything is touched.
+    suporte::ExecutaNoBanco(banco, {QStringLiteral("INSERT INTO ACESSOS VALUES ('ana', 'caixa', 1, 'Matriz', "
+                                                   "'2024-03-05 14:07:09')")});
+    auto recusa = suporte::RespondeMensagens({QStringLiteral("OK")});
+    desfazer->click();
+    ASSERT_EQ(recusa->size(), 1);
+    EXPECT_EQ(recusa->at(0).Texto,
+              QStringLiteral("Há usuários conectados ao banco de dados. A atualização só pode "
+                             "ser desfeita depois que todos saírem do sistema."));
+    EXPECT_EQ(LeArquivo(ktr), Programa(QStringLiteral("KTR"), 101));
+    janela->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
+    suporte::ExecutaNoBanco(banco, {QStringLiteral("DELETE FROM ACESSOS")});
+
+    const QString data =
+        UltimaExecucaoGuardada(ConfiguracaoRenovex::PastaCopias())->Data.toString("dd/MM/yyyy HH:mm:ss");
+    auto vistas = suporte::RespondeMensagens({QStringLiteral("Yes"), QStringLiteral("OK")});
+    desfazer->click();
+    ASSERT_EQ(vistas->size(), 2);
+    EXPECT_EQ(vistas->at(0).Texto, QStringLiteral("Deseja desfazer a atualização de ") + data +
+                                       QStringLiteral("? Os programas, os relatórios e o banco de dados "
+                                                      "voltarão a ser os de antes dela."));
+    EXPECT_EQ(vistas->at(0).Foco, QStringLiteral("No"));
+    EXPECT_EQ(vistas->at(1).Texto,
+              QStringLiteral("A atualização de ") + data + QStringLiteral(" foi desfeita."));
+
+    EXPECT_TRUE(LeArquivo(ktr) == ktrAntes);
+    EXPECT_TRUE(LeArquivo(bq) == bqAntes);
+    EXPECT_EQ(QFile::permissions(ktr), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ExeUser |
+                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    EXPECT_EQ(QDir(relatorios).entryList(QDir::Files), QStringList{QStringLiteral("vendas.rpt")});
+    EXPECT_EQ(LeArquivo(relatorios + QStringLiteral("/vendas.rpt")), QByteArray("vendas de antes"));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/BQ/Relatórios")));
+    janela.reset(); // the database is read by the test's own connection
+    EXPECT_EQ(LinhasDoBanco(banco), bancoAntes);
+    // Undone once: nothing is kept any more.
+    EXPECT_FALSE(UltimaExecucaoGuardada(ConfiguracaoRenovex::PastaCopias()));
+}
+
+TEST_F(InstalacaoTest, UndoWithNothingKeptSaysSoAndChangesNothing) {
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    CriaJanela(false);
+    auto* desfazer = janela->findChild<QPushButton*>(QStringLiteral("ButtonDesfazer"));
+    EXPECT_FALSE(desfazer->isVisible());
+    // As "renovex --desfazer" presses it.
+    auto vistas = suporte::RespondeMensagens({QStringLiteral("OK")});
+    desfazer->click();
+    ASSERT_EQ(vistas->size(), 1);
+    EXPECT_EQ(vistas->at(0).Texto, QStringLiteral("Não há atualização guardada para desfazer."));
+    EXPECT_TRUE(LeArquivo(ktr) == Programa(QStringLiteral("KTR"), 100));
+    EXPECT_TRUE(DesfazerPedido({QStringLiteral("renovex"), QStringLiteral("--desfazer")}));
+    EXPECT_FALSE(DesfazerPedido({QStringLiteral("renovex"), QStringLiteral("/DEBUG")}));
+}
+
+// Without a verified copy no conversion runs unless the person says so.
+struct SemCopia {
+    const char* caso;
+    bool automatico;
+    // Makes the copy impossible: the copies folder full, or the copy damaged
+    // between the copy and its check.
+    bool semEspaco;
+    QStringList respostas; // "OK" for the error box, "No"/"Yes" for the question
+    bool instalado;
+};
+
+class CopiaRecusada : public InstalacaoTest, public testing::WithParamInterface<SemCopia> {};
+
+TEST_P(CopiaRecusada, NoConversionRunsWithoutAVerifiedCopyUnlessChosen) {
+    const SemCopia& caso = GetParam();
+    const QString ktr = Instalado(QStringLiteral("KTR"), 100);
+    const QString copias = Sandbox::NovaPasta(QStringLiteral("copias"));
+    plataforma::RegistryStore(plataforma::RaizRegistro::CurrentUser)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("PastaCopias"),
+                    plataforma::ValorRegistro::Texto(copias));
+    if (caso.semEspaco) {
+        // A real full disk: a file system of 1 MiB of this thread's own.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(copias).constData(), "tmpfs", 0, "size=1m") != 0) {
+            GTEST_SKIP() << "mounts are not allowed here";
+        }
+    }
+    CriaJanela(caso.automatico);
+    Pacote(QStringLiteral("KTR"), Programa(QStringLiteral("KTR"), 101));
+    Linha(QStringLiteral("KTR"));
+    auto* etapa = janela->findChild<QLabel*>(QStringLiteral("LabelConcluido"));
+    QTimer estraga;
+    QObject::connect(&estraga, &QTimer::timeout, [&] {
+        const auto execucao = UltimaExecucaoGuardada(copias);
+        if (!caso.semEspaco && execucao &&
+            etapa->text() == QStringLiteral("Verificando cópia de segurança do banco de dados...")) {
+            QFile copia(execucao->ArquivoBanco());
+            ASSERT_TRUE(copia.open(QIODevice::ReadWrite));
+            copia.seek(copia.size() / 2);
+            copia.write(QByteArray(copia.size() / 4, '\x55'));
+            estraga.stop();
+        }
+    });
+    estraga.start(0);
+    auto vistas = suporte::RespondeMensagens(caso.respostas);
+    Instala();
+
+    ASSERT_GE(vistas->size(), 1);
+    const QString falha = QStringLiteral("Não foi possível fazer a cópia de segurança do banco de dados: ");
+    EXPECT_TRUE(
+        vistas->at(0).Texto.startsWith((caso.automatico ? QString() : QStringLiteral("Aviso: ")) + falha))
+        << vistas->at(0).Texto.toStdString();
+    if (caso.semEspaco) {
+        EXPECT_TRUE(vistas->at(0).Texto.contains(QStringLiteral("espaço insuficiente em ") + copias));
+    }
+    if (!caso.automatico) {
+        EXPECT_EQ(vistas->at(0).Foco, QStringLiteral("No"));
+    }
+    EXPECT_EQ(Status(0), caso.instalado ? QStringLiteral("Concluido") : QStringLiteral("Pendente"));
+    EXPECT_TRUE(LeArquivo(ktr) == Programa(QStringLiteral("KTR"), caso.instalado ? 101 : 100));
+    EXPECT_EQ(Execucoes(QStringLiteral("KTR")).size(), caso.instalado ? 1 : 0);
+    const auto guardada = UltimaExecucaoGuardada(copias);
+    // A run that went on keeps its programs, without a copy of the database.
+    EXPECT_EQ(guardada.has_value(), caso.instalado);
+    if (guardada) {
+        EXPECT_FALSE(guardada->BancoCopiado);
+        EXPECT_FALSE(QFileInfo::exists(guardada->ArquivoBanco()));
+        EXPECT_EQ(guardada->Programas.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InstalacaoTest, CopiaRecusada,
+                         testing::Values(SemCopia{"FullDiskAutomatic", true, true, {"OK"}, false},
+                                         SemCopia{"DamagedCopyAutomatic", true, false, {"OK"}, false},
+                                         SemCopia{"DamagedCopyManualNo", false, false, {"No"}, false},
+                                         SemCopia{"DamagedCopyManualYes", false, false, {"Yes"}, true}),
+                         [](const testing::TestParamInfo<SemCopia>& info) { return info.param.caso; });
 
 } // namespace

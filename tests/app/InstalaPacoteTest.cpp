@@ -2,14 +2,18 @@
 // renovex-pacote, an installed program in a folder of the sandbox.
 #include "app/InstalaPacote.h"
 
+#include "app/VerificaPacoteBaixado.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
+#include "sistemas/ChaveEd25519.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 #include "support/SistemaConversor.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <functional>
 #include <gtest/gtest.h>
@@ -53,13 +57,14 @@ protected:
         };
         acompanhamento.Log = [this](const QString& texto) { log << texto; };
         acompanhamento.Progresso = &barra;
-        return InstalaPacote(item.Sistema, caminhos, acompanhamento);
+        return InstalaPacote(item, caminhos, acompanhamento, chaves);
     }
 
     // What lies in the installation folder, hidden files included.
     QStringList NaPasta() const { return QDir(item.Pasta).entryList(QDir::Files | QDir::Hidden); }
 
     TItemAtualizacao item;
+    ChavesPublicas chaves; // none pinned unless a test pins one
     TCaminhosPacote caminhos;
     QProgressBar barra; // never shown: only the extraction draws on it
     QStringList etapas;
@@ -159,6 +164,40 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   TStatusItem::Relatorios}),
     [](const testing::TestParamInfo<CasoFalha>& info) { return info.param.caso; });
+
+// With a key pinned the package is verified again right before it is read:
+// one changed since it arrived is refused with nothing read from it, the
+// signed one is installed.
+TEST_F(InstalaUmPacote, WithAKeyPinnedOnlyTheSignedBytesAreRead) {
+    Pacote(Programa(QStringLiteral("KTR"), 101));
+    const QByteArray assinado = LeArquivo(caminhos.Pacote);
+    const ParChavesEd25519 fabricante = GeraParChaves();
+    item.VersaoDisponivel = QStringLiteral("2.0.0.0");
+    item.VersaoSite = 101;
+    item.DataPublicacao = QStringLiteral("2024-05-17 10:30:05");
+    item.Tamanho = assinado.size();
+    item.Sha256 = QString::fromLatin1(QCryptographicHash::hash(assinado, QCryptographicHash::Sha256).toHex());
+    item.Assinatura = QString::fromLatin1(
+        AssinaEd25519(fabricante.privadaPem, TextoDeclaracao(DeclaracaoDoItem(item))).toHex());
+    chaves = {{fabricante.publica}, {}};
+
+    suporte::GravaArquivo(caminhos.Pacote, assinado + "MZ");
+    const TResultadoPacote recusa = Instala();
+    EXPECT_TRUE(recusa.Recusado);
+    EXPECT_FALSE(recusa.Instalado);
+    EXPECT_EQ(recusa.Motivo, QStringLiteral("o arquivo do pacote tem %1 bytes, e o pacote assinado tem %2")
+                                 .arg(assinado.size() + 2)
+                                 .arg(assinado.size()));
+    EXPECT_FALSE(QFileInfo::exists(caminhos.Dados));
+    EXPECT_EQ(LeArquivo(caminhos.Exe), Antigo);
+    EXPECT_EQ(NaPasta(), QStringList{QStringLiteral("KTR.EXE")});
+
+    suporte::GravaArquivo(caminhos.Pacote, assinado);
+    const TResultadoPacote instalado = Instala();
+    EXPECT_TRUE(instalado.Instalado);
+    EXPECT_FALSE(instalado.Recusado);
+    EXPECT_EQ(LeArquivo(caminhos.Exe), Programa(QStringLiteral("KTR"), 101));
+}
 
 // A report folder that is a link to elsewhere: refused, naming it, before
 // the program is replaced; nothing lands where it points.

@@ -44,6 +44,23 @@ TEST(ArquivoLogDe, ExtensionBecomesINF) {
     }
 }
 
+TEST(ArquivoLogDoPrograma, BesideTheProgramOnlyWhereItsFolderCanBeWritten) {
+    const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("programa"));
+    const QString arquivoComum = pasta + QStringLiteral("/arquivo");
+    QFile(arquivoComum).open(QIODevice::WriteOnly);
+    const QString estado = suporte::Sandbox::NovaPasta(QStringLiteral("estado"));
+    qputenv("XDG_STATE_HOME", estado.toLocal8Bit());
+    const QString doUsuario = estado + QStringLiteral("/orvanta/log/");
+    const std::pair<QString, QString> casos[] = {
+        {pasta + QStringLiteral("/renovex"), pasta + QStringLiteral("/renovex.INF")},
+        {pasta + QStringLiteral("/falta/renovex"), doUsuario + QStringLiteral("renovex.INF")},
+        {arquivoComum + QStringLiteral("/UPD.EXE"), doUsuario + QStringLiteral("UPD.INF")},
+    };
+    for (const auto& [programa, arquivo] : casos) {
+        EXPECT_EQ(ArquivoLogDoPrograma(programa), arquivo) << programa.toStdString();
+    }
+}
+
 TEST(AcrescentaLinha, AppendsCrlfLinesCreatingTheFolder) {
     const QString arquivo =
         suporte::Sandbox::NovaPasta(QStringLiteral("log")) + QStringLiteral("/sub/pasta/UPD.INF");

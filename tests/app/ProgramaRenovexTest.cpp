@@ -36,6 +36,24 @@ int ExecutaEEncerra(const QString& programa, const QStringList& argumentos) {
 
 } // namespace
 
+TEST(ProgramaRenovex, HelpIsAnsweredWithoutADisplay) {
+    // A platform that needs a display, and none: creating the application
+    // object would end the program with an error.
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ambiente.remove(QStringLiteral("DISPLAY"));
+    ambiente.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess processo;
+    processo.setProcessEnvironment(ambiente);
+    processo.start(suporte::Sandbox::PastaBinarios() + QStringLiteral("/renovex"),
+                   {QStringLiteral("--help")});
+    ASSERT_TRUE(processo.waitForFinished(-1));
+    EXPECT_EQ(processo.exitCode(), 0) << processo.readAllStandardError().toStdString();
+    const QString ajuda = QString::fromUtf8(processo.readAllStandardOutput());
+    EXPECT_TRUE(ajuda.startsWith(QStringLiteral("Uso: renovex [/DEBUG]\n"))) << ajuda.toStdString();
+    EXPECT_TRUE(ajuda.contains(QStringLiteral("/DEBUG    registra cada passo"))) << ajuda.toStdString();
+}
+
 TEST(ProgramaRenovex, DebugSwitchStartsAFreshLogBesideTheProgram) {
     struct Caso {
         QStringList argumentos;

@@ -91,7 +91,8 @@ TEST(AplicaTag, CopiesTheValuesIntoTheRecordsOfTheAcronym) {
     AplicaTag(
         QStringLiteral(R"(<Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="5000000000" )"
                        R"(Versao="1.2.3.4" Sha256=")") +
-            Digesto.toUpper() + QStringLiteral("\">"),
+            Digesto.toUpper() + QStringLiteral("\" Assinatura=\"") + QString(128, QLatin1Char('a')) +
+            QStringLiteral("\">"),
         lista);
     const TOrvAppReg& ktr = *lista[0];
     EXPECT_EQ(ktr.VersaoDisponivel, QStringLiteral("1.2.3.4"));
@@ -99,6 +100,9 @@ TEST(AplicaTag, CopiesTheValuesIntoTheRecordsOfTheAcronym) {
     EXPECT_DOUBLE_EQ(ktr.DataHora, Dia(2024, 5, 17) + (10 * 3600 + 30 * 60 + 5) / 86400.0);
     EXPECT_EQ(ktr.Tamanho, 5000000000LL); // a package over 4 GiB
     EXPECT_EQ(ktr.Sha256, Digesto);
+    // As written: they are what the maker signed.
+    EXPECT_EQ(ktr.DataPublicacao, QStringLiteral("2024-05-17 10:30:05"));
+    EXPECT_EQ(ktr.Assinatura, QString(128, QLatin1Char('a')));
     const TOrvAppReg& bq = *lista[1];
     EXPECT_EQ(bq.VersaoSite, 0);
     EXPECT_EQ(bq.Tamanho, 0);

@@ -4,6 +4,7 @@
 #include "platform/RegistryStore.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
+#include "support/Listas.h"
 #include "support/ObservaModais.h"
 #include "support/Sandbox.h"
 #include "support/SitePublicado.h"
@@ -420,6 +421,10 @@ TEST_F(JanelaPrincipal, Telas) {
     Cria();
     Botao(*janela, QStringLiteral("ButtonVerificar"))->click();
     ASSERT_EQ(Parte<QTreeWidget>(*janela, QStringLiteral("ListLogin"))->topLevelItemCount(), 2);
+    // "#", "Prog.", "Filial" and "Data/Hora Login" whole.
+    EXPECT_EQ(
+        suporte::TextosCortados(*Parte<QTreeWidget>(*janela, QStringLiteral("ListLogin")), {0, 3, 4, 5}),
+        QStringList());
     const TFormRenovexMain::TPagina paginas[] = {TFormRenovexMain::PaginaVerificacao,
                                                  TFormRenovexMain::PaginaDownloads,
                                                  TFormRenovexMain::PaginaAtualizacao};

@@ -3,6 +3,7 @@
 #include "certs/BancoCertificados.h"
 #include "certs/OrvCertificados.h"
 #include "support/Dialogos.h"
+#include "support/Listas.h"
 #include "support/Sandbox.h"
 #include "util/OrvUtils.h"
 
@@ -225,4 +226,8 @@ TEST_F(Selecao, Tela) {
     lista->setCurrentIndex(lista->model()->index(0, 0));
     EXPECT_TRUE(
         form.grab().save(suporte::Sandbox::PastaTelas() + QStringLiteral("/TFormCertificadoSelect.png")));
+    EXPECT_EQ(
+        suporte::TextosCortados(*lista, {TFormCertificadoSelect::colTipo, TFormCertificadoSelect::colCPFCNPJ,
+                                         TFormCertificadoSelect::colValidade}),
+        QStringList());
 }

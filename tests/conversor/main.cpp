@@ -5,9 +5,11 @@
 // the program, so that the tests see how it was started.
 //
 // One build serves every system and version: what a copy stands for is in a
-// line at the end of its file, "#renovex-conversor:SIGLA:REVISAO[:SAIDA[:MS]]"
-// (exit code, a negative one -N to be killed by signal N as it starts, and
-// how long the conversion takes),
+// line at the end of its file, "#renovex-conversor:SIGLA:REVISAO[:SAIDA[:MS[:ESTRAGA]]]"
+// (exit code, a negative one -N to be killed by signal N as it starts, how
+// long the conversion takes, and 1 for a conversion that goes wrong halfway:
+// it deletes the other systems' rows of VERSOES and every row of ACESSOS
+// before it ends with its exit code),
 // as the demo and the tests write it after the program's own bytes.
 // Started with "--ocupa MS" it only keeps its file busy for that long.
 #include "db/ConexaoBanco.h"
@@ -31,6 +33,7 @@ struct Identidade {
     qint64 revisao = 0;
     int saida = 0;
     unsigned long espera = 0; // ms the conversion takes
+    bool estraga = false;     // the conversion damages the database
 };
 
 Identidade LeIdentidade(const QString& programa) {
@@ -49,6 +52,7 @@ Identidade LeIdentidade(const QString& programa) {
     identidade.revisao = campos.value(2).toLongLong();
     identidade.saida = campos.value(3).toInt();
     identidade.espera = campos.value(4).toULong();
+    identidade.estraga = campos.value(5) == QLatin1String("1");
     return identidade;
 }
 
@@ -73,6 +77,13 @@ void Converte(const QString& conexao, const Identidade& identidade) {
     sql.SetParametro(QStringLiteral("V"), identidade.revisao);
     sql.SetParametro(QStringLiteral("S"), NumeroSistema(identidade.sigla));
     sql.ExecSQL();
+    if (identidade.estraga) {
+        sql.SetSQL({QStringLiteral("DELETE FROM VERSOES WHERE SISTEMA<>:S")});
+        sql.SetParametro(QStringLiteral("S"), NumeroSistema(identidade.sigla));
+        sql.ExecSQL();
+        sql.SetSQL({QStringLiteral("DELETE FROM ACESSOS")});
+        sql.ExecSQL();
+    }
 }
 
 } // namespace

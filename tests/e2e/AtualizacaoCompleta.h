@@ -2,14 +2,17 @@
 
 // A whole update in automatic mode, as a person starts it: fifteen installed
 // systems, the maker's site served by the real renovex-servidor (alone, or
-// behind nginx) with packages of renovex-pacote, and the company database
-// that every installed system converts once its new program is in place.
+// behind nginx) with packages of renovex-pacote signed by the maker's key,
+// that key pinned on the machine, and the company database that every
+// installed system converts once its new program is in place.
 #include "app/Assistente.h"
 #include "platform/RegistryStore.h"
 #include "support/Arquivos.h"
+#include "support/ChavesFabricante.h"
 #include "support/SistemaConversor.h"
 #include "support/SitePublicado.h"
 #include "support/db/ServidorFirebird.h"
+#include "util/ConfiguracaoAssinatura.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +54,7 @@ protected:
             GravaArquivo(exe, Programa(Sigla(sistema), Revisao(sistema, RevisaoInstalada)));
             ASSERT_TRUE(QFile::setPermissions(exe, Modo(sistema)));
         }
+        FixaChavesPublicas({ChaveDoFabricante().publica});
         site = std::make_unique<SitePublicado>(Publicados(), SitePublicado::ChaveDoServidor, publicacao);
     }
 
@@ -80,6 +84,7 @@ protected:
             ConstroiPacote(sigla, exe, novos, extras);
             pacotes.push_back(PacoteComDeltas(sistema, novos, Revisao(sistema, RevisaoNova)));
             pacotes.back().versao = QStringLiteral("2.0.0.0");
+            AssinaPacote(pacotes.back(), ChaveDoFabricante().privadaPem);
         }
         return pacotes;
     }
@@ -152,9 +157,12 @@ protected:
                 EXPECT_TRUE(LeArquivo(exe) == Programa(Sigla(sistema), Revisao(sistema, RevisaoInstalada)));
                 EXPECT_FALSE(relatorios);
                 EXPECT_EQ(Execucoes(Pasta(sistema)), QStringList());
+                EXPECT_EQ(DataAssinadaInstalada(Sigla(sistema)), QString());
                 continue;
             }
             EXPECT_TRUE(LeArquivo(exe) == Novo(sistema));
+            // Verified and kept: an older signed package is refused from now on.
+            EXPECT_EQ(DataAssinadaInstalada(Sigla(sistema)), QStringLiteral("2024-05-17 10:30:05"));
             EXPECT_EQ(relatorios, PublicaRelatorios(sistema));
             EXPECT_EQ(Execucoes(Pasta(sistema)), QStringList{QStringLiteral("/ATAUTO=") + Conexao});
         }

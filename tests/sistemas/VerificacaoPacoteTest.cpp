@@ -2,10 +2,15 @@
 
 #include "sistemas/ChaveEd25519.h"
 #include "support/Arquivos.h"
+#include "support/ChavesFabricante.h"
 #include "support/Sandbox.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
+
+using suporte::ChaveDoFabricante;
+using suporte::ChaveEstranha;
+using suporte::NovaChaveDoFabricante;
 
 namespace {
 
@@ -24,27 +29,13 @@ QString Assina(const ParChavesEd25519& Par, const DeclaracaoPacote& D) {
     return QString::fromLatin1(AssinaEd25519(Par.privadaPem, TextoDeclaracao(D)).toHex());
 }
 
-// The maker's key, the key it rotates to, and someone else's.
-const ParChavesEd25519& Fabricante() {
-    static const ParChavesEd25519 par = GeraParChaves();
-    return par;
-}
-const ParChavesEd25519& NovaDoFabricante() {
-    static const ParChavesEd25519 par = GeraParChaves();
-    return par;
-}
-const ParChavesEd25519& Estranha() {
-    static const ParChavesEd25519 par = GeraParChaves();
-    return par;
-}
-
 } // namespace
 
 // What reaches the updater is the catalogue's tag; each case changes it the
 // way an attacker on the web server could, after the maker signed.
 TEST(VerificaAssinatura, OnlyTheStatementThePinnedKeySignedPasses) {
-    const ChavesPublicas fixada{{Fabricante().publica}, {}};
-    const QString assinatura = Assina(Fabricante(), Declaracao());
+    const ChavesPublicas fixada{{ChaveDoFabricante().publica}, {}};
+    const QString assinatura = Assina(ChaveDoFabricante(), Declaracao());
     const QString recusa = QStringLiteral("a assinatura não confere");
     struct Caso {
         const char* nome;
@@ -71,8 +62,8 @@ TEST(VerificaAssinatura, OnlyTheStatementThePinnedKeySignedPasses) {
 
 TEST(VerificaAssinatura, MissingMalformedOrForeignSignaturesAndPinnedKeys) {
     const DeclaracaoPacote declaracao = Declaracao();
-    const QString doFabricante = Assina(Fabricante(), declaracao);
-    const QString daNova = Assina(NovaDoFabricante(), declaracao);
+    const QString doFabricante = Assina(ChaveDoFabricante(), declaracao);
+    const QString daNova = Assina(NovaChaveDoFabricante(), declaracao);
     struct Caso {
         const char* nome;
         QString assinatura;
@@ -80,31 +71,37 @@ TEST(VerificaAssinatura, MissingMalformedOrForeignSignaturesAndPinnedKeys) {
         QString motivo; // start of the reason; empty: accepted
     };
     const Caso casos[] = {
-        {"missing", QString(), {{Fabricante().publica}, {}}, "o catálogo não traz a assinatura"},
+        {"missing", QString(), {{ChaveDoFabricante().publica}, {}}, "o catálogo não traz a assinatura"},
         {"upper case",
          doFabricante.toUpper(),
-         {{Fabricante().publica}, {}},
+         {{ChaveDoFabricante().publica}, {}},
          "a assinatura do catálogo não é"},
-        {"short", doFabricante.left(126), {{Fabricante().publica}, {}}, "a assinatura do catálogo não é"},
+        {"short",
+         doFabricante.left(126),
+         {{ChaveDoFabricante().publica}, {}},
+         "a assinatura do catálogo não é"},
         {"not hexadecimal",
          QString(128, QLatin1Char('g')),
-         {{Fabricante().publica}, {}},
+         {{ChaveDoFabricante().publica}, {}},
          "a assinatura do catálogo não é"},
         {"by an unpinned key",
-         Assina(Estranha(), declaracao),
-         {{Fabricante().publica}, {}},
+         Assina(ChaveEstranha(), declaracao),
+         {{ChaveDoFabricante().publica}, {}},
          "a assinatura não confere"},
         {"rotation: old key of two",
          doFabricante,
-         {{Fabricante().publica, NovaDoFabricante().publica}, {}},
+         {{ChaveDoFabricante().publica, NovaChaveDoFabricante().publica}, {}},
          ""},
-        {"rotation: new key of two", daNova, {{Fabricante().publica, NovaDoFabricante().publica}, {}}, ""},
+        {"rotation: new key of two",
+         daNova,
+         {{ChaveDoFabricante().publica, NovaChaveDoFabricante().publica}, {}},
+         ""},
         {"old key after the rotation ended",
          doFabricante,
-         {{NovaDoFabricante().publica}, {}},
+         {{NovaChaveDoFabricante().publica}, {}},
          "a assinatura não confere"},
         {"only an entry that is no key", doFabricante, {{}, {"não é chave"}}, "a assinatura não confere"},
-        {"a bad entry beside the key", doFabricante, {{Fabricante().publica}, {"não é chave"}}, ""},
+        {"a bad entry beside the key", doFabricante, {{ChaveDoFabricante().publica}, {"não é chave"}}, ""},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -117,7 +114,7 @@ TEST(VerificaAssinatura, MissingMalformedOrForeignSignaturesAndPinnedKeys) {
     }
     DeclaracaoPacote malformada = declaracao;
     malformada.Data = QStringLiteral("2024-05-17 10:30:05 ");
-    EXPECT_TRUE(VerificaAssinatura(malformada, doFabricante, {{Fabricante().publica}, {}})
+    EXPECT_TRUE(VerificaAssinatura(malformada, doFabricante, {{ChaveDoFabricante().publica}, {}})
                     .startsWith(QStringLiteral(
                         "o catálogo descreve o pacote de forma que não pode ter sido assinada")));
 }
@@ -167,9 +164,9 @@ TEST(ConfereArquivo, TheFileMustBeTheSignedBytes) {
 }
 
 TEST(ChavePublicaDoTexto, OneLineOfBase64Of32Bytes) {
-    const QString texto = TextoChavePublica(Fabricante().publica);
+    const QString texto = TextoChavePublica(ChaveDoFabricante().publica);
     EXPECT_EQ(texto.size(), 44);
-    EXPECT_EQ(ChavePublicaDoTexto(texto + "\n"), Fabricante().publica);
+    EXPECT_EQ(ChavePublicaDoTexto(texto + "\n"), ChaveDoFabricante().publica);
     EXPECT_EQ(ChavePublicaDoTexto(texto.left(40)), std::nullopt);
     EXPECT_EQ(ChavePublicaDoTexto(texto.left(20) + "*" + texto.mid(21)), std::nullopt);
     EXPECT_EQ(ChavePublicaDoTexto(QString::fromLatin1(QByteArray(33, 'x').toBase64())), std::nullopt);

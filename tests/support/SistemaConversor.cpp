@@ -13,12 +13,13 @@ QString Conversor() {
     return Sandbox::PastaBinarios() + QStringLiteral("/renovex-conversor-teste");
 }
 
-QByteArray Programa(const QString& sigla, int revisao, int saida, int espera) {
-    return LeArquivo(Conversor()) + QStringLiteral("\n#renovex-conversor:%1:%2:%3:%4\n")
+QByteArray Programa(const QString& sigla, int revisao, int saida, int espera, bool estraga) {
+    return LeArquivo(Conversor()) + QStringLiteral("\n#renovex-conversor:%1:%2:%3:%4:%5\n")
                                         .arg(sigla)
                                         .arg(revisao)
                                         .arg(saida)
                                         .arg(espera)
+                                        .arg(estraga ? 1 : 0)
                                         .toLatin1();
 }
 

@@ -13,8 +13,10 @@ QString Conversor();
 // A copy of the conversion program standing for one version of a system:
 // started with "/ATAUTO=" it writes `revisao` and status 1 into its row of
 // VERSOES after `espera` ms and ends with `saida` (a negative -N: killed by
-// signal N as it starts, before it records its run).
-QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera = 0);
+// signal N as it starts, before it records its run). With `estraga` the
+// conversion goes wrong halfway: the other systems' rows of VERSOES and the
+// rows of ACESSOS are deleted.
+QByteArray Programa(const QString& sigla, int revisao, int saida = 0, int espera = 0, bool estraga = false);
 
 // Builds the package of `sigla` with renovex-pacote into `pasta` from the
 // program `executavel`; `extras` are further options (--relatorios, --db...).

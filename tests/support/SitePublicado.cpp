@@ -2,10 +2,14 @@
 
 #include "platform/ArquivoIni.h"
 #include "platform/RegistryStore.h"
+#include "sistemas/ChaveEd25519.h"
+#include "sistemas/DeclaracaoPacote.h"
 #include "sistemas/DeltasPublicados.h"
+#include "sistemas/VerificacaoPacote.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 namespace suporte {
@@ -24,6 +28,9 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
                    .toUtf8();
         if (pacote.sha256) {
             ini += "Sha256=" + pacote.sha256->toLatin1() + "\r\n";
+        }
+        if (pacote.assinatura) {
+            ini += "Assinatura=" + pacote.assinatura->toLatin1() + "\r\n";
         }
         ini += pacote.linhas;
         for (const auto& [nome, bytes] : pacote.arquivos) {
@@ -71,6 +78,24 @@ PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int D
     // Only the lines after the section's head.
     pacote.linhas += deltas.Serializa().mid(deltas.Serializa().indexOf('\n') + 1);
     return pacote;
+}
+
+void AssinaPacote(PacotePublicado& Pacote, const QByteArray& PrivadaPem) {
+    Pacote.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(Pacote.bytes, QCryptographicHash::Sha256).toHex());
+    const DeclaracaoPacote declaracao{Sigla(Pacote.sistema), Pacote.versao,       Pacote.db,
+                                      Pacote.data,           Pacote.bytes.size(), *Pacote.sha256};
+    Pacote.assinatura = QString::fromLatin1(AssinaEd25519(PrivadaPem, TextoDeclaracao(declaracao)).toHex());
+}
+
+void FixaChavesPublicas(const std::vector<QByteArray>& Publicas) {
+    QStringList textos;
+    for (const QByteArray& publica : Publicas) {
+        textos << TextoChavePublica(publica);
+    }
+    plataforma::RegistryStore(plataforma::RaizRegistro::LocalMachine)
+        .GravaValor(QStringLiteral("Software\\Orvanta\\Renovex"), QStringLiteral("ChavesPublicas"),
+                    plataforma::ValorRegistro::MultiTexto(textos));
 }
 
 std::vector<PacotePublicado> TodosPublicados() {

@@ -25,6 +25,8 @@ struct PacotePublicado {
     // Written as Sha256 into versoes.ini when given; the server otherwise
     // publishes the file's own.
     std::optional<QString> sha256;
+    // Written as Assinatura into versoes.ini when given.
+    std::optional<QString> assinatura;
     // Without its section in versoes.ini the package is served but left out
     // of the catalogue.
     bool catalogado = true;
@@ -72,6 +74,16 @@ private:
     std::unique_ptr<ServidorRenovex> FServidor;
     std::unique_ptr<Nginx> FNginx;
 };
+
+// Signs the package as the maker does: the statement of what the site
+// publishes for it (its acronym, versao, db, data and bytes), whose digest the
+// catalogue then carries too. A test that changes the package afterwards
+// plays an attacker on the web server.
+void AssinaPacote(PacotePublicado& Pacote, const QByteArray& PrivadaPem);
+
+// The maker's public keys (32 raw bytes each) pinned on this machine, in the
+// machine's store, as its administrator pins them.
+void FixaChavesPublicas(const std::vector<QByteArray>& Publicas);
 
 // The same package for every system of the family, so that any discovery
 // finds each system it lists published.

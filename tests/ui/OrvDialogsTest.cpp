@@ -2,11 +2,14 @@
 
 #include "support/Dialogos.h"
 #include "support/Sandbox.h"
+#include "ui/OrvJanelas.h"
 #include "ui/UnitInfoDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -364,6 +367,21 @@ TEST(LocalizaDialogos, MessageFontIsTheFirstInstalledOfTheThree) {
     for (const auto& [instaladas, escolhida] : casos)
         EXPECT_EQ(PrimeiraFamiliaInstalada(desejadas, instaladas), escolhida)
             << instaladas.join(", ").toStdString();
+}
+
+TEST(UsaFonteTahoma, WindowsDrawInTahomaAtEightPointsWhereOneIsAtHand) {
+    // Debian's fonts-wine (a dependency of the tests) lies outside
+    // fontconfig's folders: the program loads it itself.
+    if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")) &&
+        FamiliaInstalada({QStringLiteral("Tahoma")}).isEmpty())
+        GTEST_SKIP() << "no Tahoma on this machine: neither installed nor from fonts-wine";
+    UsaFonteTahoma(); // a second call changes nothing
+    LocalizaDialogos();
+    const QFontInfo fonte(QApplication::font());
+    EXPECT_EQ(fonte.family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(fonte.pixelSize(), 11);
+    EXPECT_EQ(QFontMetrics(QApplication::font()).ascent(), 11) << "lines as tall as on Windows";
+    EXPECT_EQ(QFontInfo(FonteMensagem()).family(), QStringLiteral("Tahoma"));
 }
 
 // ---------------------------------------------------------------- PedeSenha

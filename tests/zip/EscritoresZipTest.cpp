@@ -241,37 +241,46 @@ TEST_F(EscritoresZipTest, SeventyThousandEntriesOfPython) {
     }
 }
 
-// The one entry of a 7-Zip AES-256 archive of the program file.
-QByteArray ArquivoAes(const QString& fontes, const QString& pasta) {
-    const QString arquivo = pasta + QStringLiteral("/aes.zip");
+// The one entry of a 7-Zip AES-256 archive of the program file, deflated
+// unless asked otherwise ("-mx0": stored).
+QByteArray ArquivoAes(const QString& fontes, const QString& pasta,
+                      const QString& nivel = QStringLiteral("-mx5")) {
+    const QString arquivo = pasta + QStringLiteral("/aes%1.zip").arg(nivel);
     Executa(fontes, QStringLiteral("7z"),
             {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
-             QStringLiteral("-p") + Senha, QStringLiteral("-mem=AES256"), arquivo,
+             QStringLiteral("-p") + Senha, QStringLiteral("-mem=AES256"), nivel, arquivo,
              QStringLiteral("programa.exe")});
     return LeArquivo(arquivo);
 }
 
 TEST_F(EscritoresZipTest, AWrongPasswordOrAChangedByteInAnAesEntryFails) {
-    const QByteArray bom = ArquivoAes(*fontes, pasta);
+    const QByteArray deflado = ArquivoAes(*fontes, pasta);
+    // Stored, a changed byte passes decryption and reaches the file: only
+    // the authentication code, checked on a thread of its own, stops it.
+    const QByteArray guardado = ArquivoAes(*fontes, pasta, QStringLiteral("-mx0"));
     ASSERT_FALSE(HasFatalFailure());
-    const qsizetype central = bom.lastIndexOf(QByteArray("PK\x01\x02", 4));
+    const qsizetype central = deflado.lastIndexOf(QByteArray("PK\x01\x02", 4));
     ASSERT_GT(central, 1000);
     struct Caso {
         const char* nome;
+        const QByteArray& bom;
         qsizetype posicao; // byte flipped, -1 for none
         QString senha;
         MotivoFalha motivo;
     };
     const Caso casos[] = {
-        {"wrong password", -1, QStringLiteral("lakruN"), MotivoFalha::SenhaIncorreta},
-        {"no password", -1, QString(), MotivoFalha::SenhaIncorreta},
-        {"a byte of the data", bom.size() / 2, Senha, MotivoFalha::ArquivoDanificado},
-        {"a byte of the authentication code", central - 3, Senha, MotivoFalha::ArquivoDanificado},
+        {"wrong password", deflado, -1, QStringLiteral("lakruN"), MotivoFalha::SenhaIncorreta},
+        {"no password", deflado, -1, QString(), MotivoFalha::SenhaIncorreta},
+        {"a byte of the data", deflado, deflado.size() / 2, Senha, MotivoFalha::ArquivoDanificado},
+        {"a byte of the authentication code", deflado, central - 3, Senha, MotivoFalha::ArquivoDanificado},
+        {"a byte of stored data", guardado, guardado.size() / 2, Senha, MotivoFalha::ArquivoDanificado},
+        {"the last byte of stored data", guardado, guardado.lastIndexOf(QByteArray("PK\x01\x02", 4)) - 11,
+         Senha, MotivoFalha::ArquivoDanificado},
     };
     const QString arquivo = pasta + QStringLiteral("/alterado.zip");
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        QByteArray bytes = bom;
+        QByteArray bytes = caso.bom;
         if (caso.posicao >= 0) {
             bytes[caso.posicao] = char(bytes[caso.posicao] ^ 0x01);
         }

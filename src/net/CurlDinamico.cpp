@@ -1,0 +1,133 @@
+// libcurl is loaded on the first transfer, not when the program starts.
+// With the libraries it brings along (LDAP, SASL, GnuTLS, SSH, RTMP, HTTP/2)
+// it took about a seventh of the page faults and of the loader's time of
+// every start of the wizard, whose first page makes no transfer. These are
+// the functions of libcurl that the client calls, under their own names:
+// each passes its arguments on to the library's, loaded once.
+#define CURL_DISABLE_TYPECHECK
+#include <cstdarg>
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+namespace {
+
+struct FuncoesCurl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_reset) easy_reset = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_version_info) version_info = nullptr;
+    bool carregadas = false;
+};
+
+template <typename F> bool Resolve(void* biblioteca, const char* nome, F& funcao) {
+    funcao = reinterpret_cast<F>(dlsym(biblioteca, nome));
+    return funcao != nullptr;
+}
+
+// Every function or none: a library without one of them is not used. The
+// library stays loaded until the process ends.
+FuncoesCurl Carrega() {
+    FuncoesCurl f;
+    void* biblioteca = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!biblioteca) {
+        return f;
+    }
+    f.carregadas = Resolve(biblioteca, "curl_global_init", f.global_init) &&
+                   Resolve(biblioteca, "curl_easy_init", f.easy_init) &&
+                   Resolve(biblioteca, "curl_easy_setopt", f.easy_setopt) &&
+                   Resolve(biblioteca, "curl_easy_perform", f.easy_perform) &&
+                   Resolve(biblioteca, "curl_easy_getinfo", f.easy_getinfo) &&
+                   Resolve(biblioteca, "curl_easy_reset", f.easy_reset) &&
+                   Resolve(biblioteca, "curl_easy_cleanup", f.easy_cleanup) &&
+                   Resolve(biblioteca, "curl_easy_strerror", f.easy_strerror) &&
+                   Resolve(biblioteca, "curl_slist_append", f.slist_append) &&
+                   Resolve(biblioteca, "curl_slist_free_all", f.slist_free_all) &&
+                   Resolve(biblioteca, "curl_version_info", f.version_info);
+    return f;
+}
+
+const FuncoesCurl& Curl() {
+    static const FuncoesCurl funcoes = Carrega();
+    return funcoes;
+}
+
+} // namespace
+
+// Without the library nothing starts: the client reports that it obtained
+// no session handle, and the transfer fails as any other would.
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+    return Curl().carregadas ? Curl().global_init(flags) : CURLE_FAILED_INIT;
+}
+
+CURL* curl_easy_init() {
+    return Curl().carregadas ? Curl().easy_init() : nullptr;
+}
+
+// The option's number tells the type of its value, as libcurl itself reads it.
+CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
+    va_list valor;
+    va_start(valor, option);
+    CURLcode codigo;
+    const auto setopt = Curl().easy_setopt;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        codigo = setopt(curl, option, va_arg(valor, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        codigo = setopt(curl, option, va_arg(valor, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        codigo = setopt(curl, option, va_arg(valor, void (*)()));
+    } else if (option < CURLOPTTYPE_BLOB) {
+        codigo = setopt(curl, option, va_arg(valor, curl_off_t));
+    } else {
+        codigo = setopt(curl, option, va_arg(valor, void*));
+    }
+    va_end(valor);
+    return codigo;
+}
+
+CURLcode curl_easy_perform(CURL* curl) {
+    return Curl().easy_perform(curl);
+}
+
+// Every piece of information is written through one pointer.
+CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
+    va_list destino;
+    va_start(destino, info);
+    const CURLcode codigo = Curl().easy_getinfo(curl, info, va_arg(destino, void*));
+    va_end(destino);
+    return codigo;
+}
+
+void curl_easy_reset(CURL* curl) {
+    Curl().easy_reset(curl);
+}
+
+void curl_easy_cleanup(CURL* curl) {
+    Curl().easy_cleanup(curl);
+}
+
+const char* curl_easy_strerror(CURLcode codigo) {
+    return Curl().carregadas ? Curl().easy_strerror(codigo) : "libcurl.so.4 could not be loaded";
+}
+
+curl_slist* curl_slist_append(curl_slist* lista, const char* texto) {
+    return Curl().carregadas ? Curl().slist_append(lista, texto) : nullptr;
+}
+
+void curl_slist_free_all(curl_slist* lista) {
+    Curl().slist_free_all(lista);
+}
+
+curl_version_info_data* curl_version_info(CURLversion versao) {
+    return Curl().version_info(versao);
+}
+
+} // extern "C"
