@@ -4,6 +4,8 @@
 // system ends with the new program, byte for byte, through its full package.
 #include "app/Assistente.h"
 #include "support/Arquivos.h"
+#include "support/ChavesFabricante.h"
+#include "support/Dialogos.h"
 #include "support/SistemaConversor.h"
 #include "support/SitePublicado.h"
 #include "support/db/BancoEmpresa.h"
@@ -11,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <functional>
+#include <utility>
 
 using suporte::LeArquivo;
 using suporte::PacotePublicado;
@@ -77,7 +80,8 @@ const CasoDelta Casos[] = {
     {"sem_delta_publicado", [](PacotePublicado&, QByteArray&) {}, false, false, false, nullptr},
 };
 
-class DeltasAssistente : public suporte::Assistente, public testing::WithParamInterface<CasoDelta> {
+// The release installed here and the next one, made by renovex-pacote.
+class PublicacaoDelta : public suporte::Assistente {
 protected:
     const QString novos = Sandbox::NovaPasta(QStringLiteral("novos"));
     const QString anteriores = Sandbox::NovaPasta(QStringLiteral("anteriores"));
@@ -100,6 +104,8 @@ protected:
         return suporte::PacoteComDeltas(TOrvSistema::KTR, novos, 101);
     }
 };
+
+class DeltasAssistente : public PublicacaoDelta, public testing::WithParamInterface<CasoDelta> {};
 
 TEST_P(DeltasAssistente, TheSystemEndsWithTheNewProgramWhateverTheDelta) {
     const CasoDelta& caso = GetParam();
@@ -145,5 +151,63 @@ void PrintTo(const CasoDelta& Caso, std::ostream* Saida) {
 
 INSTANTIATE_TEST_SUITE_P(Casos, DeltasAssistente, testing::ValuesIn(Casos),
                          [](const testing::TestParamInfo<CasoDelta>& info) { return info.param.nome; });
+
+// With the maker's key pinned, a rebuilt program is installed only when the
+// signed statement names its digest: one signed without it (a catalogue whose
+// Sha256Executavel nobody signed) refuses the system, and the full package,
+// which carries the same statement, is not fetched either.
+struct CasoDeltaAssinado {
+    const char* nome;
+    bool assinaDeltas; // the statement signed carries the rebuilt files' digests
+    const char* linha; // the log's line about it
+};
+
+const CasoDeltaAssinado CasosAssinados[] = {
+    {"assinado_com_os_resumos", true, "[KTR] Programa refeito verificado: assinado pelo fabricante."},
+    {"assinado_sem_os_resumos", false,
+     "[KTR] Pacote de atualização recusado: o sistema KTR não será atualizado, pois a assinatura não "
+     "confere"},
+};
+
+class DeltaAssinado : public PublicacaoDelta, public testing::WithParamInterface<CasoDeltaAssinado> {};
+
+TEST_P(DeltaAssinado, TheRebuiltProgramIsInstalledOnlyWhenItsDigestIsSigned) {
+    const CasoDeltaAssinado& caso = GetParam();
+    Instala({TOrvSistema::KTR});
+    suporte::ExecutaNoBanco(banco, {QStringLiteral("INSERT INTO VERSOES VALUES (1, 100, '1.0.0.0', 0)")});
+    suporte::FixaChavesPublicas({suporte::ChaveDoFabricante().publica});
+    PacotePublicado publicado = Publica(true);
+    if (caso.assinaDeltas) {
+        suporte::AssinaPacote(publicado, suporte::ChaveDoFabricante().privadaPem);
+    } else {
+        const QByteArray linhas = std::exchange(publicado.linhas, QByteArray());
+        suporte::AssinaPacote(publicado, suporte::ChaveDoFabricante().privadaPem);
+        publicado.linhas = linhas;
+    }
+    const QString exe = Base + QStringLiteral("/KTR/KTR.EXE");
+    suporte::GravaArquivo(exe, programaAnterior);
+    suporte::SitePublicado site({publicado});
+
+    Cria(true);
+    const auto vistas = suporte::RespondeMensagens({"OK", "OK"});
+    EXPECT_EQ(Avanca(), 0);
+    const QStringList log = Log();
+    janela.reset();
+
+    EXPECT_TRUE(LeArquivo(exe) == (caso.assinaDeltas ? programaNovo : programaAnterior));
+    EXPECT_EQ(log.filter(QString::fromUtf8(caso.linha)).size(), 1) << log.join('\n').toStdString();
+    const QString servidor = site.Encerra().log;
+    EXPECT_EQ(Pedidos(servidor, true), 1) << servidor.toStdString();
+    EXPECT_EQ(Pedidos(servidor, false), 0) << servidor.toStdString();
+}
+
+void PrintTo(const CasoDeltaAssinado& Caso, std::ostream* Saida) {
+    *Saida << Caso.nome;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DeltaAssinado, testing::ValuesIn(CasosAssinados),
+                         [](const testing::TestParamInfo<CasoDeltaAssinado>& info) {
+                             return info.param.nome;
+                         });
 
 } // namespace

@@ -80,11 +80,31 @@ PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int D
     return pacote;
 }
 
+namespace {
+
+// The value of Chave among the package's further lines, or empty.
+QString ValorDasLinhas(const QByteArray& Linhas, const QByteArray& Chave) {
+    for (const QByteArray& linha : Linhas.split('\n')) {
+        if (linha.startsWith(Chave + '=')) {
+            return QString::fromLatin1(linha.mid(Chave.size() + 1).trimmed());
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 void AssinaPacote(PacotePublicado& Pacote, const QByteArray& PrivadaPem) {
     Pacote.sha256 =
         QString::fromLatin1(QCryptographicHash::hash(Pacote.bytes, QCryptographicHash::Sha256).toHex());
-    const DeclaracaoPacote declaracao{Sigla(Pacote.sistema), Pacote.versao,       Pacote.db,
-                                      Pacote.data,           Pacote.bytes.size(), *Pacote.sha256};
+    const DeclaracaoPacote declaracao{Sigla(Pacote.sistema),
+                                      Pacote.versao,
+                                      Pacote.db,
+                                      Pacote.data,
+                                      Pacote.bytes.size(),
+                                      *Pacote.sha256,
+                                      ValorDasLinhas(Pacote.linhas, "Sha256Executavel"),
+                                      ValorDasLinhas(Pacote.linhas, "Sha256Relatorios")};
     Pacote.assinatura = QString::fromLatin1(AssinaEd25519(PrivadaPem, TextoDeclaracao(declaracao)).toHex());
 }
 

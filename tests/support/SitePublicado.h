@@ -76,7 +76,8 @@ private:
 };
 
 // Signs the package as the maker does: the statement of what the site
-// publishes for it (its acronym, versao, db, data and bytes), whose digest the
+// publishes for it (its acronym, versao, db, data and bytes, and with deltas
+// the Sha256Executavel and Sha256Relatorios of its lines), whose digest the
 // catalogue then carries too. A test that changes the package afterwards
 // plays an attacker on the web server.
 void AssinaPacote(PacotePublicado& Pacote, const QByteArray& PrivadaPem);
