@@ -113,12 +113,12 @@ QString TCertificado::CertificadoBase64() const {
     return TCertificados::CertToDERBase64(CertCtx());
 }
 
-TLeituraXML TCertificado::Canoniza(const QString& XML, const TPedidoLeitura& Pedido) {
+TLeituraXML TCertificado::Canoniza(QByteArrayView XML, const TPedidoLeitura& Pedido) {
     const TCanonLib lib =
         CertConfig && CertConfig->Canon() != cnAuto ? CertConfig->Canon() : TCertFuncs::DefCanon();
     const QString log = CertConfig && CertConfig->Log() ? NomeLogCanonicalizacao() : QString();
     if (!log.isEmpty())
-        SalvaLog(XML.toUtf8(), log + QStringLiteral("-in.txt"));
+        SalvaLog(XML.toByteArray(), log + QStringLiteral("-in.txt"));
     TLeituraXML leitura = lib == cnLibXML2 ? CanonizaLibXML2(XML, Pedido) : CanonizaOrvanta(XML, Pedido);
     if (!log.isEmpty())
         SalvaLog(leitura.Canonico, log + QStringLiteral("-out.txt"));
@@ -127,11 +127,19 @@ TLeituraXML TCertificado::Canoniza(const QString& XML, const TPedidoLeitura& Ped
 
 QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const QString& Elementos,
                                 const QString& URI, const QString& TagID, const QString& SenhaPin) const {
+    return QString::fromUtf8(AssinaXMLUtf8(HashType, XML.toUtf8(), Elementos, URI, TagID, SenhaPin));
+}
+
+QByteArray TCertificado::AssinaXMLUtf8(TOrvSignHash HashType, QByteArrayView XML, const QString& Elementos,
+                                       const QString& URI, const QString& TagID,
+                                       const QString& SenhaPin) const {
     AvisaExpiracao();
     // The breaks go before the digest: taken out afterwards they would
     // change what was signed.
-    QString documento = XML;
-    documento.removeIf([](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; });
+    QByteArray documento(XML.size(), Qt::Uninitialized);
+    documento.truncate(std::remove_copy_if(XML.begin(), XML.end(), documento.begin(),
+                                           [](char c) { return c == '\t' || c == '\r' || c == '\n'; }) -
+                       documento.begin());
     const TMarcaAssinatura marca = LocalizaMarcaAssinatura(documento);
     documento.remove(marca.Posicao, marca.Tamanho);
 
@@ -140,14 +148,13 @@ QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const
         Canoniza(documento, TPedidoLeitura{.Elemento = Elementos, .Id = id, .Lugar = marca.Posicao});
     ConfereReferencia(referencia, Elementos, id);
     const QByteArray digest = CalculaHash(referencia.Canonico, HashType, false, QString());
-    const QString modelo = ModeloAssinatura(HashType, URI, TagID, QString::fromLatin1(digest));
+    const QByteArray modelo = ModeloAssinatura(HashType, URI, TagID, digest);
     // Canonicalised where it will stand, as every verifier canonicalises it.
     const QByteArray signedInfo = Canoniza(SignedInfoNoLugar(TrechoSignedInfo(modelo), *referencia.Contexto),
                                            TPedidoLeitura{.Elemento = QStringLiteral("SignedInfo")})
                                       .Canonico;
     const QByteArray valor = CalculaHash(signedInfo, HashType, true, SenhaPin);
 
-    documento.insert(marca.Posicao,
-                     CompletaAssinatura(modelo, QString::fromLatin1(valor), CertificadoBase64()));
+    documento.insert(marca.Posicao, CompletaAssinatura(modelo, valor, CertificadoBase64().toLatin1()));
     return documento;
 }
