@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -57,6 +58,39 @@ QString IdDaReferencia(const QString& URI) {
     return id;
 }
 
+// XML without its tabs and line breaks. Most documents come without any:
+// the first is looked for with memchr, and a document without one is copied
+// whole.
+QByteArray SemQuebras(QByteArrayView XML) {
+    if (XML.isEmpty())
+        return {};
+    qsizetype primeira = XML.size();
+    for (const char quebra : {'\t', '\r', '\n'}) {
+        if (const void* achada = std::memchr(XML.data(), quebra, static_cast<size_t>(primeira)))
+            primeira = static_cast<const char*>(achada) - XML.data();
+    }
+    QByteArray documento(XML.size(), Qt::Uninitialized);
+    std::memcpy(documento.data(), XML.data(), static_cast<size_t>(primeira));
+    const auto fim = std::remove_copy_if(XML.begin() + primeira, XML.end(), documento.begin() + primeira,
+                                         [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+    documento.truncate(fim - documento.begin());
+    return documento;
+}
+
+// Now as TDateTime, worked out again once a second: the local time costs a
+// look at the time zone's file, and a thousand documents are signed within a
+// second or two.
+TDateTime AgoraLocal() {
+    thread_local qint64 segundo = -1;
+    thread_local TDateTime agora = 0;
+    const QDateTime instante = QDateTime::currentDateTimeUtc();
+    if (instante.toSecsSinceEpoch() != segundo) {
+        segundo = instante.toSecsSinceEpoch();
+        agora = ParaTDateTime(instante.toLocalTime());
+    }
+    return agora;
+}
+
 bool MesmoNome(const QString& Nome, const QString& Elemento) {
     return Nome == Elemento || Nome.mid(Nome.indexOf(QLatin1Char(':')) + 1) == Elemento;
 }
@@ -78,7 +112,7 @@ void ConfereReferencia(const TLeituraXML& Referencia, const QString& Elementos, 
 } // namespace
 
 void TCertificado::AvisaExpiracao() const {
-    const double dias = ValidoFim() - ParaTDateTime(QDateTime::currentDateTime());
+    const double dias = ValidoFim() - AgoraLocal();
     if (dias >= 30 || !MarcaAvisado(Serial()))
         return;
     AvisoCertificados(QStringLiteral("O certificado digital selecionado está a %1 dia(s) de expirar. Favor "
@@ -136,10 +170,7 @@ QByteArray TCertificado::AssinaXMLUtf8(TOrvSignHash HashType, QByteArrayView XML
     AvisaExpiracao();
     // The breaks go before the digest: taken out afterwards they would
     // change what was signed.
-    QByteArray documento(XML.size(), Qt::Uninitialized);
-    documento.truncate(std::remove_copy_if(XML.begin(), XML.end(), documento.begin(),
-                                           [](char c) { return c == '\t' || c == '\r' || c == '\n'; }) -
-                       documento.begin());
+    QByteArray documento = SemQuebras(XML);
     const TMarcaAssinatura marca = LocalizaMarcaAssinatura(documento);
     documento.remove(marca.Posicao, marca.Tamanho);
 
