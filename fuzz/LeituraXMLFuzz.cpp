@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     try {
         const TDocumentoXML documento = DecodificaXML(bytes);
         // Whatever was read is written back as it came.
-        if (CodificaXML(documento.Texto, documento.Codificacao) !=
+        if (CodificaXML(documento.Utf8, documento.Codificacao) !=
             (bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes))
             __builtin_trap();
-        const qsizetype lugar = documento.Texto.size() / 2;
+        const qsizetype lugar = documento.Utf8.size() / 2;
         for (const QString& id : {QString(), QStringLiteral("NFe1")}) {
             const TLeituraXML leitura =
-                LeXML(documento.Texto,
+                LeXML(documento.Utf8,
                       TPedidoLeitura{.Elemento = QStringLiteral("infNFe"), .Id = id, .Lugar = lugar});
             // Something is written only for an element found in a readable text.
             if (!leitura.Canonico.isEmpty() && (!leitura.Legivel || leitura.Achado.isEmpty()))

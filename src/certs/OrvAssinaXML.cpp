@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -57,6 +58,39 @@ QString IdDaReferencia(const QString& URI) {
     return id;
 }
 
+// XML without its tabs and line breaks. Most documents come without any:
+// the first is looked for with memchr, and a document without one is copied
+// whole.
+QByteArray SemQuebras(QByteArrayView XML) {
+    if (XML.isEmpty())
+        return {};
+    qsizetype primeira = XML.size();
+    for (const char quebra : {'\t', '\r', '\n'}) {
+        if (const void* achada = std::memchr(XML.data(), quebra, static_cast<size_t>(primeira)))
+            primeira = static_cast<const char*>(achada) - XML.data();
+    }
+    QByteArray documento(XML.size(), Qt::Uninitialized);
+    std::memcpy(documento.data(), XML.data(), static_cast<size_t>(primeira));
+    const auto fim = std::remove_copy_if(XML.begin() + primeira, XML.end(), documento.begin() + primeira,
+                                         [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+    documento.truncate(fim - documento.begin());
+    return documento;
+}
+
+// Now as TDateTime, worked out again once a second: the local time costs a
+// look at the time zone's file, and a thousand documents are signed within a
+// second or two.
+TDateTime AgoraLocal() {
+    thread_local qint64 segundo = -1;
+    thread_local TDateTime agora = 0;
+    const QDateTime instante = QDateTime::currentDateTimeUtc();
+    if (instante.toSecsSinceEpoch() != segundo) {
+        segundo = instante.toSecsSinceEpoch();
+        agora = ParaTDateTime(instante.toLocalTime());
+    }
+    return agora;
+}
+
 bool MesmoNome(const QString& Nome, const QString& Elemento) {
     return Nome == Elemento || Nome.mid(Nome.indexOf(QLatin1Char(':')) + 1) == Elemento;
 }
@@ -78,7 +112,7 @@ void ConfereReferencia(const TLeituraXML& Referencia, const QString& Elementos, 
 } // namespace
 
 void TCertificado::AvisaExpiracao() const {
-    const double dias = ValidoFim() - ParaTDateTime(QDateTime::currentDateTime());
+    const double dias = ValidoFim() - AgoraLocal();
     if (dias >= 30 || !MarcaAvisado(Serial()))
         return;
     AvisoCertificados(QStringLiteral("O certificado digital selecionado está a %1 dia(s) de expirar. Favor "
@@ -113,12 +147,12 @@ QString TCertificado::CertificadoBase64() const {
     return TCertificados::CertToDERBase64(CertCtx());
 }
 
-TLeituraXML TCertificado::Canoniza(const QString& XML, const TPedidoLeitura& Pedido) {
+TLeituraXML TCertificado::Canoniza(QByteArrayView XML, const TPedidoLeitura& Pedido) {
     const TCanonLib lib =
         CertConfig && CertConfig->Canon() != cnAuto ? CertConfig->Canon() : TCertFuncs::DefCanon();
     const QString log = CertConfig && CertConfig->Log() ? NomeLogCanonicalizacao() : QString();
     if (!log.isEmpty())
-        SalvaLog(XML.toUtf8(), log + QStringLiteral("-in.txt"));
+        SalvaLog(XML.toByteArray(), log + QStringLiteral("-in.txt"));
     TLeituraXML leitura = lib == cnLibXML2 ? CanonizaLibXML2(XML, Pedido) : CanonizaOrvanta(XML, Pedido);
     if (!log.isEmpty())
         SalvaLog(leitura.Canonico, log + QStringLiteral("-out.txt"));
@@ -127,11 +161,16 @@ TLeituraXML TCertificado::Canoniza(const QString& XML, const TPedidoLeitura& Ped
 
 QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const QString& Elementos,
                                 const QString& URI, const QString& TagID, const QString& SenhaPin) const {
+    return QString::fromUtf8(AssinaXMLUtf8(HashType, XML.toUtf8(), Elementos, URI, TagID, SenhaPin));
+}
+
+QByteArray TCertificado::AssinaXMLUtf8(TOrvSignHash HashType, QByteArrayView XML, const QString& Elementos,
+                                       const QString& URI, const QString& TagID,
+                                       const QString& SenhaPin) const {
     AvisaExpiracao();
     // The breaks go before the digest: taken out afterwards they would
     // change what was signed.
-    QString documento = XML;
-    documento.removeIf([](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; });
+    QByteArray documento = SemQuebras(XML);
     const TMarcaAssinatura marca = LocalizaMarcaAssinatura(documento);
     documento.remove(marca.Posicao, marca.Tamanho);
 
@@ -140,14 +179,13 @@ QString TCertificado::AssinaXML(TOrvSignHash HashType, const QString& XML, const
         Canoniza(documento, TPedidoLeitura{.Elemento = Elementos, .Id = id, .Lugar = marca.Posicao});
     ConfereReferencia(referencia, Elementos, id);
     const QByteArray digest = CalculaHash(referencia.Canonico, HashType, false, QString());
-    const QString modelo = ModeloAssinatura(HashType, URI, TagID, QString::fromLatin1(digest));
+    const QByteArray modelo = ModeloAssinatura(HashType, URI, TagID, digest);
     // Canonicalised where it will stand, as every verifier canonicalises it.
     const QByteArray signedInfo = Canoniza(SignedInfoNoLugar(TrechoSignedInfo(modelo), *referencia.Contexto),
                                            TPedidoLeitura{.Elemento = QStringLiteral("SignedInfo")})
                                       .Canonico;
     const QByteArray valor = CalculaHash(signedInfo, HashType, true, SenhaPin);
 
-    documento.insert(marca.Posicao,
-                     CompletaAssinatura(modelo, QString::fromLatin1(valor), CertificadoBase64()));
+    documento.insert(marca.Posicao, CompletaAssinatura(modelo, valor, CertificadoBase64().toLatin1()));
     return documento;
 }

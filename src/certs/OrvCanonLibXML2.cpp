@@ -36,7 +36,7 @@ using TNos = std::unique_ptr<xmlNodeSet, LiberaNos>;
 // terminal, and no entity or DTD is fetched from outside.
 constexpr int OpcoesLeitura = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
 
-TDocumento Le(const QByteArray& Bytes, xmlCharEncoding Codificacao) {
+TDocumento Le(QByteArrayView Bytes, xmlCharEncoding Codificacao) {
     const TLibXML2& lib = LibXML2();
     return TDocumento(lib.xmlReadMemory(Bytes.constData(), static_cast<int>(Bytes.size()), nullptr,
                                         lib.xmlGetCharEncodingName(Codificacao), OpcoesLeitura));
@@ -47,10 +47,10 @@ TDocumento Le(const QByteArray& Bytes, xmlCharEncoding Codificacao) {
 }
 
 // UTF-8 first; a text that fails so is tried as ISO-8859-1.
-TDocumento CarregaDocumento(const QString& XML) {
-    TDocumento documento = Le(XML.toUtf8(), XML_CHAR_ENCODING_UTF8);
+TDocumento CarregaDocumento(QByteArrayView XML) {
+    TDocumento documento = Le(XML, XML_CHAR_ENCODING_UTF8);
     if (!documento)
-        documento = Le(XML.toLatin1(), XML_CHAR_ENCODING_8859_1);
+        documento = Le(QString::fromUtf8(XML).toLatin1(), XML_CHAR_ENCODING_8859_1);
     if (!documento)
         FalhaCarga();
     // Canonicalisation expands the entities the subset declares, without
@@ -85,7 +85,7 @@ TNos SelecionaNosXPath(xmlDoc* Documento, const char* Condicao, const QString& L
     return nos;
 }
 
-QByteArray Canoniza(const QString& XML, const char* Condicao, const QString& Literal) {
+QByteArray Canoniza(QByteArrayView XML, const char* Condicao, const QString& Literal) {
     if (!CarregaLibXML2()) {
         QString motivo;
         InstalaLibXML2(motivo);
@@ -109,10 +109,10 @@ QByteArray Canoniza(const QString& XML, const char* Condicao, const QString& Lit
 } // namespace
 
 QByteArray TCertFuncs::CanonLibXML2(const QString& XML, const QString& Elementos) {
-    return Canoniza(XML, "local-name()", Elementos);
+    return Canoniza(XML.toUtf8(), "local-name()", Elementos);
 }
 
-TLeituraXML CanonizaLibXML2(const QString& XML, const TPedidoLeitura& Pedido) {
+TLeituraXML CanonizaLibXML2(QByteArrayView XML, const TPedidoLeitura& Pedido) {
     TLeituraXML leitura;
     if (Pedido.Lugar >= 0 || !Pedido.Id.isEmpty()) {
         TPedidoLeitura semEscrita = Pedido;

@@ -3,7 +3,7 @@
 #include "certs/OrvCanonicalizacao.h"
 #include "platform/OrvExcecoes.h"
 
-TLeituraXML CanonizaOrvanta(const QString& XML, const TPedidoLeitura& Pedido) {
+TLeituraXML CanonizaOrvanta(QByteArrayView XML, const TPedidoLeitura& Pedido) {
     TLeituraXML leitura = LeXML(XML, Pedido);
     // A text that does not parse has no element to find.
     if (!leitura.Legivel || leitura.Achado.isEmpty())
@@ -15,5 +15,5 @@ TLeituraXML CanonizaOrvanta(const QString& XML, const TPedidoLeitura& Pedido) {
 }
 
 QByteArray TCertFuncs::CanonOrvanta(const QString& XML, const QString& Elemento) {
-    return CanonizaOrvanta(XML, TPedidoLeitura{.Elemento = Elemento}).Canonico;
+    return CanonizaOrvanta(XML.toUtf8(), TPedidoLeitura{.Elemento = Elemento}).Canonico;
 }

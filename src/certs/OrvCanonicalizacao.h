@@ -19,12 +19,13 @@ QByteArray CanonLibXML2(const QString& XML, const QString& Elementos);
 
 } // namespace TCertFuncs
 
-// What a signature needs of its document in one go: the element Pedido names
-// in canonical form, by the system's own canonicaliser, with the context at
-// Pedido.Lugar. Raises "Elemento %1 não encontrado pra canonicalização XML
-// Orvanta." when the text does not parse or holds no such element.
-TLeituraXML CanonizaOrvanta(const QString& XML, const TPedidoLeitura& Pedido);
+// What a signature needs of its document (UTF-8) in one go: the element
+// Pedido names in canonical form, by the system's own canonicaliser, with the
+// context at Pedido.Lugar. Raises "Elemento %1 não encontrado pra
+// canonicalização XML Orvanta." when the text does not parse or holds no such
+// element.
+TLeituraXML CanonizaOrvanta(QByteArrayView XML, const TPedidoLeitura& Pedido);
 // The same by libxml2: Canonical XML 1.0 without comments of the element with
 // the Id asked for or, without one, of every element with that local name;
 // the context, and the checks of the reading, by the system's own reader.
-TLeituraXML CanonizaLibXML2(const QString& XML, const TPedidoLeitura& Pedido);
+TLeituraXML CanonizaLibXML2(QByteArrayView XML, const TPedidoLeitura& Pedido);

@@ -66,6 +66,10 @@ public:
     // logged or kept. Raises EOrvErro with the reason.
     QString AssinaXML(TOrvSignHash HashType, const QString& XML, const QString& Elementos, const QString& URI,
                       const QString& TagID, const QString& SenhaPin) const;
+    // The same over the UTF-8 bytes of a document, answered in UTF-8: a
+    // caller that holds the bytes signs without decoding them.
+    QByteArray AssinaXMLUtf8(TOrvSignHash HashType, QByteArrayView XML, const QString& Elementos,
+                             const QString& URI, const QString& TagID, const QString& SenhaPin) const;
 
 private:
     friend class TCertificados;
@@ -81,7 +85,7 @@ private:
     // The element Pedido names in canonical form through the configured
     // canonicaliser, with debug copies of input and output when the settings
     // ask for them.
-    static TLeituraXML Canoniza(const QString& XML, const TPedidoLeitura& Pedido);
+    static TLeituraXML Canoniza(QByteArrayView XML, const TPedidoLeitura& Pedido);
     // Once per certificate and run: the person is told that it expires soon.
     void AvisaExpiracao() const;
     struct LiberaCertificado {

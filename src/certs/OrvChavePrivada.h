@@ -6,9 +6,12 @@
 // OpenSSL's memory and signs there.
 #include "certs/Nss.h"
 #include "certs/OrvChaveTls.h"
+#include "certs/OrvSignHash.h"
 
+#include <array>
 #include <keyhi.h>
 #include <memory>
+#include <mutex>
 #include <openssl/evp.h>
 
 // What NSS hands to the password function when the token of a key asks for
@@ -27,7 +30,15 @@ struct TChaveNss {
     struct LiberaChave {
         void operator()(SECKEYPrivateKey* Chave) const noexcept { SECKEY_DestroyPrivateKey(Chave); }
         void operator()(EVP_PKEY* Chave) const noexcept { EVP_PKEY_free(Chave); }
+        void operator()(EVP_PKEY_CTX* Contexto) const noexcept { EVP_PKEY_CTX_free(Contexto); }
     };
+    using TContexto = std::unique_ptr<EVP_PKEY_CTX, LiberaChave>;
+    // A context of Memoria for PKCS #1 v1.5 signatures of digests made with
+    // Hash, each signature on a copy of its own: setting one up looks the
+    // digest up by name in OpenSSL's tables, some 15 µs, a copy next to
+    // nothing. None when Memoria is none or OpenSSL refuses.
+    TContexto ContextoAssinatura(TOrvSignHash Hash) const;
+
     std::shared_ptr<nss::Banco> Banco;
     TPedidoPin Pin;
     std::unique_ptr<SECKEYPrivateKey, LiberaChave> Chave;
@@ -35,6 +46,11 @@ struct TChaveNss {
     // (never written anywhere): RSA there costs a fraction of NSS's software
     // token. None for a key on a token, or one the store keeps in.
     std::unique_ptr<EVP_PKEY, LiberaChave> Memoria;
+
+private:
+    mutable std::mutex FTravaModelos;
+    // By TOrvSignHash; made on first use.
+    mutable std::array<TContexto, 2> FModelos;
 };
 
 // The key of Cert, logging into its token with what PedePin answers; none

@@ -33,6 +33,10 @@ QByteArray NomeConhecido(const QString& Declarado) {
     return {};
 }
 
+bool EUtf8(const TCodificacaoXML& Codificacao) {
+    return Codificacao.Nome == "UTF-8";
+}
+
 } // namespace
 
 TDocumentoXML DecodificaXML(const QByteArray& Bytes) {
@@ -45,20 +49,31 @@ TDocumentoXML DecodificaXML(const QByteArray& Bytes) {
         throw EOrvErro(QStringLiteral("Codificação %1 não suportada: o documento deve estar em UTF-8, "
                                       "ISO-8859-1 ou Windows-1252.")
                            .arg(declarado));
+    const auto invalido = [&] {
+        return EOrvErro(QStringLiteral("O documento não está em %1, como declara: há bytes inválidos nessa "
+                                       "codificação.")
+                            .arg(QString::fromLatin1(documento.Codificacao.Nome)));
+    };
     // The mark was taken off above; a second one is text, and stays.
+    if (EUtf8(documento.Codificacao)) {
+        if (!conteudo.isValidUtf8())
+            throw invalido();
+        documento.Utf8 = conteudo.size() == Bytes.size() ? Bytes : conteudo.toByteArray();
+        return documento;
+    }
     QStringDecoder decodificador(documento.Codificacao.Nome.constData(),
                                  QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    documento.Texto = decodificador.decode(conteudo);
+    documento.Utf8 = QString(decodificador.decode(conteudo)).toUtf8();
     if (decodificador.hasError())
-        throw EOrvErro(QStringLiteral("O documento não está em %1, como declara: há bytes inválidos nessa "
-                                      "codificação.")
-                           .arg(QString::fromLatin1(documento.Codificacao.Nome)));
+        throw invalido();
     return documento;
 }
 
-QByteArray CodificaXML(const QString& Texto, const TCodificacaoXML& Codificacao) {
+QByteArray CodificaXML(const QByteArray& Utf8, const TCodificacaoXML& Codificacao) {
+    if (EUtf8(Codificacao))
+        return Utf8;
     QStringEncoder codificador(Codificacao.Nome.constData(), QStringEncoder::Flag::Stateless);
-    QByteArray bytes = codificador.encode(Texto);
+    QByteArray bytes = codificador.encode(QString::fromUtf8(Utf8));
     if (codificador.hasError() || !codificador.isValid())
         throw EOrvErro(QStringLiteral("O documento assinado tem caracteres que não existem em %1.")
                            .arg(QString::fromLatin1(Codificacao.Nome)));

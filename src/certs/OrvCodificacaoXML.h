@@ -12,8 +12,10 @@ struct TCodificacaoXML {
     QByteArray Nome = "UTF-8";
 };
 
+// The text in UTF-8, whatever the file's encoding: a UTF-8 document, the
+// common case, is signed on the very bytes it was read in.
 struct TDocumentoXML {
-    QString Texto;
+    QByteArray Utf8;
     TCodificacaoXML Codificacao;
 };
 
@@ -23,5 +25,5 @@ struct TDocumentoXML {
 // is not valid in it: the text is never guessed.
 TDocumentoXML DecodificaXML(const QByteArray& Bytes);
 
-// Texto in that encoding. Raises EOrvErro when a character has no byte there.
-QByteArray CodificaXML(const QString& Texto, const TCodificacaoXML& Codificacao);
+// Utf8 in that encoding. Raises EOrvErro when a character has no byte there.
+QByteArray CodificaXML(const QByteArray& Utf8, const TCodificacaoXML& Codificacao);

@@ -49,22 +49,27 @@ QString ErroOpenSsl() {
     return QString::fromLatin1(texto);
 }
 
-// PKCS #1 v1.5 over a digest already made, by an OpenSSL key: one in memory,
-// or one whose signatures its token makes.
-QByteArray AssinaDigest(EVP_PKEY* Chave, const QByteArray& Digest, TOrvSignHash Hash) {
-    struct LiberaContexto {
-        void operator()(EVP_PKEY_CTX* Contexto) const noexcept { EVP_PKEY_CTX_free(Contexto); }
-    };
-    const std::unique_ptr<EVP_PKEY_CTX, LiberaContexto> contexto(EVP_PKEY_CTX_new(Chave, nullptr));
-    const auto* digest = reinterpret_cast<const unsigned char*>(Digest.constData());
-    size_t tamanho = 0;
+// A context of Chave ready for PKCS #1 v1.5 signatures of digests made with
+// Hash; none when OpenSSL refuses (its error queue tells why).
+TChaveNss::TContexto PreparaContexto(EVP_PKEY* Chave, TOrvSignHash Hash) {
+    TChaveNss::TContexto contexto(EVP_PKEY_CTX_new(Chave, nullptr));
     if (!contexto || EVP_PKEY_sign_init(contexto.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(contexto.get(), RSA_PKCS1_PADDING) != 1 ||
-        EVP_PKEY_CTX_set_signature_md(contexto.get(), AlgoritmoOpenSsl(Hash)) != 1 ||
-        EVP_PKEY_sign(contexto.get(), nullptr, &tamanho, digest, static_cast<size_t>(Digest.size())) != 1)
+        EVP_PKEY_CTX_set_signature_md(contexto.get(), AlgoritmoOpenSsl(Hash)) != 1)
+        return nullptr;
+    return contexto;
+}
+
+// PKCS #1 v1.5 over a digest already made, on a context of PreparaContexto.
+QByteArray AssinaDigest(const TChaveNss::TContexto& Contexto, const QByteArray& Digest) {
+    EVP_PKEY_CTX* contexto = Contexto.get();
+    const auto* digest = reinterpret_cast<const unsigned char*>(Digest.constData());
+    size_t tamanho = 0;
+    if (!contexto ||
+        EVP_PKEY_sign(contexto, nullptr, &tamanho, digest, static_cast<size_t>(Digest.size())) != 1)
         throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
     QByteArray assinatura(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
-    if (EVP_PKEY_sign(contexto.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, digest,
+    if (EVP_PKEY_sign(contexto, reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, digest,
                       static_cast<size_t>(Digest.size())) != 1)
         throw EOrvErro(QStringLiteral("CryptSignHash: %1").arg(ErroOpenSsl()));
     assinatura.truncate(static_cast<qsizetype>(tamanho));
@@ -135,7 +140,7 @@ QByteArray DigestNss(const QByteArray& Data, TOrvSignHash Hash) {
 
 QByteArray AssinaNss(const TChaveNss& Chave, const QByteArray& Digest, TOrvSignHash Hash) {
     if (Chave.Memoria)
-        return AssinaDigest(Chave.Memoria.get(), Digest, Hash);
+        return AssinaDigest(Chave.ContextoAssinatura(Hash), Digest);
     SECItem digest{siBuffer, reinterpret_cast<unsigned char*>(const_cast<char*>(Digest.constData())),
                    static_cast<unsigned>(Digest.size())};
     SECItem assinatura{siBuffer, nullptr, 0};
@@ -169,7 +174,17 @@ QByteArray TCertFuncs::CalcHashCAPI(const TCertificado* Certificado, const QByte
     ExigeCertificado(Certificado);
     const std::shared_ptr<TChaveNss> chave = ChavePrivada(*Certificado, PinDoToken(*Certificado, SenhaPin));
     if (chave && chave->Memoria)
-        return AssinaDigest(chave->Memoria.get(), digest, Hash);
+        return AssinaDigest(chave->ContextoAssinatura(Hash), digest);
     const TCredencialTls credencial = CredencialOpenSsl(*Certificado, SenhaPin);
-    return AssinaDigest(credencial.Chave.get(), digest, Hash);
+    return AssinaDigest(PreparaContexto(credencial.Chave.get(), Hash), digest);
+}
+
+TChaveNss::TContexto TChaveNss::ContextoAssinatura(TOrvSignHash Hash) const {
+    if (!Memoria)
+        return nullptr;
+    const std::lock_guard<std::mutex> trava(FTravaModelos);
+    TContexto& modelo = FModelos.at(Hash == sha1 ? 0 : 1);
+    if (!modelo)
+        modelo = PreparaContexto(Memoria.get(), Hash);
+    return TContexto(modelo ? EVP_PKEY_CTX_dup(modelo.get()) : nullptr);
 }

@@ -1,6 +1,7 @@
-// The system's own reader runs on expat: one pass, the bytes of the element
-// copied in runs, no tree; Qt's stream reader took three times as long over a
-// fiscal note, most of what signing one cost beside the RSA itself.
+// The system's own reader runs on expat: one pass over the UTF-8 bytes, the
+// element's text copied in runs straight into the output, no tree; Qt's
+// stream reader took three times as long over a fiscal note, most of what
+// signing one cost beside the RSA itself.
 #include "certs/OrvLeituraXML.h"
 
 #include "platform/OrvExcecoes.h"
@@ -11,6 +12,7 @@
 #include <climits>
 #include <expat.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -29,25 +31,31 @@ bool EAtributoXml(QByteArrayView Nome) {
     return Nome.startsWith("xml:");
 }
 
+// The canonical form is built in a std::string: a fiscal note is a few
+// hundred small appends, and QByteArray's cost several times as much each.
+void Poe(std::string& Saida, QByteArrayView Texto) {
+    Saida.append(Texto.data(), static_cast<size_t>(Texto.size()));
+}
+
 // Texto copied in runs; a character for which Troca answers a text is
 // written as that text instead. A CR LF counts as one CR.
-template <typename Funcao> void CopiaTrocando(QByteArrayView Texto, QByteArray& Saida, Funcao Troca) {
+template <typename Funcao> void CopiaTrocando(QByteArrayView Texto, std::string& Saida, Funcao Troca) {
     qsizetype inicio = 0;
     for (qsizetype i = 0; i < Texto.size(); ++i) {
         const char* troca = Troca(Texto[i]);
         if (!troca)
             continue;
-        Saida.append(Texto.sliced(inicio, i - inicio));
+        Poe(Saida, Texto.sliced(inicio, i - inicio));
         Saida.append(troca);
         if (Texto[i] == '\r' && i + 1 < Texto.size() && Texto[i + 1] == '\n')
             ++i;
         inicio = i + 1;
     }
-    Saida.append(Texto.sliced(inicio));
+    Poe(Saida, Texto.sliced(inicio));
 }
 
 // Text in canonical form; a CR that a reference kept becomes a line feed.
-void EscreveTexto(QByteArrayView Texto, QByteArray& Saida) {
+void EscreveTexto(QByteArrayView Texto, std::string& Saida) {
     CopiaTrocando(Texto, Saida, [](char c) -> const char* {
         switch (c) {
         case '&':
@@ -66,7 +74,7 @@ void EscreveTexto(QByteArrayView Texto, QByteArray& Saida) {
 // A value between quotes: each tab or line break a blank, and the characters
 // that would end or break it escaped, so that every verifier canonicalises it
 // the same way.
-void EscreveValor(QByteArrayView Valor, QByteArray& Saida) {
+void EscreveValor(QByteArrayView Valor, std::string& Saida) {
     CopiaTrocando(Valor, Saida, [](char c) -> const char* {
         switch (c) {
         case '&':
@@ -85,8 +93,10 @@ void EscreveValor(QByteArrayView Valor, QByteArray& Saida) {
 }
 
 // name="value", as written on a start tag.
-QByteArray TextoAtributo(QByteArrayView Nome, QByteArrayView Valor) {
-    QByteArray texto = Nome.toByteArray() + "=\"";
+std::string TextoAtributo(QByteArrayView Nome, QByteArrayView Valor) {
+    std::string texto;
+    Poe(texto, Nome);
+    texto += "=\"";
     EscreveValor(Valor, texto);
     return texto + '"';
 }
@@ -139,11 +149,10 @@ TContextoXML ContextoDa(const std::vector<TContextoXML>& Pilha) {
 }
 
 // expat's attributes: name, value, name, value..., then a null.
-TVistos Vistos(const XML_Char** Atributos) {
-    TVistos vistos;
+void Vistos(const XML_Char** Atributos, TVistos& Vistos) {
+    Vistos.clear();
     for (const XML_Char** par = Atributos; par && *par; par += 2)
-        vistos.push_back({QByteArrayView(par[0]), QByteArrayView(par[1])});
-    return vistos;
+        Vistos.push_back({QByteArrayView(par[0]), QByteArrayView(par[1])});
 }
 
 // What an element passes on to its descendants.
@@ -170,7 +179,7 @@ QByteArrayView ValorDoId(const TVistos& Atributos) {
 class TEscritor {
 public:
     // Room for the whole document: the element is most of it.
-    explicit TEscritor(qsizetype Tamanho) { FSaida.reserve(Tamanho + Tamanho / 8); }
+    explicit TEscritor(qsizetype Tamanho) { FSaida.reserve(static_cast<size_t>(Tamanho + Tamanho / 8)); }
 
     // The element found: it carries everything in scope on it.
     void AbreTopo(QByteArrayView Nome, const TVistos& Atributos, const TContextoXML& Contexto) {
@@ -186,88 +195,93 @@ public:
             declaracoes.push_back({nome, valor});
             FHerdadas.push_back(TextoAtributo(nome, valor));
         }
-        TVistos outros;
-        std::copy_if(Atributos.begin(), Atributos.end(), std::back_inserter(outros),
+        FOutros.clear();
+        std::copy_if(Atributos.begin(), Atributos.end(), std::back_inserter(FOutros),
                      [](const TVisto& a) { return !EDeclaracao(a.Nome); });
         // xml:* attributes of the ancestors, unless the element has its own.
         for (const auto& herdado : FAtributosHerdados) {
-            if (std::none_of(outros.begin(), outros.end(),
+            if (std::none_of(FOutros.begin(), FOutros.end(),
                              [&](const TVisto& a) { return a.Nome == herdado.first; }))
-                outros.push_back({herdado.first, herdado.second});
+                FOutros.push_back({herdado.first, herdado.second});
         }
-        Escreve(Nome, declaracoes, outros);
+        Escreve(Nome, declaracoes, FOutros);
     }
 
     // Inside it, a declaration already in scope on the top is left out.
     void Abre(QByteArrayView Nome, const TVistos& Atributos) {
-        TVistos declaracoes;
-        TVistos outros;
+        FDeclaracoes.clear();
+        FOutros.clear();
         for (const TVisto& atributo : Atributos) {
             if (!EDeclaracao(atributo.Nome))
-                outros.push_back(atributo);
+                FOutros.push_back(atributo);
             else if (std::find(FHerdadas.begin(), FHerdadas.end(),
                                TextoAtributo(atributo.Nome, atributo.Valor)) == FHerdadas.end())
-                declaracoes.push_back(atributo);
+                FDeclaracoes.push_back(atributo);
         }
-        Escreve(Nome, declaracoes, outros);
+        Escreve(Nome, FDeclaracoes, FOutros);
     }
 
     void Fecha(QByteArrayView Nome) {
-        DescarregaTexto();
-        FSaida.append("</");
-        FSaida.append(Nome);
-        FSaida.append('>');
+        FimDoTexto();
+        FSaida += "</";
+        Poe(FSaida, Nome);
+        FSaida += '>';
     }
 
     // expat hands text over in pieces (a reference is one, a CR kept by one
-    // and the LF after it two): they are written together.
-    void Texto(QByteArrayView Texto) { FTexto.append(Texto); }
+    // and the LF after it two): a CR that ends one piece and the LF that
+    // starts the next are written as one break.
+    void Texto(QByteArrayView Texto) {
+        if (FCrNoFim && Texto.startsWith('\n'))
+            Texto = Texto.sliced(1);
+        FCrNoFim = Texto.endsWith('\r');
+        EscreveTexto(Texto, FSaida);
+    }
 
     void Instrucao(QByteArrayView Alvo, QByteArrayView Dados) {
-        DescarregaTexto();
-        FSaida.append("<?");
-        FSaida.append(Alvo);
-        FSaida.append(' ');
-        FSaida.append(Dados);
-        FSaida.append("?>");
+        FimDoTexto();
+        FSaida += "<?";
+        Poe(FSaida, Alvo);
+        FSaida += ' ';
+        Poe(FSaida, Dados);
+        FSaida += "?>";
     }
 
-    QByteArray Resultado() {
-        DescarregaTexto();
-        return FSaida;
-    }
+    QByteArray Resultado() const { return QByteArray(FSaida.data(), static_cast<qsizetype>(FSaida.size())); }
 
 private:
-    void DescarregaTexto() {
-        EscreveTexto(FTexto, FSaida);
-        FTexto.clear();
-    }
+    // Markup ends the text: a CR before it and a LF after it are two breaks.
+    void FimDoTexto() { FCrNoFim = false; }
 
     // Declarations first, then the other attributes, each list sorted.
     void Escreve(QByteArrayView Nome, TVistos& Declaracoes, TVistos& Outros) {
-        DescarregaTexto();
-        FSaida.append('<');
-        FSaida.append(Nome);
+        FimDoTexto();
+        FSaida += '<';
+        Poe(FSaida, Nome);
         for (TVistos* lista : {&Declaracoes, &Outros}) {
             Ordena(*lista);
             for (const TVisto& atributo : *lista) {
-                FSaida.append(' ');
-                FSaida.append(atributo.Nome);
-                FSaida.append("=\"");
+                FSaida += ' ';
+                Poe(FSaida, atributo.Nome);
+                FSaida += "=\"";
                 EscreveValor(atributo.Valor, FSaida);
-                FSaida.append('"');
+                FSaida += '"';
             }
         }
-        FSaida.append('>');
+        FSaida += '>';
     }
 
     // What the top inherits, in UTF-8.
     std::vector<std::pair<QByteArray, QByteArray>> FDeclaracoesHerdadas;
     std::vector<std::pair<QByteArray, QByteArray>> FAtributosHerdados;
     // The declarations on the top, as written there.
-    std::vector<QByteArray> FHerdadas;
-    QByteArray FTexto;
-    QByteArray FSaida;
+    std::vector<std::string> FHerdadas;
+    // The attributes of the element being written, kept between elements so
+    // that an element costs no allocation.
+    TVistos FDeclaracoes;
+    TVistos FOutros;
+    bool FCrNoFim = false;
+    std::string FSaida;
 };
 
 QString MensagemDtdInterna() {
@@ -280,11 +294,10 @@ QString MensagemDtdInterna() {
 // refusal is noted and the parse stopped, then raised once it has returned.
 class TLeitor {
 public:
-    TLeitor(const QString& XML, const TPedidoLeitura& Pedido)
-        : FBytes(XML.toUtf8()), FPedido(Pedido), FElemento(Pedido.Elemento.toUtf8()),
-          FId(Pedido.Id.toUtf8()) {
+    TLeitor(QByteArrayView XML, const TPedidoLeitura& Pedido)
+        : FBytes(XML), FPedido(Pedido), FElemento(Pedido.Elemento.toUtf8()), FId(Pedido.Id.toUtf8()) {
         if (Pedido.Lugar >= 0 && Pedido.Lugar <= XML.size())
-            FLugar = QStringView(XML).first(Pedido.Lugar).toUtf8().size();
+            FLugar = Pedido.Lugar;
     }
 
     TLeituraXML Le() {
@@ -323,7 +336,8 @@ private:
         if (leitor.Parado())
             return;
         leitor.NotaLugar(false);
-        leitor.AbreElemento(QByteArrayView(Nome), Vistos(Atributos));
+        Vistos(Atributos, leitor.FVistos);
+        leitor.AbreElemento(QByteArrayView(Nome), leitor.FVistos);
     }
 
     static void XMLCALL Fecha(void* Dados, const XML_Char* Nome) {
@@ -432,7 +446,7 @@ private:
 
     bool Escrevendo() const { return FProfundidadeTopo != 0; }
 
-    const QByteArray FBytes;
+    const QByteArrayView FBytes;
     const TPedidoLeitura& FPedido;
     const QByteArray FElemento;
     const QByteArray FId;
@@ -441,6 +455,8 @@ private:
     XML_Parser FLeitor = nullptr;
     TLeituraXML FResultado;
     std::vector<TContextoXML> FPilha;
+    // The attributes of the element being opened.
+    TVistos FVistos;
     // How deep the element being written stands; 0 when none is.
     size_t FProfundidadeTopo = 0;
     std::optional<TEscritor> FEscritor;
@@ -453,7 +469,7 @@ private:
 
 } // namespace
 
-TLeituraXML LeXML(const QString& XML, const TPedidoLeitura& Pedido) {
+TLeituraXML LeXML(QByteArrayView XML, const TPedidoLeitura& Pedido) {
     return TLeitor(XML, Pedido).Le();
 }
 

@@ -36,7 +36,8 @@ struct TPedidoLeitura {
     // When given, the element is instead the one whose Id attribute has this
     // value, whatever its name; a second element with that Id is an error.
     QString Id{};
-    // The character offset whose context is wanted; negative: none.
+    // The byte offset (in the UTF-8 text) whose context is wanted;
+    // negative: none.
     qsizetype Lugar = -1;
     // Whether the element found is written in canonical form.
     bool Escreve = true;
@@ -63,8 +64,9 @@ struct TLeituraXML {
 // the other attributes, each list sorted by name without regard to case;
 // values with tabs and line breaks as blanks; comments left out. Raises
 // EOrvErro for an internal DTD subset, a nesting past ProfundidadeMaximaXML,
-// or a second element with the Id asked for.
-TLeituraXML LeXML(const QString& XML, const TPedidoLeitura& Pedido);
+// or a second element with the Id asked for. The text is UTF-8, whatever its
+// declaration says: the caller decoded it.
+TLeituraXML LeXML(QByteArrayView XML, const TPedidoLeitura& Pedido);
 
 // Raises the EOrvErro of a document with an internal DTD subset, whichever
 // parser found it.

@@ -476,7 +476,7 @@ TEST_F(Assinatura, DocumentsAsTheyComeFromDiskVerifyWithEitherCanonicaliser) {
                                          NomeHash(hash).toStdString();
                 const TDocumentoXML lido = DecodificaXML(documento.Bytes);
                 const QByteArray assinado =
-                    CodificaXML(a1->AssinaXML(hash, lido.Texto, documento.Elemento, documento.URI, {}, {}),
+                    CodificaXML(a1->AssinaXMLUtf8(hash, lido.Utf8, documento.Elemento, documento.URI, {}, {}),
                                 lido.Codificacao);
                 EXPECT_EQ(SemAssinatura(assinado), TextoDaPessoa(documento.Bytes)) << caso;
                 if (canon == cnOrvanta && !documento.DentroDasRegrasProprias)

@@ -80,6 +80,9 @@ TEST(CanonOrvanta, Serialisation) {
         {"<e>a &amp; b &lt; c &gt; d</e>", "<e>a &amp; b &lt; c &gt; d</e>"},
         // A carriage return kept by a reference becomes a line feed.
         {"<e>x&#13;y&#13;&#10;z</e>", "<e>x\ny\nz</e>"},
+        // ... and only the line feed right after it goes with it: markup
+        // between them, or a second line feed, keeps the breaks apart.
+        {"<e>x&#13;<b/>&#10;y&#13;&#10;&#10;z</e>", "<e>x\n<b></b>\ny\n\nz</e>"},
         // Tabs and line breaks in a value become blanks.
         {"<e v=\"a&#9;b&#10;c\"/>", "<e v=\"a b c\"></e>"},
         // An ampersand, a less-than sign or a quote in a value is escaped, as

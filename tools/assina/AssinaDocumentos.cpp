@@ -148,8 +148,8 @@ private:
         } catch (const EOrvErro& erro) {
             throw EOrvErro(QStringLiteral("Erro ao ler %1: %2").arg(Entrada, erro.Mensagem()));
         }
-        const QString assinado =
-            FCert.AssinaXML(FOpcoes.hash, documento.Texto, FOpcoes.elemento, FOpcoes.uri, FOpcoes.id, FPin);
+        const QByteArray assinado = FCert.AssinaXMLUtf8(FOpcoes.hash, documento.Utf8, FOpcoes.elemento,
+                                                        FOpcoes.uri, FOpcoes.id, FPin);
         // The input's permissions within the umask: a signed copy is never
         // readable by more people than the document it came from. Its disk is
         // flushed once for the whole run (Descarrega).
