@@ -39,7 +39,10 @@ def executa(comando, entrada=None):
     inicio = time.perf_counter()
     processo = subprocess.Popen(comando, env=ambiente, stdout=subprocess.PIPE,
                                 stdin=subprocess.PIPE if entrada is not None else None)
-    saida, _ = processo.communicate(entrada)
+    if entrada is not None:
+        processo.stdin.write(entrada)
+        processo.stdin.close()
+    saida = processo.stdout.read()
     _, estado, uso = os.wait4(processo.pid, 0)
     tempo = time.perf_counter() - inicio
     if os.waitstatus_to_exitcode(estado) != 0:
