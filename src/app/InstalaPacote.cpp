@@ -81,6 +81,10 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
     c.Novo = Junta(c.Trabalho, executavel);
     c.RelatoriosZip = Junta(c.Trabalho, sigla + QStringLiteral(".ZIP"));
     c.Relatorios = Junta(c.Pasta, QStringLiteral("Relatórios"));
+    c.Reconstruido = Item.Reconstruido;
+    if (c.Reconstruido) {
+        c.Pacote = c.Novo;
+    }
     return c;
 }
 
@@ -91,18 +95,24 @@ TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPaco
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
     QDir().mkdir(c.Trabalho);
     if (Chaves.Fixadas()) {
-        if (QString motivo = VerificaPacoteBaixado(Item, c.Pacote, Chaves); !motivo.isEmpty()) {
+        // A rebuilt program has no package: its files are held to the
+        // digests the statement signs instead.
+        const QString motivo = c.Reconstruido ? VerificaProgramaRefeito(Item, c.Novo, c.RelatoriosZip, Chaves)
+                                              : VerificaPacoteBaixado(Item, c.Pacote, Chaves);
+        if (!motivo.isEmpty()) {
             TResultadoPacote recusa = Falha(TStatusItem::Descompactando, motivo);
             recusa.Recusado = true;
             return recusa;
         }
     }
-    // Only the package's resource is read; its own code never runs.
-    compactacao::ExtraiZipData(c.Pacote, c.Dados);
-    const TExtracao pacote =
-        Extrai(c.Dados, c.Trabalho, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso);
-    if (!pacote.Extraido) {
-        return Falha(TStatusItem::Descompactando, pacote.Motivo);
+    if (!c.Reconstruido) {
+        // Only the package's resource is read; its own code never runs.
+        compactacao::ExtraiZipData(c.Pacote, c.Dados);
+        const TExtracao pacote =
+            Extrai(c.Dados, c.Trabalho, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso);
+        if (!pacote.Extraido) {
+            return Falha(TStatusItem::Descompactando, pacote.Motivo);
+        }
     }
 
     // A report folder made a link would send the reports elsewhere: refused
