@@ -9,8 +9,9 @@ rounds: each round runs Descompacta (bench_extracao), `7z x -p` and
 `unzip -P` on the same archive into an empty folder, the order rotating
 round by round, and then the ZIPDATA copy and `cp` of a file of the same
 size. Then the same files packed by 7-Zip under WinZip AES-256 (aes256.zip,
-made once from the package's contents) go through Descompacta and `7z x -p`
-in the same way. Every peer is a process of its own, timed from start to
+made once from the package's contents) go through Descompacta's engine
+(bench_extracao_motor), Descompacta in a widget program and `7z x -p` in the
+same way. Every peer is a process of its own, timed from start to
 end, its peak resident memory taken from wait4. The medians are the figures.
 """
 import os
@@ -22,6 +23,7 @@ import time
 
 raiz = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 bench = os.path.join(raiz, "build", "bin", "bench_extracao")
+motor = os.path.join(raiz, "build", "bin", "bench_extracao_motor")
 rodadas = int(sys.argv[1]) if len(sys.argv) > 1 else 5
 pasta = sys.argv[2] if len(sys.argv) > 2 else "/tmp/renovex-bench-extracao"
 senha = "lakrun"
@@ -30,11 +32,16 @@ ambiente = dict(os.environ, QT_QPA_PLATFORM="offscreen", ORVANTA_REGISTRY_DIR=os
 os.makedirs(ambiente["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
 
 
-def executa(comando):
-    """Wall seconds and peak resident MiB of one process. A program that
-    prints a number times itself (the ZIPDATA copy without its start)."""
+def executa(comando, entrada=None):
+    """Wall seconds, peak resident MiB and processor seconds of one process. A program that
+    prints a number times itself (the ZIPDATA copy without its start).
+    Entrada, when given, is written to the program's standard input."""
     inicio = time.perf_counter()
-    processo = subprocess.Popen(comando, env=ambiente, stdout=subprocess.PIPE)
+    processo = subprocess.Popen(comando, env=ambiente, stdout=subprocess.PIPE,
+                                stdin=subprocess.PIPE if entrada is not None else None)
+    if entrada is not None:
+        processo.stdin.write(entrada)
+        processo.stdin.close()
     saida = processo.stdout.read()
     _, estado, uso = os.wait4(processo.pid, 0)
     tempo = time.perf_counter() - inicio
@@ -44,7 +51,7 @@ def executa(comando):
         tempo = float(saida)
     except ValueError:
         pass
-    return tempo, uso.ru_maxrss / 1024
+    return tempo, uso.ru_maxrss / 1024, uso.ru_utime + uso.ru_stime
 
 
 pacote = os.path.join(pasta, "AT-KTR.EXE")
@@ -75,7 +82,7 @@ for rodada in range(rodadas):
     for nome in ordem:
         shutil.rmtree(destino, ignore_errors=True)
         os.makedirs(destino)
-        tempo, pico = executa(pares[nome]())
+        tempo, pico, _ = executa(pares[nome]())
         tempos[nome].append(tempo)
         memoria[nome].append(pico)
     for nome in (list(copias) if rodada % 2 == 0 else list(copias)[::-1]):
@@ -111,23 +118,36 @@ if not os.path.exists(aes):
     subprocess.run(["7z", "a", "-tzip", "-bd", "-mem=AES256", "-p" + senha, aes, "."], cwd=conteudo, check=True,
                    stdout=subprocess.DEVNULL)
     shutil.rmtree(conteudo)
+# "Descompacta" is the extraction its worker runs, in a program that loads
+# only that engine (bench_extracao_motor, the password on its standard input),
+# as 7z loads only its own; "com janela" is Descompacta with a bar and a label
+# in a program that starts Qt's widget libraries first, for comparison.
 pares_aes = {
-    "Descompacta": [bench, "descompacta", aes, destino],
-    "7z x -p": ["7z", "x", "-p" + senha, "-y", "-bd", "-o" + destino, aes],
+    "Descompacta": ([motor, aes, destino], (senha + "\n").encode()),
+    "com janela": ([bench, "descompacta", aes, destino], None),
+    "7z x -p": (["7z", "x", "-p" + senha, "-y", "-bd", "-o" + destino, aes], None),
 }
 tempos_aes = {nome: [] for nome in pares_aes}
+processador_aes = {nome: [] for nome in pares_aes}
 memoria_aes = {nome: [] for nome in pares_aes}
-print(f"\nAES-256 (7-Zip)\n{'rodada':>6}" + "".join(f"{n:>14}" for n in pares_aes) + f"{'razão 7z':>10}")
+nomes_aes = list(pares_aes)
+print(f"\nAES-256 (7-Zip)\n{'rodada':>6}" + "".join(f"{n:>14}" for n in nomes_aes) + f"{'razão 7z':>10}")
 for rodada in range(rodadas):
-    for nome in (list(pares_aes) if rodada % 2 == 0 else list(pares_aes)[::-1]):
+    for nome in nomes_aes[rodada % 3:] + nomes_aes[:rodada % 3]:
         shutil.rmtree(destino, ignore_errors=True)
         os.makedirs(destino)
-        tempo, pico = executa(pares_aes[nome])
+        tempo, pico, processador = executa(*pares_aes[nome])
         tempos_aes[nome].append(tempo)
+        processador_aes[nome].append(processador)
         memoria_aes[nome].append(pico)
     print(f"{rodada + 1:>6}" + "".join(f"{tempos_aes[n][-1]:>10.3f} s  " for n in pares_aes)
           + f"{tempos_aes['Descompacta'][-1] / tempos_aes['7z x -p'][-1]:>10.3f}")
-print("mediana das razões por rodada: Descompacta / 7z x -p %.3f (alvo <= 0,6)"
-      % statistics.median(x / y for x, y in zip(tempos_aes["Descompacta"], tempos_aes["7z x -p"])))
+print("mediana das razões por rodada: Descompacta / 7z x -p %.3f (alvo <= 0,6), com janela / 7z x -p %.3f"
+      % tuple(statistics.median(x / y for x, y in zip(tempos_aes[n], tempos_aes["7z x -p"]))
+              for n in ("Descompacta", "com janela")))
 print("pico de memória (MiB): " + ", ".join(f"{n} {max(memoria_aes[n]):.0f}" for n in pares_aes))
+# On a busy machine the wall time follows the share of a core each process
+# gets; the processor time does not.
+print("tempo de processador, medianas (s): " + ", ".join(f"{n} {statistics.median(processador_aes[n]):.3f}"
+                                                         for n in pares_aes))
 shutil.rmtree(destino, ignore_errors=True)

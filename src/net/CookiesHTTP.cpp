@@ -1,6 +1,7 @@
 #include "net/CookiesHTTP.h"
 
-#include <QHostAddress>
+#include "net/EnderecoIp.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -54,9 +55,10 @@ const psl_ctx_t* ListaDeSufixos() {
 // "com", "com.br", "blogspot.com": names under which anyone may register a
 // site, so a cookie set for one of them would reach every site below it.
 bool SufixoPublico(const QString& Dominio) {
+    // Without a list nothing tells a suffix from a site: none is trusted.
     const psl_ctx_t* lista = ListaDeSufixos();
-    return lista && psl_is_public_suffix2(lista, Dominio.toUtf8().constData(),
-                                          PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+    return !lista || psl_is_public_suffix2(lista, Dominio.toUtf8().constData(),
+                                           PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
 }
 
 // A server may set cookies for its own host and, when its host is a name,
@@ -64,7 +66,7 @@ bool SufixoPublico(const QString& Dominio) {
 bool DominioPermitido(const QString& Dominio, const QString& Host) {
     if (Dominio == Host)
         return true;
-    if (!QHostAddress(Host).isNull())
+    if (EnderecoIp(Host))
         return false;
     return Host.endsWith(QLatin1Char('.') + Dominio) && !SufixoPublico(Dominio);
 }

@@ -5,9 +5,10 @@
 // the functions of libcurl that the client calls, under their own names:
 // each passes its arguments on to the library's, loaded once.
 #define CURL_DISABLE_TYPECHECK
+#include "platform/BibliotecaDinamica.h"
+
 #include <cstdarg>
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 namespace {
 
@@ -26,16 +27,12 @@ struct FuncoesCurl {
     bool carregadas = false;
 };
 
-template <typename F> bool Resolve(void* biblioteca, const char* nome, F& funcao) {
-    funcao = reinterpret_cast<F>(dlsym(biblioteca, nome));
-    return funcao != nullptr;
-}
-
 // Every function or none: a library without one of them is not used. The
 // library stays loaded until the process ends.
 FuncoesCurl Carrega() {
+    using plataforma::Resolve;
     FuncoesCurl f;
-    void* biblioteca = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* biblioteca = plataforma::AbreBiblioteca("libcurl.so.4");
     if (!biblioteca) {
         return f;
     }

@@ -1,10 +1,10 @@
 #include "net/DecisoesTls.h"
 
+#include "net/EnderecoIp.h"
 #include "net/PedidoHTTP.h"
 #include "net/ResumoCertificado.h"
 #include "util/OrvUtils.h"
 
-#include <QHostAddress>
 #include <openssl/x509v3.h>
 
 namespace {
@@ -82,7 +82,7 @@ CURLcode PreparaTls(CURL*, void* Ctx, void* Dados) {
     // name mismatch reaches us as a reason like any other.
     X509_VERIFY_PARAM* parametros = SSL_CTX_get0_param(ctx);
     const QByteArray host = pedido->Url.host().toUtf8();
-    if (QHostAddress(pedido->Url.host()).isNull())
+    if (!EnderecoIp(pedido->Url.host()))
         X509_VERIFY_PARAM_set1_host(parametros, host.constData(), static_cast<size_t>(host.size()));
     else
         X509_VERIFY_PARAM_set1_ip_asc(parametros, host.constData());

@@ -74,6 +74,26 @@ TEST(CookiesHTTP, LeituraDoSetCookie) {
     }
 }
 
+// A server reached by its address has no domains above it: the trailing
+// labels of an address name nobody's site.
+TEST(CookiesHTTP, ServidorPorEnderecoSoDefineParaSiMesmo) {
+    const struct {
+        QString Url;
+        QString Texto;
+        bool Aceito;
+    } casos[] = {
+        {QStringLiteral("http://127.0.0.1/a"), QStringLiteral("s=1"), true},
+        {QStringLiteral("http://127.0.0.1/a"), QStringLiteral("s=1; Domain=127.0.0.1"), true},
+        {QStringLiteral("http://127.0.0.1/a"), QStringLiteral("s=1; Domain=0.0.1"), false},
+        {QStringLiteral("http://192.168.10.20/a"), QStringLiteral("s=1; Domain=10.20"), false},
+        {QStringLiteral("http://[fe80::1:2]/a"), QStringLiteral("s=1; Domain=1:2"), false},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(TCookie::Create(caso.Texto, QUrl(caso.Url)).has_value(), caso.Aceito)
+            << caso.Url.toStdString() << " " << caso.Texto.toStdString();
+    }
+}
+
 TEST(CookiesHTTP, ValidadePorExpiresEMaxAge) {
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(TCookie::Create(QStringLiteral("a=1; Max-Age=0"), Pagina)->Expirado(agora.addSecs(1)));
