@@ -30,6 +30,13 @@ qint64 Comum(Bytes A, Bytes B) {
     return static_cast<qint64>(i);
 }
 
+// Lexicographic order, a proper prefix first: in long runs of one byte the
+// search must still reach the longest suffix.
+bool Menor(Bytes A, Bytes B) {
+    const int ordem = std::memcmp(A.data(), B.data(), std::min(A.size(), B.size()));
+    return ordem < 0 || (ordem == 0 && A.size() < B.size());
+}
+
 struct Coincidencia {
     qint64 Posicao = 0;
     qint64 Tamanho = 0;
@@ -55,8 +62,7 @@ public:
         while (fim - inicio > 1) {
             const size_t meio = inicio + (fim - inicio) / 2;
             const Bytes sufixo = Sufixo(meio);
-            const size_t comparados = std::min(sufixo.size(), Alvo.size());
-            if (std::memcmp(sufixo.data(), Alvo.data(), comparados) < 0) {
+            if (Menor(sufixo, Alvo)) {
                 inicio = meio;
             } else {
                 fim = meio;
