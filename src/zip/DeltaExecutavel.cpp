@@ -107,6 +107,11 @@ struct FluxosAbertos {
 FluxosAbertos Separa(const std::vector<PassoDelta>& Passos, const QByteArray& Anterior,
                      const QByteArray& Novo) {
     FluxosAbertos fluxos;
+    qint64 reconstruidos = 0;
+    for (const PassoDelta& passo : Passos) {
+        reconstruidos += passo.Soma;
+    }
+    fluxos.Diferencas.reserve(reconstruidos);
     qint64 noAnterior = 0;
     qint64 noNovo = 0;
     for (const PassoDelta& passo : Passos) {
