@@ -251,15 +251,20 @@ public:
     SaidaPrograma(bool ComFiltro, const DestinoDelta& Destino, ConteudoDelta& Conteudo)
         : FComFiltro(ComFiltro), FDestino(Destino), FConteudo(Conteudo) {}
 
+    // In blocks of BlocoSaida, however long a region of the earlier program
+    // is taken as it is.
     void Adiciona(const char* Dados, qsizetype Tamanho) {
-        if (!FComFiltro) {
-            Entrega(Dados, Tamanho);
-            return;
+        for (qsizetype feito = 0; feito < Tamanho; feito += BlocoSaida) {
+            const qsizetype parte = std::min<qsizetype>(Tamanho - feito, BlocoSaida);
+            if (!FComFiltro) {
+                Entrega(Dados + feito, parte);
+                continue;
+            }
+            FPendente.append(Dados + feito, parte);
+            const qsizetype prontos = FFiltro.Converte(FPendente.data(), FPendente.size(), false);
+            Entrega(FPendente.constData(), prontos);
+            FPendente.remove(0, prontos);
         }
-        FPendente.append(Dados, Tamanho);
-        const qsizetype prontos = FFiltro.Converte(FPendente.data(), FPendente.size(), false);
-        Entrega(FPendente.constData(), prontos);
-        FPendente.remove(0, prontos);
     }
     // Answers the digest of everything handed on.
     QByteArray Fecha() {
@@ -330,6 +335,13 @@ void Refaz(const QByteArray& Anterior, LeitoresDelta& Leitores, qint64 TamanhoNo
         const PassoDelta passo = LePasso(Leitores.Passos, TamanhoNovo - feito, noAnterior, Anterior.size());
         noAnterior += passo.Salto;
         for (qint64 faltam = passo.Soma; faltam > 0;) {
+            const qint64 iguais = Leitores.Diferencas.PulaZeros(faltam);
+            if (iguais > 0) {
+                Saida.Adiciona(Anterior.constData() + noAnterior, iguais);
+                noAnterior += iguais;
+                faltam -= iguais;
+                continue;
+            }
             const qint64 parte = std::min(faltam, BlocoSaida);
             Leitores.Diferencas.Le(bloco.data(), parte);
             const char* anterior = Anterior.constData() + noAnterior;

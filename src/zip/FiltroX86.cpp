@@ -1,6 +1,7 @@
 #include "zip/FiltroX86.h"
 
 #include <QtEndian>
+#include <cstring>
 
 namespace compactacao {
 
@@ -13,6 +14,25 @@ constexpr quint32 Sinal25Bits = quint32(1) << 24;
 
 bool EhDesvio(char Opcode) {
     return static_cast<unsigned char>(Opcode) == 0xE8 || static_cast<unsigned char>(Opcode) == 0xE9;
+}
+
+// The first call or jump opcode from De on (Ate when none): eight bytes at a
+// time where none is, as most of a program has few.
+qsizetype ProximoDesvio(const char* Dados, qsizetype De, qsizetype Ate) {
+    constexpr quint64 Uns = 0x0101010101010101ULL;
+    for (; De + 8 <= Ate; De += 8) {
+        quint64 palavra;
+        std::memcpy(&palavra, Dados + De, sizeof palavra);
+        // Zero bytes where the byte is E8 or E9.
+        const quint64 diferenca = (palavra & (0xFE * Uns)) ^ (0xE8 * Uns);
+        if (((diferenca - Uns) & ~diferenca & (0x80 * Uns)) != 0) {
+            break;
+        }
+    }
+    while (De < Ate && !EhDesvio(Dados[De])) {
+        ++De;
+    }
+    return De;
 }
 
 bool CabeEm25Bits(const char* Deslocamento) {
@@ -29,11 +49,7 @@ quint32 EstendeSinal(quint32 Valor) {
 
 qsizetype FiltroX86::Converte(char* Dados, qsizetype Tamanho, bool Fim) {
     qsizetype i = 0;
-    while (i < Tamanho) {
-        if (!EhDesvio(Dados[i])) {
-            ++i;
-            continue;
-        }
+    while ((i = ProximoDesvio(Dados, i, Tamanho)) < Tamanho) {
         if (i + TamanhoInstrucao > Tamanho) {
             if (!Fim) {
                 break;

@@ -193,18 +193,30 @@ void LeitorFluxo::ExigeFim() {
     }
 }
 
+void LeitorDiferencas::ProximaCorrida() {
+    const quint64 zeros = FZeros.LeVarint();
+    const quint64 outros = FOutros.LeVarint();
+    if ((zeros == 0 && outros == 0) || zeros > quint64(MaiorExecutavelDelta) ||
+        outros > quint64(MaiorExecutavelDelta)) {
+        Falha(MotivoDelta::Danificado, QStringLiteral("o delta traz uma corrida de diferenças inválida"));
+    }
+    FZerosFaltam = static_cast<qint64>(zeros);
+    FOutrosFaltam = static_cast<qint64>(outros);
+}
+
+qint64 LeitorDiferencas::PulaZeros(qint64 Tamanho) {
+    if (Tamanho > 0 && FZerosFaltam == 0 && FOutrosFaltam == 0) {
+        ProximaCorrida();
+    }
+    const qint64 zeros = std::min(Tamanho, FZerosFaltam);
+    FZerosFaltam -= zeros;
+    return zeros;
+}
+
 void LeitorDiferencas::Le(char* Destino, qint64 Tamanho) {
     while (Tamanho > 0) {
         if (FZerosFaltam == 0 && FOutrosFaltam == 0) {
-            const quint64 zeros = FZeros.LeVarint();
-            const quint64 outros = FOutros.LeVarint();
-            if ((zeros == 0 && outros == 0) || zeros > quint64(MaiorExecutavelDelta) ||
-                outros > quint64(MaiorExecutavelDelta)) {
-                Falha(MotivoDelta::Danificado,
-                      QStringLiteral("o delta traz uma corrida de diferenças inválida"));
-            }
-            FZerosFaltam = static_cast<qint64>(zeros);
-            FOutrosFaltam = static_cast<qint64>(outros);
+            ProximaCorrida();
         }
         if (FZerosFaltam > 0) {
             const qint64 bloco = std::min(Tamanho, FZerosFaltam);

@@ -83,10 +83,15 @@ public:
         : FZeros(Zeros), FOutros(Outros), FValores(Valores) {}
 
     void Le(char* Destino, qint64 Tamanho);
+    // How many of the next Tamanho differences are zeros, skipped over: the
+    // caller then takes the earlier program's bytes as they are.
+    qint64 PulaZeros(qint64 Tamanho);
     // Danificado unless every run was used up and its streams end here.
     void ExigeFim();
 
 private:
+    void ProximaCorrida();
+
     LeitorFluxo& FZeros;
     LeitorFluxo& FOutros;
     LeitorFluxo& FValores;
