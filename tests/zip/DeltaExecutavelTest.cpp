@@ -210,7 +210,7 @@ TEST_F(DeltaExecutavelTest, RefazQualquerParDeProgramas) {
 TEST(FiltroX86Test, VoltaAosMesmosBytesEmQualquerDivisao) {
     QByteArray desvios;
     for (int i = 0; i < 4000; ++i) {
-        desvios.append(QByteArray::fromHex(i % 2 ? "e8fcffffff" : "e9100000"));
+        desvios.append(QByteArray::fromHex(i % 2 ? "e8fcffffff" : "e910000000"));
     }
     for (const QByteArray& original : {ProgramaDeVerdade(), Programa(256 * 1024, 5), desvios}) {
         QByteArray filtrado = original;
