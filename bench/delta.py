@@ -26,6 +26,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import time
 
 raiz = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 build = os.path.join(raiz, "build")
@@ -68,7 +69,8 @@ def acolchoa(origem, destino, tamanho):
 
 
 def nosso(anterior, novo):
-    """The delta's size as renovex-pacote publishes it."""
+    """The delta's size as renovex-pacote publishes it, and the seconds the
+    package with the delta took (the package alone is made first)."""
     with tempfile.TemporaryDirectory(dir=pasta) as temporaria:
         pacote = os.path.join(build, "bin", "renovex-pacote")
         antes = os.path.join(temporaria, "antes")
@@ -78,10 +80,12 @@ def nosso(anterior, novo):
         ambiente = dict(os.environ, ORVANTA_REGISTRY_DIR=os.path.join(temporaria, "registro"))
         executa([pacote, "--sigla", "KTR", "--executavel", anterior, "--saida", antes], env=ambiente,
                 capture_output=True)
+        inicio = time.monotonic()
         executa([pacote, "--sigla", "KTR", "--executavel", novo, "--anterior", os.path.join(antes, "AT-KTR.EXE"),
                  "--saida", depois], env=ambiente, capture_output=True)
+        segundos = time.monotonic() - inicio
         ini = open(os.path.join(depois, "versoes.ini")).read()
-        return int(re.search(r"Delta1Tamanho=(\d+)", ini).group(1))
+        return int(re.search(r"Delta1Tamanho=(\d+)", ini).group(1)), segundos
 
 
 def tamanho_de(comando, saida):
@@ -91,8 +95,9 @@ def tamanho_de(comando, saida):
 
 def compara(rotulo, anterior, novo):
     saida = os.path.join(pasta, "delta.saida")
+    tamanho, segundos = nosso(anterior, novo)
     medidas = {
-        "renovex-pacote": nosso(anterior, novo),
+        "renovex-pacote": tamanho,
         "zstd --patch-from": tamanho_de(["zstd", "-q", "-f", f"--patch-from={anterior}", novo, "-o", saida], saida),
         "zstd -19 --patch-from": tamanho_de(
             ["zstd", "-q", "-f", "-19", f"--patch-from={anterior}", novo, "-o", saida], saida),
@@ -103,6 +108,7 @@ def compara(rotulo, anterior, novo):
     for nome, valor in medidas.items():
         print(f"    {nome:24s} {valor:10d} bytes")
     print(f"    razão ao melhor par: {medidas['renovex-pacote'] / melhor:.3f} (alvo <= 1,1)")
+    print(f"    renovex-pacote --anterior levou {segundos:.1f} s (pacote e delta)")
 
 
 revisoes = executa(["git", "-C", raiz, "log", "--format=%H", "-n", "2", "--", fonte], capture_output=True,

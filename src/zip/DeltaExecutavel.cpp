@@ -1,11 +1,14 @@
 #include "zip/DeltaExecutavel.h"
 
 #include "platform/Descritor.h"
+#include "zip/DiferencaProgramas.h"
+#include "zip/FiltroX86.h"
+#include "zip/FluxosDelta.h"
 
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,33 +17,25 @@
 #include <unistd.h>
 #include <vector>
 #include <zstd.h>
-#include <zstd_errors.h>
 
 namespace compactacao {
 
 namespace {
 
+constexpr char Marca[] = {'R', 'V', 'X', 'D'};
+constexpr qsizetype TamanhoMarca = 4;
+constexpr char Versao = 1;
+constexpr unsigned char OpcaoFiltroX86 = 0x01;
+constexpr qsizetype TamanhoResumo = 32;
+// The header at its longest: mark, version, options, two sizes, the digest
+// and the five streams' sizes, each size at most ten LEB128 bytes.
+constexpr qsizetype MaiorCabecalho = TamanhoMarca + 2 + 2 * 10 + TamanhoResumo + 5 * 10;
 // The skippable frame that carries the reports archive.
 constexpr quint32 MarcaRelatorios = ZSTD_MAGIC_SKIPPABLE_START | 0xE;
 constexpr qsizetype CabecalhoQuadro = 8;
-// The compression levels tried for the maker's deltas, the smaller result
-// kept: a release is made once and fetched by every workstation. The
-// slowest level is not always the smallest (measured on two builds of one of
-// our programs: 38703 bytes at 19, 37520 at 3), as its parser prices
-// literals for compression, not for matching a reference.
-constexpr int NiveisDelta[] = {3, 19};
-// Past this window the match finder of that level no longer reaches the whole
-// earlier program; long-distance matching then finds what moved far.
-constexpr int JanelaSemLongaDistancia = 22;
-// zstd's smallest window.
-constexpr int JanelaMinima = 10;
+// The block in which the new program is rebuilt and handed on.
+constexpr qint64 BlocoSaida = 64 * 1024;
 
-struct LiberaCCtx {
-    void operator()(ZSTD_CCtx* Contexto) const { ZSTD_freeCCtx(Contexto); }
-};
-struct LiberaDCtx {
-    void operator()(ZSTD_DCtx* Contexto) const { ZSTD_freeDCtx(Contexto); }
-};
 struct LiberaResumo {
     void operator()(EVP_MD_CTX* Contexto) const { EVP_MD_CTX_free(Contexto); }
 };
@@ -56,20 +51,27 @@ public:
     void Adiciona(const char* Dados, qsizetype Tamanho) {
         EVP_DigestUpdate(FContexto.get(), Dados, static_cast<size_t>(Tamanho));
     }
-    QString Hex() {
+    QByteArray Resumo() {
         unsigned char resumo[EVP_MAX_MD_SIZE];
         unsigned int tamanho = 0;
         EVP_DigestFinal_ex(FContexto.get(), resumo, &tamanho);
-        return QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char*>(resumo), static_cast<qsizetype>(tamanho)).toHex());
+        return QByteArray(reinterpret_cast<const char*>(resumo), static_cast<qsizetype>(tamanho));
     }
 
 private:
     std::unique_ptr<EVP_MD_CTX, LiberaResumo> FContexto;
 };
 
+QString Hex(const QByteArray& Resumo) {
+    return QString::fromLatin1(Resumo.toHex());
+}
+
 [[noreturn]] void Falha(MotivoDelta Motivo, const QString& Texto) {
     throw EFalhaDelta(Motivo, Texto);
+}
+
+[[noreturn]] void FalhaDanificado(const QString& Texto) {
+    Falha(MotivoDelta::Danificado, Texto);
 }
 
 void ExigeTamanhoPrograma(qint64 Tamanho, const QString& Qual) {
@@ -81,19 +83,81 @@ void ExigeTamanhoPrograma(qint64 Tamanho, const QString& Qual) {
     }
 }
 
-// The smallest window that reaches from the end of the new program back to
-// the start of the earlier one, as zstd's own --patch-from chooses it.
-int JanelaPara(qint64 Anterior, qint64 Novo) {
-    const auto maior = static_cast<quint64>(std::max<qint64>({Anterior, Novo, 1}));
-    const int janela = static_cast<int>(std::bit_width(maior)) + 1;
-    return std::clamp(janela, JanelaMinima, JanelaMaximaDelta);
+// The streams, in the order the header gives their sizes.
+enum Fluxo { Passos, Zeros, Outros, Valores, Novos, QuantosFluxos };
+constexpr const char* NomesFluxos[QuantosFluxos] = {
+    "dos passos", "das corridas de zeros", "das corridas de diferenças", "das diferenças", "dos bytes novos"};
+
+struct CabecalhoDelta {
+    bool FiltroX86 = false;
+    qint64 TamanhoNovo = 0;
+    qint64 TamanhoAnterior = 0;
+    QByteArray Sha256Novo;
+    std::array<qint64, QuantosFluxos> Fluxos{};
+    qint64 Tamanho = 0; // of the header itself
+};
+
+// The three streams the steps fill, before compression.
+struct FluxosAbertos {
+    QByteArray Passos;
+    QByteArray Diferencas;
+    QByteArray Novos;
+};
+
+FluxosAbertos Separa(const std::vector<PassoDelta>& Passos, const QByteArray& Anterior,
+                     const QByteArray& Novo) {
+    FluxosAbertos fluxos;
+    qint64 reconstruidos = 0;
+    for (const PassoDelta& passo : Passos) {
+        reconstruidos += passo.Soma;
+    }
+    fluxos.Diferencas.reserve(reconstruidos);
+    qint64 noAnterior = 0;
+    qint64 noNovo = 0;
+    for (const PassoDelta& passo : Passos) {
+        GravaVarintComSinal(fluxos.Passos, passo.Salto);
+        GravaVarint(fluxos.Passos, static_cast<quint64>(passo.Soma));
+        GravaVarint(fluxos.Passos, static_cast<quint64>(passo.Copia));
+        noAnterior += passo.Salto;
+        for (qint64 i = 0; i < passo.Soma; ++i) {
+            fluxos.Diferencas.append(static_cast<char>(Novo[noNovo + i] - Anterior[noAnterior + i]));
+        }
+        noAnterior += passo.Soma;
+        noNovo += passo.Soma;
+        fluxos.Novos.append(Novo.constData() + noNovo, passo.Copia);
+        noNovo += passo.Copia;
+    }
+    return fluxos;
 }
 
-void Verifica(size_t Resultado, MotivoDelta Motivo, const char* Passo) {
-    if (ZSTD_isError(Resultado)) {
-        Falha(Motivo, QStringLiteral("zstd (%1): %2")
-                          .arg(QLatin1String(Passo), QString::fromUtf8(ZSTD_getErrorName(Resultado))));
+QByteArray Filtrado(QByteArray Programa) {
+    FiltroX86(FiltroX86::Sentido::Absoluto).Converte(Programa.data(), Programa.size(), true);
+    return Programa;
+}
+
+// The delta's header and streams for one way of comparing the programs.
+QByteArray Compara(const QByteArray& Anterior, const QByteArray& Novo, const QByteArray& Sha256Novo,
+                   bool ComFiltro) {
+    const QByteArray anterior = ComFiltro ? Filtrado(Anterior) : Anterior;
+    const QByteArray novo = ComFiltro ? Filtrado(Novo) : Novo;
+    const FluxosAbertos abertos = Separa(ComparaProgramas(anterior, novo), anterior, novo);
+    const CorridasDiferenca corridas = CodificaDiferencas(abertos.Diferencas);
+    const QByteArray fluxos[QuantosFluxos] = {ComprimeFluxo(abertos.Passos), ComprimeFluxo(corridas.Zeros),
+                                              ComprimeFluxo(corridas.Outros), ComprimeFluxo(corridas.Valores),
+                                              ComprimeFluxo(abertos.Novos)};
+    QByteArray delta(Marca, TamanhoMarca);
+    delta.append(Versao);
+    delta.append(static_cast<char>(ComFiltro ? OpcaoFiltroX86 : 0));
+    GravaVarint(delta, static_cast<quint64>(Novo.size()));
+    GravaVarint(delta, static_cast<quint64>(Anterior.size()));
+    delta.append(Sha256Novo);
+    for (const QByteArray& fluxo : fluxos) {
+        GravaVarint(delta, static_cast<quint64>(fluxo.size()));
     }
+    for (const QByteArray& fluxo : fluxos) {
+        delta.append(fluxo);
+    }
+    return delta;
 }
 
 QByteArray QuadroRelatorios(const QByteArray& Relatorios) {
@@ -109,119 +173,235 @@ QByteArray QuadroRelatorios(const QByteArray& Relatorios) {
     return quadro + Relatorios;
 }
 
-// Up to Tamanho bytes; fewer at the end of the delta (a read that fails
-// shows as a delta cut short).
-QByteArray LeBytes(QIODevice& Delta, qint64 Tamanho) {
-    return Delta.read(Tamanho);
-}
+// Reads the header's fields in order out of its first bytes.
+class LeitorCabecalho {
+public:
+    explicit LeitorCabecalho(QByteArray Bytes) : FBytes(std::move(Bytes)) {}
 
-// The program's frame comes first and names its size: the decoder's buffer
-// is then never larger than the program, whatever window the frame asks for.
-void ExigeCabecalhoPrograma(const QByteArray& Inicio) {
-    if (Inicio.size() < 4 || qFromLittleEndian<quint32>(Inicio.constData()) != ZSTD_MAGICNUMBER) {
-        Falha(MotivoDelta::Danificado, QStringLiteral("o delta não começa por um quadro zstd"));
+    QByteArray Bytes(qsizetype Tamanho) {
+        if (FBytes.size() - FLidos < Tamanho) {
+            FalhaDanificado(QStringLiteral("o cabeçalho do delta está cortado"));
+        }
+        FLidos += Tamanho;
+        return FBytes.mid(FLidos - Tamanho, Tamanho);
     }
-    const unsigned long long tamanho =
-        ZSTD_getFrameContentSize(Inicio.constData(), static_cast<size_t>(Inicio.size()));
-    if (tamanho == ZSTD_CONTENTSIZE_ERROR || tamanho == ZSTD_CONTENTSIZE_UNKNOWN) {
-        Falha(MotivoDelta::Danificado, QStringLiteral("o delta não diz o tamanho do programa"));
-    }
-    if (tamanho > static_cast<unsigned long long>(MaiorExecutavelDelta)) {
-        Falha(MotivoDelta::ResultadoGrande, QStringLiteral("o programa do delta teria %1 bytes, mais que %2")
-                                                .arg(tamanho)
-                                                .arg(MaiorExecutavelDelta));
-    }
-}
-
-// The program's frame: streamed through a decoder whose window is bounded,
-// with the earlier program as its prefix. Answers the input left over past
-// the frame's end (the start of what follows it).
-QByteArray DecodificaPrograma(const QByteArray& Base, QIODevice& Delta, const DestinoDelta& Programa,
-                              ConteudoDelta& Conteudo) {
-    const std::unique_ptr<ZSTD_DCtx, LiberaDCtx> decodificador(ZSTD_createDCtx());
-    if (!decodificador) {
-        throw std::bad_alloc();
-    }
-    Verifica(ZSTD_DCtx_setParameter(decodificador.get(), ZSTD_d_windowLogMax, JanelaMaximaDelta),
-             MotivoDelta::Danificado, "janela");
-    Verifica(ZSTD_DCtx_refPrefix(decodificador.get(), Base.constData(), static_cast<size_t>(Base.size())),
-             MotivoDelta::Danificado, "prefixo");
-    std::vector<char> saida(ZSTD_DStreamOutSize());
-    Sha256Incremental resumo;
-    QByteArray entrada = LeBytes(Delta, static_cast<qint64>(ZSTD_DStreamInSize()));
-    ExigeCabecalhoPrograma(entrada);
-    ZSTD_inBuffer in{entrada.constData(), static_cast<size_t>(entrada.size()), 0};
-    for (;;) {
-        if (in.pos == in.size) {
-            entrada = LeBytes(Delta, static_cast<qint64>(ZSTD_DStreamInSize()));
-            if (entrada.isEmpty()) {
-                Falha(MotivoDelta::Danificado, QStringLiteral("o delta termina antes do programa"));
+    // A size: LEB128 of at most ten bytes, within Limite.
+    qint64 Tamanho(qint64 Limite, MotivoDelta Motivo, const QString& Qual) {
+        quint64 valor = 0;
+        for (int deslocamento = 0;; deslocamento += 7) {
+            if (deslocamento > MaiorDeslocamentoVarint) {
+                FalhaDanificado(QStringLiteral("o cabeçalho do delta traz um número longo demais"));
             }
-            in = {entrada.constData(), static_cast<size_t>(entrada.size()), 0};
-        }
-        ZSTD_outBuffer out{saida.data(), saida.size(), 0};
-        const size_t resto = ZSTD_decompressStream(decodificador.get(), &out, &in);
-        if (ZSTD_isError(resto)) {
-            if (ZSTD_getErrorCode(resto) == ZSTD_error_frameParameter_windowTooLarge) {
-                Falha(MotivoDelta::JanelaExcedida,
-                      QStringLiteral("o delta pede uma janela maior que 2^%1 bytes").arg(JanelaMaximaDelta));
+            const auto byte = static_cast<unsigned char>(Bytes(1)[0]);
+            valor |= quint64(byte & 0x7F) << deslocamento;
+            if ((byte & 0x80) == 0) {
+                break;
             }
-            Verifica(resto, MotivoDelta::Danificado, "programa");
         }
-        Conteudo.TamanhoPrograma += static_cast<qint64>(out.pos);
-        if (Conteudo.TamanhoPrograma > MaiorExecutavelDelta) {
-            Falha(MotivoDelta::ResultadoGrande,
-                  QStringLiteral("o programa do delta passa de %1 bytes").arg(MaiorExecutavelDelta));
+        if (valor > static_cast<quint64>(Limite)) {
+            Falha(Motivo,
+                  QStringLiteral("%1 do delta teria %2 bytes, mais que %3").arg(Qual).arg(valor).arg(Limite));
         }
-        resumo.Adiciona(saida.data(), static_cast<qsizetype>(out.pos));
-        Programa(saida.data(), static_cast<qsizetype>(out.pos));
-        if (resto == 0) {
-            Conteudo.Sha256Programa = resumo.Hex();
-            return entrada.mid(static_cast<qsizetype>(in.pos));
-        }
+        return static_cast<qint64>(valor);
     }
+    qint64 Lidos() const { return FLidos; }
+
+private:
+    QByteArray FBytes;
+    qint64 FLidos = 0;
+};
+
+CabecalhoDelta LeCabecalho(QIODevice& Delta, qint64 Inicio) {
+    LeitorCabecalho leitor(Delta.read(MaiorCabecalho));
+    if (leitor.Bytes(TamanhoMarca) != QByteArray(Marca, TamanhoMarca)) {
+        FalhaDanificado(QStringLiteral("o arquivo não é um delta"));
+    }
+    if (leitor.Bytes(1)[0] != Versao) {
+        FalhaDanificado(QStringLiteral("o delta é de uma versão que este programa não lê"));
+    }
+    const auto opcoes = static_cast<unsigned char>(leitor.Bytes(1)[0]);
+    if ((opcoes & ~OpcaoFiltroX86) != 0) {
+        FalhaDanificado(QStringLiteral("o delta pede opções desconhecidas"));
+    }
+    CabecalhoDelta cabecalho;
+    cabecalho.FiltroX86 = (opcoes & OpcaoFiltroX86) != 0;
+    cabecalho.TamanhoNovo =
+        leitor.Tamanho(MaiorExecutavelDelta, MotivoDelta::ResultadoGrande, QStringLiteral("o programa"));
+    cabecalho.TamanhoAnterior =
+        leitor.Tamanho(MaiorExecutavelDelta, MotivoDelta::Danificado, QStringLiteral("o programa anterior"));
+    cabecalho.Sha256Novo = leitor.Bytes(TamanhoResumo);
+    // The streams lie within the file: a delta cut short is known before
+    // anything is rebuilt.
+    qint64 resta = Delta.size() - Inicio;
+    for (qint64& fluxo : cabecalho.Fluxos) {
+        fluxo = leitor.Tamanho(resta, MotivoDelta::Danificado, QStringLiteral("um fluxo"));
+        resta -= fluxo;
+    }
+    cabecalho.Tamanho = leitor.Lidos();
+    if (cabecalho.Tamanho > resta) {
+        FalhaDanificado(QStringLiteral("o delta está cortado"));
+    }
+    return cabecalho;
 }
 
-// What may follow the program: the reports archive in its skippable frame,
+// The rebuilt program on its way out: the branch filter undone when the
+// delta was made with it, the size counted and the digest taken.
+class SaidaPrograma {
+public:
+    SaidaPrograma(bool ComFiltro, const DestinoDelta& Destino, ConteudoDelta& Conteudo)
+        : FComFiltro(ComFiltro), FDestino(Destino), FConteudo(Conteudo) {}
+
+    // In blocks of BlocoSaida, however long a region of the earlier program
+    // is taken as it is.
+    void Adiciona(const char* Dados, qsizetype Tamanho) {
+        for (qsizetype feito = 0; feito < Tamanho; feito += BlocoSaida) {
+            const qsizetype parte = std::min<qsizetype>(Tamanho - feito, BlocoSaida);
+            if (!FComFiltro) {
+                Entrega(Dados + feito, parte);
+                continue;
+            }
+            FPendente.append(Dados + feito, parte);
+            const qsizetype prontos = FFiltro.Converte(FPendente.data(), FPendente.size(), false);
+            Entrega(FPendente.constData(), prontos);
+            FPendente.remove(0, prontos);
+        }
+    }
+    // Answers the digest of everything handed on.
+    QByteArray Fecha() {
+        FFiltro.Converte(FPendente.data(), FPendente.size(), true);
+        Entrega(FPendente.constData(), FPendente.size());
+        FPendente.clear();
+        return FResumo.Resumo();
+    }
+
+private:
+    void Entrega(const char* Dados, qsizetype Tamanho) {
+        if (Tamanho == 0) {
+            return;
+        }
+        FResumo.Adiciona(Dados, Tamanho);
+        FDestino(Dados, Tamanho);
+        FConteudo.TamanhoPrograma += Tamanho;
+    }
+
+    bool FComFiltro;
+    const DestinoDelta& FDestino;
+    ConteudoDelta& FConteudo;
+    FiltroX86 FFiltro{FiltroX86::Sentido::Relativo};
+    QByteArray FPendente;
+    Sha256Incremental FResumo;
+};
+
+// The streams of one delta, each read where the header puts it.
+struct LeitoresDelta {
+    LeitoresDelta(QIODevice& Delta, const CabecalhoDelta& Cabecalho, qint64 Inicio)
+        : Passos(Delta, Inicio, Cabecalho.Fluxos[Fluxo::Passos], NomesFluxos[Fluxo::Passos]),
+          Zeros(Delta, Passos.Fim(), Cabecalho.Fluxos[Fluxo::Zeros], NomesFluxos[Fluxo::Zeros]),
+          Outros(Delta, Zeros.Fim(), Cabecalho.Fluxos[Fluxo::Outros], NomesFluxos[Fluxo::Outros]),
+          Valores(Delta, Outros.Fim(), Cabecalho.Fluxos[Fluxo::Valores], NomesFluxos[Fluxo::Valores]),
+          Novos(Delta, Valores.Fim(), Cabecalho.Fluxos[Fluxo::Novos], NomesFluxos[Fluxo::Novos]),
+          Diferencas(Zeros, Outros, Valores) {}
+
+    LeitorFluxo Passos;
+    LeitorFluxo Zeros;
+    LeitorFluxo Outros;
+    LeitorFluxo Valores;
+    LeitorFluxo Novos;
+    LeitorDiferencas Diferencas;
+};
+
+// The next step, checked against what is left of the new program and
+// against the earlier one: nothing is read outside it.
+PassoDelta LePasso(LeitorFluxo& Passos, qint64 Faltam, qint64 NoAnterior, qint64 TamanhoAnterior) {
+    const qint64 salto = Passos.LeVarintComSinal();
+    const quint64 soma = Passos.LeVarint();
+    const quint64 copia = Passos.LeVarint();
+    if (soma + copia == 0 || soma > quint64(Faltam) || copia > quint64(Faltam) - soma) {
+        FalhaDanificado(QStringLiteral("um passo do delta passa do tamanho do programa"));
+    }
+    if (salto < -TamanhoAnterior || salto > TamanhoAnterior || NoAnterior + salto < 0 ||
+        quint64(NoAnterior + salto) + soma > quint64(TamanhoAnterior)) {
+        FalhaDanificado(QStringLiteral("um passo do delta aponta para fora do programa anterior"));
+    }
+    return {salto, static_cast<qint64>(soma), static_cast<qint64>(copia)};
+}
+
+// Rebuilds the new program step by step into Saida.
+void Refaz(const QByteArray& Anterior, LeitoresDelta& Leitores, qint64 TamanhoNovo, SaidaPrograma& Saida) {
+    std::vector<char> bloco(BlocoSaida);
+    qint64 feito = 0;
+    qint64 noAnterior = 0;
+    while (feito < TamanhoNovo) {
+        const PassoDelta passo = LePasso(Leitores.Passos, TamanhoNovo - feito, noAnterior, Anterior.size());
+        noAnterior += passo.Salto;
+        for (qint64 faltam = passo.Soma; faltam > 0;) {
+            const qint64 iguais = Leitores.Diferencas.PulaZeros(faltam);
+            if (iguais > 0) {
+                Saida.Adiciona(Anterior.constData() + noAnterior, iguais);
+                noAnterior += iguais;
+                faltam -= iguais;
+                continue;
+            }
+            const qint64 parte = std::min(faltam, BlocoSaida);
+            Leitores.Diferencas.Le(bloco.data(), parte);
+            const char* anterior = Anterior.constData() + noAnterior;
+            for (qint64 i = 0; i < parte; ++i) {
+                bloco[static_cast<size_t>(i)] =
+                    static_cast<char>(bloco[static_cast<size_t>(i)] + anterior[i]);
+            }
+            Saida.Adiciona(bloco.data(), parte);
+            noAnterior += parte;
+            faltam -= parte;
+        }
+        for (qint64 faltam = passo.Copia; faltam > 0;) {
+            const qint64 parte = std::min(faltam, BlocoSaida);
+            Leitores.Novos.Le(bloco.data(), parte);
+            Saida.Adiciona(bloco.data(), parte);
+            faltam -= parte;
+        }
+        feito += passo.Soma + passo.Copia;
+    }
+    Leitores.Passos.ExigeFim();
+    Leitores.Diferencas.ExigeFim();
+    Leitores.Novos.ExigeFim();
+}
+
+// What may follow the streams: the reports archive in its skippable frame,
 // then the end of the delta.
-void CopiaRelatorios(QByteArray Resto, QIODevice& Delta, const DestinoDelta& Relatorios,
+void CopiaRelatorios(QIODevice& Delta, qint64 Inicio, const DestinoDelta& Relatorios,
                      ConteudoDelta& Conteudo) {
-    if (Resto.size() < CabecalhoQuadro) {
-        Resto += LeBytes(Delta, CabecalhoQuadro - Resto.size());
+    if (!Delta.seek(Inicio)) {
+        FalhaDanificado(QStringLiteral("o delta termina antes dos relatórios"));
     }
-    if (Resto.isEmpty()) {
+    const QByteArray cabecalho = Delta.read(CabecalhoQuadro);
+    if (cabecalho.isEmpty()) {
         return;
     }
-    if (Resto.size() < CabecalhoQuadro || qFromLittleEndian<quint32>(Resto.constData()) != MarcaRelatorios) {
-        Falha(MotivoDelta::Danificado, QStringLiteral("o delta traz algo além do programa e dos relatórios"));
+    if (cabecalho.size() < CabecalhoQuadro ||
+        qFromLittleEndian<quint32>(cabecalho.constData()) != MarcaRelatorios) {
+        FalhaDanificado(QStringLiteral("o delta traz algo além do programa e dos relatórios"));
     }
-    const qint64 tamanho = qFromLittleEndian<quint32>(Resto.constData() + 4);
+    const qint64 tamanho = qFromLittleEndian<quint32>(cabecalho.constData() + 4);
     if (tamanho > MaiorRelatoriosDelta) {
         Falha(MotivoDelta::ResultadoGrande,
               QStringLiteral("os relatórios do delta passam de %1 bytes").arg(MaiorRelatoriosDelta));
     }
-    Resto.remove(0, CabecalhoQuadro);
     Sha256Incremental resumo;
-    qint64 faltam = tamanho;
-    while (faltam > 0) {
-        if (Resto.isEmpty()) {
-            Resto = LeBytes(Delta, std::min<qint64>(faltam, qint64(1) << 20));
-            if (Resto.isEmpty()) {
-                Falha(MotivoDelta::Danificado, QStringLiteral("o delta termina no meio dos relatórios"));
-            }
+    for (qint64 faltam = tamanho; faltam > 0;) {
+        const QByteArray bloco = Delta.read(std::min<qint64>(faltam, qint64(1) << 20));
+        if (bloco.isEmpty()) {
+            FalhaDanificado(QStringLiteral("o delta termina no meio dos relatórios"));
         }
-        const QByteArray bloco = Resto.left(static_cast<qsizetype>(faltam));
-        Resto.remove(0, bloco.size());
         resumo.Adiciona(bloco.constData(), bloco.size());
         Relatorios(bloco.constData(), bloco.size());
         faltam -= bloco.size();
     }
-    if (!Resto.isEmpty() || !LeBytes(Delta, 1).isEmpty()) {
-        Falha(MotivoDelta::Danificado, QStringLiteral("o delta traz algo depois dos relatórios"));
+    if (!Delta.read(1).isEmpty()) {
+        FalhaDanificado(QStringLiteral("o delta traz algo depois dos relatórios"));
     }
     Conteudo.TemRelatorios = true;
     Conteudo.TamanhoRelatorios = tamanho;
-    Conteudo.Sha256Relatorios = resumo.Hex();
+    Conteudo.Sha256Relatorios = Hex(resumo.Resumo());
 }
 
 // A file of the result, created anew (never through what stood at its name)
@@ -291,38 +471,17 @@ void ConfereResumo(const QString& Obtido, const QString& Esperado, const QString
     }
 }
 
-QByteArray Comprime(const QByteArray& Anterior, const QByteArray& Novo, int Nivel) {
-    const std::unique_ptr<ZSTD_CCtx, LiberaCCtx> compressor(ZSTD_createCCtx());
-    if (!compressor) {
-        throw std::bad_alloc();
-    }
-    const int janela = JanelaPara(Anterior.size(), Novo.size());
-    ZSTD_CCtx* c = compressor.get();
-    Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, Nivel), MotivoDelta::Gravacao, "nível");
-    Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, janela), MotivoDelta::Gravacao, "janela");
-    Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, janela > JanelaSemLongaDistancia),
-             MotivoDelta::Gravacao, "longa distância");
-    // The checksum is what tells a wrong earlier program from the right one.
-    Verifica(ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1), MotivoDelta::Gravacao, "checksum");
-    Verifica(ZSTD_CCtx_refPrefix(c, Anterior.constData(), static_cast<size_t>(Anterior.size())),
-             MotivoDelta::Gravacao, "prefixo");
-    QByteArray delta(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(Novo.size()))),
-                     Qt::Uninitialized);
-    const size_t tamanho = ZSTD_compress2(c, delta.data(), static_cast<size_t>(delta.size()),
-                                          Novo.constData(), static_cast<size_t>(Novo.size()));
-    Verifica(tamanho, MotivoDelta::Gravacao, "compressão");
-    delta.truncate(static_cast<qsizetype>(tamanho));
-    return delta;
-}
-
 } // namespace
 
 QByteArray GeraDelta(const QByteArray& Anterior, const QByteArray& Novo, const QByteArray& Relatorios) {
     ExigeTamanhoPrograma(Anterior.size(), QStringLiteral("o programa anterior"));
     ExigeTamanhoPrograma(Novo.size(), QStringLiteral("o programa novo"));
+    Sha256Incremental resumo;
+    resumo.Adiciona(Novo.constData(), Novo.size());
+    const QByteArray sha256Novo = resumo.Resumo();
     QByteArray menor;
-    for (const int nivel : NiveisDelta) {
-        QByteArray delta = Comprime(Anterior, Novo, nivel);
+    for (const bool comFiltro : {true, false}) {
+        QByteArray delta = Compara(Anterior, Novo, sha256Novo, comFiltro);
         if (menor.isEmpty() || delta.size() < menor.size()) {
             menor = std::move(delta);
         }
@@ -330,11 +489,32 @@ QByteArray GeraDelta(const QByteArray& Anterior, const QByteArray& Novo, const Q
     return Relatorios.isEmpty() ? menor : menor + QuadroRelatorios(Relatorios);
 }
 
-ConteudoDelta LeDelta(const QByteArray& Base, QIODevice& Delta, const DestinoDelta& Programa,
+ConteudoDelta LeDelta(QByteArray Base, QIODevice& Delta, const DestinoDelta& Programa,
                       const DestinoDelta& Relatorios) {
     ExigeTamanhoPrograma(Base.size(), QStringLiteral("o programa instalado"));
+    const qint64 inicio = Delta.pos();
+    const CabecalhoDelta cabecalho = LeCabecalho(Delta, inicio);
+    if (cabecalho.TamanhoAnterior != Base.size()) {
+        FalhaDanificado(QStringLiteral("o delta foi feito para um programa de %1 bytes, e o instalado tem %2")
+                            .arg(cabecalho.TamanhoAnterior)
+                            .arg(Base.size()));
+    }
+    if (cabecalho.FiltroX86) {
+        Base = Filtrado(std::move(Base));
+    }
+    LeitoresDelta leitores(Delta, cabecalho, inicio + cabecalho.Tamanho);
     ConteudoDelta conteudo;
-    CopiaRelatorios(DecodificaPrograma(Base, Delta, Programa, conteudo), Delta, Relatorios, conteudo);
+    SaidaPrograma saida(cabecalho.FiltroX86, Programa, conteudo);
+    Refaz(Base, leitores, cabecalho.TamanhoNovo, saida);
+    const QByteArray sha256 = saida.Fecha();
+    // The digest is what tells a wrong earlier program of the same size
+    // from the right one.
+    if (sha256 != cabecalho.Sha256Novo) {
+        FalhaDanificado(QStringLiteral("o programa refeito pelo delta não confere com o dele: o programa "
+                                       "instalado não é aquele de que o delta parte"));
+    }
+    conteudo.Sha256Programa = Hex(sha256);
+    CopiaRelatorios(Delta, leitores.Novos.Fim(), Relatorios, conteudo);
     return conteudo;
 }
 
@@ -350,7 +530,7 @@ ProgramaLido LePrograma(const QString& Arquivo) {
     ExigeTamanhoPrograma(programa.Bytes.size(), Arquivo);
     Sha256Incremental resumo;
     resumo.Adiciona(programa.Bytes.constData(), programa.Bytes.size());
-    programa.Sha256 = resumo.Hex();
+    programa.Sha256 = Hex(resumo.Resumo());
     return programa;
 }
 
@@ -359,7 +539,7 @@ bool AplicaDelta(const QString& Base, const QString& Delta, const QString& Progr
     // Whatever an earlier attempt left there is not this delta's result.
     QFile::remove(Programa);
     QFile::remove(Relatorios);
-    const ProgramaLido base = LePrograma(Base);
+    ProgramaLido base = LePrograma(Base);
     if (base.Sha256.compare(Esperado.Sha256Base, Qt::CaseInsensitive) != 0) {
         Falha(MotivoDelta::BaseDiferente,
               QStringLiteral("o programa instalado (SHA-256 %1) não é aquele de que o delta parte (%2)")
@@ -373,7 +553,8 @@ bool AplicaDelta(const QString& Base, const QString& Delta, const QString& Progr
     ArquivoResultado programa(Programa);
     ArquivoResultado relatorios(Relatorios);
     const ConteudoDelta conteudo = LeDelta(
-        base.Bytes, delta, [&](const char* Dados, qsizetype Tamanho) { programa.Grava(Dados, Tamanho); },
+        std::move(base.Bytes), delta,
+        [&](const char* Dados, qsizetype Tamanho) { programa.Grava(Dados, Tamanho); },
         [&](const char* Dados, qsizetype Tamanho) { relatorios.Grava(Dados, Tamanho); });
     ConfereResumo(conteudo.Sha256Programa, Esperado.Sha256Programa, QStringLiteral("o programa"));
     if (conteudo.TemRelatorios) {

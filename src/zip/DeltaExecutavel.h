@@ -12,24 +12,42 @@ namespace compactacao {
 
 // The difference between two builds of one of the maker's programs, so that a
 // workstation that has the earlier one fetches a few kilobytes instead of the
-// whole package. A delta file is a zstd stream:
+// whole package. A minor release moves code, and thousands of calls and
+// loads then change by one small constant: the delta rebuilds the new
+// program from regions of the earlier one plus a difference that is nearly
+// all zeros, and takes the rest as it is. A delta file (sizes in LEB128,
+// fixed numbers little-endian):
 //
-//   one zstd frame: the new program, compressed with the earlier program as
-//     its prefix (libzstd's patch-from mode), with its size and checksum;
+//   "RVXD", the layout's version (1) and one byte of options (bit 0: both
+//     programs went through the x86 branch filter of FiltroX86.h, and the
+//     rebuilt bytes are filtered back; no other bit is set);
+//   the new program's size (at most MaiorExecutavelDelta), the earlier
+//     program's size and the new program's SHA-256 (32 bytes);
+//   the sizes of five streams, then the streams, each one zstd frame with a
+//     window of at most 2^JanelaMaximaDelta bytes (size 0: an empty stream,
+//     no frame):
+//     1. the steps, each three numbers: a move in the earlier program (signed,
+//        zigzag), how many bytes to rebuild from there as its bytes plus the
+//        next differences, how many to take next as they are (never both 0);
+//     2.-4. the differences as runs (FluxosDelta.h): the lengths of the runs
+//        of zero bytes, the lengths of the runs of other bytes after them,
+//        and those bytes;
+//     5. the bytes taken as they are;
 //   when the reports archive changed since that earlier package: one
-//     skippable frame (magic 0x184D2A5E, 32-bit little-endian length) that
-//     holds the new reports archive whole;
+//     skippable zstd frame (magic 0x184D2A5E, 32-bit length) that holds the
+//     new reports archive whole;
 //   nothing else.
 //
-// `zstd -d --patch-from=EARLIER` reads it too (skipping the reports).
+// Every step must stay within the earlier program and within the new
+// program's size, every stream must be used up exactly, and the rebuilt
+// program must have the stated digest; anything else is Danificado.
 
-// A workstation applies a delta with the earlier program and the new one's
-// window in memory; both are bounded so that a hostile or damaged delta
-// cannot ask for more. The largest program a delta is made for or applied
-// to, and the largest window (2^27 bytes) a delta may ask for: the window
-// must reach from the end of the new program back into the earlier one.
+// A workstation applies a delta with the earlier program in memory and a
+// bounded window per stream, whatever the delta says. The largest program a
+// delta is made for or applied to, and the largest window a stream may ask
+// for (2^23 bytes; five streams: at most 40 MiB of windows).
 constexpr qint64 MaiorExecutavelDelta = qint64(64) << 20;
-constexpr int JanelaMaximaDelta = 27;
+constexpr int JanelaMaximaDelta = 23;
 // The reports archive a delta may carry; no system's reports come near it.
 constexpr qint64 MaiorRelatoriosDelta = qint64(1) << 30;
 
@@ -40,7 +58,7 @@ enum class MotivoDelta {
     ProgramaGrande,     // the earlier or the new program is larger than MaiorExecutavelDelta
     BaseDiferente,      // the earlier program is not the one the delta was made for
     Danificado,         // the delta is not one, or its data do not check (checksum, layout)
-    JanelaExcedida,     // the delta asks for a window larger than 2^JanelaMaximaDelta
+    JanelaExcedida,     // a stream asks for a window larger than 2^JanelaMaximaDelta
     ResultadoGrande,    // the result would pass MaiorExecutavelDelta (or the reports their bound)
     ResultadoDiferente, // the rebuilt program (or reports) is not the one published
     SemEspaco,          // the work folder's file system is full
@@ -73,13 +91,16 @@ struct ConteudoDelta {
 // Receives the rebuilt bytes in order, a block at a time.
 using DestinoDelta = std::function<void(const char* Dados, qsizetype Tamanho)>;
 
-// Applies the delta read from Delta over Base, streaming: the new program
-// goes to Programa and the reports archive, when the delta carries one, to
-// Relatorios; memory stays within the window whatever the delta says. Raises
-// EFalhaDelta (Danificado, JanelaExcedida, ResultadoGrande, and
-// ProgramaGrande for a Base past the bound); a wrong Base shows as Danificado,
-// since the checksum of the result then fails.
-ConteudoDelta LeDelta(const QByteArray& Base, QIODevice& Delta, const DestinoDelta& Programa,
+// Applies the delta read from Delta (a file or a buffer: its streams are
+// read where they lie, from its current position on) over Base, streaming:
+// the new program goes to Programa and the reports archive, when the delta
+// carries one, to Relatorios; memory stays within the streams' windows and
+// a copy of Base (filtered in place when Base is handed over by move)
+// whatever the delta says. Raises EFalhaDelta (Danificado, JanelaExcedida,
+// ResultadoGrande, and ProgramaGrande for a Base past the bound); a wrong Base
+// shows as Danificado, since its size or the digest of the result then
+// differs.
+ConteudoDelta LeDelta(QByteArray Base, QIODevice& Delta, const DestinoDelta& Programa,
                       const DestinoDelta& Relatorios);
 
 // What the workstation expects of a delta: the digests published with it.

@@ -49,7 +49,7 @@ struct CasoDelta {
     const char* motivo; // the log's line about it
 };
 
-// A byte inside the program's compressed data, past the frame's header.
+// A byte of the new program's digest in the delta's header.
 void TrocaUmByte(QByteArray& Bytes) {
     Bytes[20] = static_cast<char>(Bytes[20] ^ 0x20);
 }
@@ -67,7 +67,7 @@ const CasoDelta Casos[] = {
          TrocaUmByte(delta);
          publicado.linhas.replace(antigo, Sha256(delta).toLatin1());
      },
-     true, true, false, "[KTR] Delta não aplicado (zstd (programa): "},
+     true, true, false, "[KTR] Delta não aplicado (o programa refeito pelo delta não confere com o dele"},
     {"delta_alterado_no_caminho",
      [](PacotePublicado& publicado, QByteArray&) { TrocaUmByte(publicado.arquivos.at(0).second); }, true,
      true, false, "[KTR] Delta não aplicado (o delta recebido ("},

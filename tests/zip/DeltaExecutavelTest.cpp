@@ -2,8 +2,11 @@
 
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
+#include "zip/FiltroX86.h"
+#include "zip/FluxosDelta.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,12 +14,16 @@
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 using compactacao::AplicaDelta;
 using compactacao::DeltaEsperado;
 using compactacao::EFalhaDelta;
+using compactacao::FiltroX86;
 using compactacao::GeraDelta;
+using compactacao::GravaVarint;
+using compactacao::GravaVarintComSinal;
 using compactacao::MotivoDelta;
 using suporte::GravaArquivo;
 using suporte::LeArquivo;
@@ -69,7 +76,7 @@ Aplicado AplicaNaMemoria(const QByteArray& Base, const QByteArray& Delta) {
     return resultado;
 }
 
-// A frame header that asks for a window of 2^30 bytes for a program of 1 MiB
+// A frame header that asks for a window of 2^30 bytes for a stream of 1 MiB
 // (more than one output block, so the decoder must keep a window): the
 // header alone must be refused, before any memory is taken for it.
 QByteArray QuadroJanelaEnorme() {
@@ -81,6 +88,71 @@ QByteArray QuadroJanelaEnorme() {
     quadro.append("\x40\x1F\x00", 3);          // a raw block of 1000 bytes, not the last
     quadro.append(QByteArray(1000, 'x'));
     return quadro;
+}
+
+// A delta laid out by hand, to say what a hostile one says: each stream's
+// bytes before compression, or a frame given as it is.
+struct DeltaMontado {
+    qint64 tamanhoNovo = 0;
+    qint64 tamanhoAnterior = 0;
+    QByteArray sha256Novo = QByteArray(32, '\0');
+    char versao = 1;
+    char opcoes = 0;
+    QByteArray passos{};
+    QByteArray zeros{};
+    QByteArray outros{};
+    QByteArray valores{};
+    QByteArray novos{};
+    QByteArray quadroPassos{}; // when set, the steps' frame as it is
+
+    QByteArray Bytes() const {
+        QByteArray delta("RVXD");
+        delta.append(versao);
+        delta.append(opcoes);
+        GravaVarint(delta, static_cast<quint64>(tamanhoNovo));
+        GravaVarint(delta, static_cast<quint64>(tamanhoAnterior));
+        delta.append(sha256Novo);
+        const QByteArray fluxos[] = {quadroPassos.isEmpty() ? compactacao::ComprimeFluxo(passos)
+                                                            : quadroPassos,
+                                     compactacao::ComprimeFluxo(zeros), compactacao::ComprimeFluxo(outros),
+                                     compactacao::ComprimeFluxo(valores), compactacao::ComprimeFluxo(novos)};
+        for (const QByteArray& fluxo : fluxos) {
+            GravaVarint(delta, static_cast<quint64>(fluxo.size()));
+        }
+        for (const QByteArray& fluxo : fluxos) {
+            delta.append(fluxo);
+        }
+        return delta;
+    }
+};
+
+QByteArray Passo(qint64 Salto, quint64 Soma, quint64 Copia) {
+    QByteArray passo;
+    GravaVarintComSinal(passo, Salto);
+    GravaVarint(passo, Soma);
+    GravaVarint(passo, Copia);
+    return passo;
+}
+
+QByteArray Varints(std::initializer_list<quint64> Valores) {
+    QByteArray bytes;
+    for (const quint64 valor : Valores) {
+        GravaVarint(bytes, valor);
+    }
+    return bytes;
+}
+
+QByteArray ExecutaZstd(const QStringList& Argumentos) {
+    QProcess zstd;
+    zstd.start(QStringLiteral("zstd"), Argumentos);
+    EXPECT_TRUE(zstd.waitForFinished(60000));
+    EXPECT_EQ(zstd.exitCode(), 0) << zstd.readAllStandardError().toStdString();
+    return zstd.readAllStandardOutput();
+}
+
+// Real machine code: this test program.
+QByteArray ProgramaDeVerdade() {
+    return LeArquivo(QCoreApplication::applicationFilePath());
 }
 
 class DeltaExecutavelTest : public testing::Test {
@@ -99,6 +171,66 @@ TEST_F(DeltaExecutavelTest, RefazONovoProgramaComUmDeltaPequeno) {
         ASSERT_FALSE(aplicado.Motivo);
         EXPECT_EQ(aplicado.Programa, novo);
         EXPECT_EQ(aplicado.Relatorios, comRelatorios);
+    }
+}
+
+// Whatever the two programs are, the delta rebuilds the new one exactly;
+// where little changed it stays small.
+TEST_F(DeltaExecutavelTest, RefazQualquerParDeProgramas) {
+    const QByteArray real = ProgramaDeVerdade();
+    QByteArray realMudado = real;
+    realMudado.insert(real.size() / 2, QByteArray("\xE8\x10\x00\x00\x00codigo novo", 16));
+    QByteArray zerosMudados(1 << 20, '\0');
+    zerosMudados[12345] = 'x';
+    zerosMudados.insert(500000, QByteArray(300, '\0'));
+    const struct {
+        const char* caso;
+        QByteArray anterior;
+        QByteArray novo;
+        qsizetype maior; // the delta's size at most
+    } casos[] = {
+        {"programa de verdade com código inserido", real, realMudado, 4096},
+        {"longas corridas de zeros", QByteArray(1 << 20, '\0'), zerosMudados, 512},
+        {"iguais", anterior, anterior, 256},
+        {"anterior vazio", QByteArray(), relatorios, relatorios.size() + 256},
+        {"novo vazio", anterior, QByteArray(), 256},
+        {"nada em comum", anterior, Programa(100 * 1024, 9), 100 * 1024 + 256},
+    };
+    for (const auto& c : casos) {
+        const QByteArray delta = GeraDelta(c.anterior, c.novo);
+        EXPECT_LE(delta.size(), c.maior) << c.caso;
+        const Aplicado aplicado = AplicaNaMemoria(c.anterior, delta);
+        ASSERT_FALSE(aplicado.Motivo) << c.caso;
+        EXPECT_EQ(aplicado.Programa, c.novo) << c.caso;
+    }
+}
+
+// The branch filter is undone exactly, however the bytes arrive in blocks,
+// on code and on data alike.
+TEST(FiltroX86Test, VoltaAosMesmosBytesEmQualquerDivisao) {
+    QByteArray desvios;
+    for (int i = 0; i < 4000; ++i) {
+        desvios.append(QByteArray::fromHex(i % 2 ? "e8fcffffff" : "e910000000"));
+    }
+    for (const QByteArray& original : {ProgramaDeVerdade(), Programa(256 * 1024, 5), desvios}) {
+        QByteArray filtrado = original;
+        FiltroX86(FiltroX86::Sentido::Absoluto).Converte(filtrado.data(), filtrado.size(), true);
+        EXPECT_NE(filtrado, original) << "calls are made absolute";
+        // Back in blocks of varying sizes, the unfinished tail handed again.
+        FiltroX86 volta(FiltroX86::Sentido::Relativo);
+        QByteArray refeito;
+        QByteArray pendente;
+        QRandomGenerator gerador(7);
+        for (qsizetype i = 0; i < filtrado.size();) {
+            const qsizetype bloco = std::min<qsizetype>(gerador.bounded(1, 9000), filtrado.size() - i);
+            pendente += filtrado.mid(i, bloco);
+            i += bloco;
+            const qsizetype prontos = volta.Converte(pendente.data(), pendente.size(), i == filtrado.size());
+            refeito += pendente.left(prontos);
+            pendente.remove(0, prontos);
+        }
+        EXPECT_TRUE(pendente.isEmpty());
+        EXPECT_EQ(refeito, original);
     }
 }
 
@@ -127,7 +259,11 @@ TEST_F(DeltaExecutavelTest, DeltaDanificadoOuAlheioEhRecusado) {
         {"vazio", anterior, QByteArray(), MotivoDelta::Danificado},
         {"não é zstd", anterior, QByteArray(4096, 'A'), MotivoDelta::Danificado},
         {"começa pelos relatórios", anterior, delta.mid(fimPrograma), MotivoDelta::Danificado},
-        {"janela de 2^30 bytes", anterior, QuadroJanelaEnorme(), MotivoDelta::JanelaExcedida},
+        {"janela de 2^30 bytes", anterior,
+         DeltaMontado{
+             .tamanhoNovo = 1, .tamanhoAnterior = anterior.size(), .quadroPassos = QuadroJanelaEnorme()}
+             .Bytes(),
+         MotivoDelta::JanelaExcedida},
         {"base maior que o limite", QByteArray(compactacao::MaiorExecutavelDelta + 1, '\0'), delta,
          MotivoDelta::ProgramaGrande},
     };
@@ -183,32 +319,100 @@ TEST_F(DeltaExecutavelTest, AplicaNosArquivosConferindoOsResumos) {
     EXPECT_EQ(LeArquivo(base), anterior) << "the installed program is only read";
 }
 
-QByteArray ExecutaZstd(const QStringList& Argumentos) {
-    QProcess zstd;
-    zstd.start(QStringLiteral("zstd"), Argumentos);
-    EXPECT_TRUE(zstd.waitForFinished(60000));
-    EXPECT_EQ(zstd.exitCode(), 0) << zstd.readAllStandardError().toStdString();
-    return zstd.readAllStandardOutput();
+// What a hostile or damaged delta can state in its layout: steps outside
+// either program, runs and streams that do not add up, a header that lies.
+// Each is refused with its reason, and no byte is handed out past the bounds.
+TEST_F(DeltaExecutavelTest, LeiauteHostilEhRecusado) {
+    const qint64 n = anterior.size();
+    // A valid base: ten bytes rebuilt from the start with no difference.
+    const DeltaMontado valido{.tamanhoNovo = 10,
+                              .tamanhoAnterior = n,
+                              .sha256Novo =
+                                  QCryptographicHash::hash(anterior.left(10), QCryptographicHash::Sha256),
+                              .passos = Passo(0, 10, 0),
+                              .zeros = Varints({10}),
+                              .outros = Varints({0})};
+    const auto com = [&](const std::function<void(DeltaMontado&)>& Muda) {
+        DeltaMontado d = valido;
+        Muda(d);
+        return d.Bytes();
+    };
+    const QByteArray bytesValido = valido.Bytes();
+    QByteArray fluxoCortado = bytesValido;
+    fluxoCortado.chop(3);
+    const struct {
+        const char* caso;
+        QByteArray delta;
+        MotivoDelta motivo;
+    } casos[] = {
+        {"salto para depois do fim do anterior",
+         com([&](DeltaMontado& d) { d.passos = Passo(n + 1, 10, 0); }), MotivoDelta::Danificado},
+        {"soma passa do fim do anterior", com([&](DeltaMontado& d) { d.passos = Passo(n - 5, 10, 0); }),
+         MotivoDelta::Danificado},
+        {"salto para antes do início", com([&](DeltaMontado& d) { d.passos = Passo(-1, 10, 0); }),
+         MotivoDelta::Danificado},
+        {"salto enorme (transbordo)",
+         com([&](DeltaMontado& d) { d.passos = Passo(std::numeric_limits<qint64>::min() / 2, 10, 0); }),
+         MotivoDelta::Danificado},
+        {"passo passa do tamanho do novo", com([&](DeltaMontado& d) { d.passos = Passo(0, 10, 1); }),
+         MotivoDelta::Danificado},
+        {"passo vazio", com([&](DeltaMontado& d) { d.passos = Passo(0, 0, 0) + Passo(0, 10, 0); }),
+         MotivoDelta::Danificado},
+        {"passos que não chegam ao tamanho", com([&](DeltaMontado& d) { d.tamanhoNovo = 11; }),
+         MotivoDelta::Danificado},
+        {"passos sobrando", com([&](DeltaMontado& d) { d.passos += Passo(0, 1, 0); }),
+         MotivoDelta::Danificado},
+        {"corrida vazia", com([&](DeltaMontado& d) {
+             d.zeros = Varints({0, 10}), d.outros = Varints({0, 0});
+         }),
+         MotivoDelta::Danificado},
+        {"corrida maior que o limite",
+         com([&](DeltaMontado& d) { d.zeros = Varints({quint64(compactacao::MaiorExecutavelDelta) + 1}); }),
+         MotivoDelta::Danificado},
+        {"diferenças faltando",
+         com([&](DeltaMontado& d) { d.zeros = Varints({5}), d.outros = Varints({5}); }),
+         MotivoDelta::Danificado},
+        {"bytes novos sobrando", com([&](DeltaMontado& d) { d.novos = "x"; }), MotivoDelta::Danificado},
+        {"número de mais de nove bytes",
+         com([&](DeltaMontado& d) { d.passos = QByteArray(10, '\x80') + "\x01"; }), MotivoDelta::Danificado},
+        {"fluxo cortado", fluxoCortado, MotivoDelta::Danificado},
+        {"resumo diferente", com([&](DeltaMontado& d) { d.sha256Novo[0] = 'x'; }), MotivoDelta::Danificado},
+        {"anterior de outro tamanho", com([&](DeltaMontado& d) { d.tamanhoAnterior = n + 1; }),
+         MotivoDelta::Danificado},
+        {"novo maior que o limite",
+         com([&](DeltaMontado& d) { d.tamanhoNovo = compactacao::MaiorExecutavelDelta + 1; }),
+         MotivoDelta::ResultadoGrande},
+        {"outra versão do leiaute", com([&](DeltaMontado& d) { d.versao = 2; }), MotivoDelta::Danificado},
+        {"opção desconhecida", com([&](DeltaMontado& d) { d.opcoes = 2; }), MotivoDelta::Danificado},
+        {"cabeçalho cortado", bytesValido.left(20), MotivoDelta::Danificado},
+    };
+    {
+        const Aplicado aplicado = AplicaNaMemoria(anterior, bytesValido);
+        ASSERT_FALSE(aplicado.Motivo) << "the base case is a delta";
+        EXPECT_EQ(aplicado.Programa, anterior.left(10));
+    }
+    for (const auto& c : casos) {
+        const Aplicado aplicado = AplicaNaMemoria(anterior, c.delta);
+        ASSERT_TRUE(aplicado.Motivo) << c.caso;
+        EXPECT_EQ(*aplicado.Motivo, c.motivo) << c.caso;
+        EXPECT_LE(aplicado.Programa.size(), 11) << c.caso;
+    }
 }
 
-// zstd's own tool is the peer: it reads our deltas, and ours read its.
-TEST_F(DeltaExecutavelTest, ConversaComOZstdDoSistema) {
+// A delta of the first layout (a bare zstd frame made in patch-from mode, as
+// zstd's own tool makes it) is no delta of this one.
+TEST_F(DeltaExecutavelTest, DeltaDoLeiauteAnteriorEhDanificado) {
     const QString arquivoAnterior = pasta + QStringLiteral("/anterior");
     const QString arquivoNovo = pasta + QStringLiteral("/novo");
-    const QString nosso = pasta + QStringLiteral("/nosso.zst");
     const QString dele = pasta + QStringLiteral("/dele.zst");
     GravaArquivo(arquivoAnterior, anterior);
     GravaArquivo(arquivoNovo, novo);
-    GravaArquivo(nosso, GeraDelta(anterior, novo, relatorios));
-    EXPECT_EQ(ExecutaZstd({QStringLiteral("-d"), QStringLiteral("-c"),
-                           QStringLiteral("--patch-from=") + arquivoAnterior, nosso}),
-              novo);
     ExecutaZstd({QStringLiteral("-q"), QStringLiteral("-f"),
                  QStringLiteral("--patch-from=") + arquivoAnterior, arquivoNovo, QStringLiteral("-o"), dele});
     const Aplicado aplicado = AplicaNaMemoria(anterior, LeArquivo(dele));
-    ASSERT_FALSE(aplicado.Motivo);
-    EXPECT_EQ(aplicado.Programa, novo);
-    EXPECT_TRUE(aplicado.Relatorios.isEmpty());
+    ASSERT_TRUE(aplicado.Motivo);
+    EXPECT_EQ(*aplicado.Motivo, MotivoDelta::Danificado);
+    EXPECT_TRUE(aplicado.Programa.isEmpty());
 }
 
 } // namespace

@@ -123,7 +123,7 @@ QString TextoAjuda() {
                "apenas o dono pode ler. --assina assina assim um pacote já gravado, com a seção que ele já "
                "tem.\n"
                "Cada --anterior (o pacote de uma versão anterior do mesmo sistema) gera ao lado do pacote\n"
-               "um delta: a diferença do executável novo para o anterior (zstd --patch-from), com o arquivo\n"
+               "um delta: a diferença do executável novo para o anterior (como a do bsdiff), com o arquivo\n"
                "de relatórios inteiro quando ele mudou; a seção lista cada delta (DeltaN, DeltaNTamanho,\n"
                "DeltaNSha256, DeltaNBase) e os resumos Sha256Executavel e Sha256Relatorios, que a\n"
                "declaração assinada também cobre.\n"
