@@ -7,6 +7,7 @@
 #include "platform/LacoEventos.h"
 #include "sistemas/ResumoPacote.h"
 #include "util/ConfiguracaoAssinatura.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +26,9 @@ constexpr int TentativasAutomaticas = 6;
 // One run of the phase over the items of the run.
 class TDownloads {
 public:
-    TDownloads(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa)
-        : FContexto(Contexto), FExecucao(Execucao), FEmpresa(Empresa) {}
+    TDownloads(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa,
+               TExtracaoAntecipada& Extracoes)
+        : FContexto(Contexto), FExecucao(Execucao), FEmpresa(Empresa), FExtracoes(Extracoes) {}
 
     bool Executa();
 
@@ -41,6 +43,7 @@ private:
     TContextoAtualizacao& FContexto;
     TExecucaoAtualizacao& FExecucao;
     const int FEmpresa;
+    TExtracaoAntecipada& FExtracoes;
     // Sum of the packages' sizes: the end of the overall progress.
     qint64 FTotal = 0;
     // The maker's keys pinned on this machine, read once for the run.
@@ -101,6 +104,11 @@ bool TDownloads::BaixaItem(std::size_t Indice) {
         const QString destino = Junta(FExecucao.PastaTemp, item.Pacote);
         if (BaixaPacote(item, destino)) {
             item.Status = PacoteAceito(Indice, destino) ? TStatusItem::Pendente : TStatusItem::Recusado;
+            if (item.Status == TStatusItem::Pendente) {
+                // Right after its check, with the bytes that were checked.
+                FExtracoes.Inicia(CaminhosPacote(item, FExecucao.PastaTemp),
+                                  ConfiguracaoRenovex::SenhaPacote());
+            }
             FContexto.MostraItem(Indice);
             return true;
         }
@@ -220,6 +228,7 @@ bool TDownloads::PacoteAceito(std::size_t Indice, const QString& Arquivo) {
 
 } // namespace
 
-bool BaixaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa) {
-    return TDownloads(Contexto, Execucao, Empresa).Executa();
+bool BaixaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa,
+                       TExtracaoAntecipada& Extracoes) {
+    return TDownloads(Contexto, Execucao, Empresa, Extracoes).Executa();
 }

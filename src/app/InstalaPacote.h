@@ -9,6 +9,7 @@
 #include <optional>
 
 class QProgressBar;
+class TExtracaoAntecipada;
 
 // The files of one item's installation.
 struct TCaminhosPacote {
@@ -50,7 +51,8 @@ struct TResultadoPacote {
 };
 
 // The file work of installing one item's package, with no window: the archive
-// is taken out of the package (never run) and extracted, the new program put
+// is taken out of the package (never run) and extracted (by Extracoes, which
+// has usually done it ahead), the new program put
 // in place of the installed one in one step, and the reports archive
 // extracted into the report folder. When the reports fail the previous
 // program is put back. With a key pinned in Chaves the package is verified
@@ -59,4 +61,5 @@ struct TResultadoPacote {
 // update package raises EFormatoInvalido naming it; a package that cannot be
 // read raises EInOutError.
 TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves);
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves,
+                               TExtracaoAntecipada& Extracoes);
