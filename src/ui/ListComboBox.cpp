@@ -114,7 +114,8 @@ void TListComboBox::AlternaValores() {
 void TListComboBox::keyPressEvent(QKeyEvent* Event) {
     switch (Event->key()) {
     case Qt::Key_Escape:
-        RestoreIniValues();
+        if (!EscapeDoDialogo(Event))
+            RestoreIniValues();
         break;
     case Qt::Key_F9:
         AlternaValores();

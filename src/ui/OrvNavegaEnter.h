@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <functional>
 
@@ -30,6 +31,17 @@ protected:
             NavegaComEnter(Event->modifiers().testFlag(Qt::ShiftModifier));
         else
             TBase::keyPressEvent(Event);
+    }
+
+    // In a dialog Escape is the dialog's: Windows hands it to the cancel
+    // button before the control with the focus sees it, and Escape is a Qt
+    // dialog's cancel key. The event goes on to the dialog, ignored here; a
+    // control elsewhere keeps the key for itself.
+    bool EscapeDoDialogo(QKeyEvent* Event) const {
+        if (Event->key() != Qt::Key_Escape || !qobject_cast<const QDialog*>(this->window()))
+            return false;
+        Event->ignore();
+        return true;
     }
 
     void NavegaComEnter(bool Anterior) {

@@ -91,7 +91,7 @@ void TOrvNewNumEdit::keyPressEvent(QKeyEvent* Event) {
     if (Event->key() == Qt::Key_Escape) {
         if (PopupVisible()) {
             FCalculadora->Fecha(false);
-        } else {
+        } else if (!EscapeDoDialogo(Event)) {
             SetEditText(EnterText());
             setSelection(0, static_cast<int>(EditText().size()));
         }

@@ -8,7 +8,6 @@
 #include "util/OrvRegistry.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -104,11 +103,10 @@ TEST(TFormCertificados, OkWaitsForTheFocusToLeaveTheField) {
 TEST(TFormCertificados, CancelKeepsTheSettings) {
     TCertConfig config;
     EXPECT_FALSE(ConfiguraCom(config, [](QWidget* janela) {
-        janela->findChild<TListComboBox*>(QStringLiteral("ComboCanon"))->setCurrentIndex(cnLibXML2);
-        // Escape on a button: in a list combo it would restore the combo's
-        // values instead, and where the focus stands when the window comes up
-        // depends on timing.
-        janela->findChild<QPushButton*>(QStringLiteral("BtnOk"))->setFocus();
+        auto* canon = janela->findChild<TListComboBox*>(QStringLiteral("ComboCanon"));
+        canon->setCurrentIndex(cnLibXML2);
+        // From the list just changed: the dialog takes Escape first.
+        canon->setFocus();
         suporte::Tecla(janela, Qt::Key_Escape);
     }));
     EXPECT_EQ(config.Canon(), cnAuto);

@@ -232,6 +232,9 @@ TEST(IncluiConexao, SemBancoSugeridoOCampoFicaVazioECancelarNaoCria) {
         auto* dialogo = qobject_cast<TFormConfigConnectionsIncluir*>(janela);
         ASSERT_NE(dialogo, nullptr);
         arquivo = dialogo->EditArquivo->Text();
+        // From the first field, a numeric one that keeps Escape to itself
+        // outside a dialog.
+        dialogo->EditNumero->setFocus();
         suporte::Tecla(dialogo, Qt::Key_Escape);
     });
     EXPECT_FALSE(IncluiConexao(true));

@@ -6,12 +6,14 @@
 #   pacote-deb.sh STEP BUILD_DIR VERSION WORK_DIR
 #
 # CTest runs the steps in order through fixtures: constroi, instala, then
-# programas, servico, publicacao and assistente, and remove at the end. Installing needs
-# root; as another user those steps are skipped (exit 77). Packages that were
-# installed before the test are somebody's installation: the test then skips
-# rather than replace and purge them.
+# programas, servico, publicacao and assistente, and remove at the end.
+# Installing needs root (or sudo without a password); without either those
+# steps are skipped (exit 77). Packages that were installed before the test
+# are somebody's installation: the test then skips rather than replace and
+# purge them.
 set -euo pipefail
 
+argumentos=("$@")
 passo=$1
 build=$2
 versao=$3
@@ -29,8 +31,14 @@ pula() {
     echo "SKIPPED: $*"
     exit 77
 }
+# Installing needs root: a user who may use sudo without a password (as the
+# dependency script does) runs the step again through it.
 exige_root() {
-    [ "$(id -u)" -eq 0 ] || pula "installing packages needs root (CI runs as root)"
+    [ "$(id -u)" -eq 0 ] && return
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        exec sudo -n bash "${BASH_SOURCE[0]}" "${argumentos[@]}"
+    fi
+    pula "installing packages needs root or sudo without a password"
 }
 exige_instalacao_do_teste() {
     exige_root

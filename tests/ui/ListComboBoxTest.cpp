@@ -1,26 +1,26 @@
 #include "ui/ListComboBox.h"
 
 #include <QAbstractItemView>
-#include <QDialog>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
 
-// A list shown in a dialog, filled the way a window fills it: items, then
+// A list shown in a window, filled the way a window fills it: items, then
 // their values.
 class ListComboBoxTeste : public testing::Test {
 protected:
     void SetUp() override {
-        Combo = new TListComboBox(&Dialogo);
-        auto* Layout = new QVBoxLayout(&Dialogo);
+        Combo = new TListComboBox(&Janela);
+        auto* Layout = new QVBoxLayout(&Janela);
         Layout->addWidget(Combo);
-        Dialogo.show();
-        Dialogo.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialogo));
+        Janela.show();
+        Janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Janela));
         Combo->setFocus();
     }
 
@@ -37,7 +37,7 @@ protected:
         return Textos;
     }
 
-    QDialog Dialogo;
+    QWidget Janela;
     TListComboBox* Combo = nullptr;
 };
 
@@ -109,7 +109,7 @@ TEST_F(ListComboBoxTeste, SortAllKeepsEveryPairOfALongListTogether) {
         EXPECT_EQ(Combo->ItemsValues()[i], Combo->itemText(i).section(' ', 1));
 }
 
-TEST_F(ListComboBoxTeste, EscBringsBackTheSelectionTheWindowStartedWithAndKeepsTheDialogOpen) {
+TEST_F(ListComboBoxTeste, EscBringsBackTheSelectionTheWindowStartedWithAndKeepsTheWindowOpen) {
     Preenche({"Matriz", "Filial 1", "Filial 2"}, {"1", "2", "3"});
     Combo->setCurrentIndex(1);
     Combo->Loaded();
@@ -117,7 +117,7 @@ TEST_F(ListComboBoxTeste, EscBringsBackTheSelectionTheWindowStartedWithAndKeepsT
     ASSERT_EQ(Combo->currentText(), "Filial 2");
     QTest::keyClick(Combo, Qt::Key_Escape);
     EXPECT_EQ(Combo->currentText(), "Filial 1");
-    EXPECT_TRUE(Dialogo.isVisible());
+    EXPECT_TRUE(Janela.isVisible());
 }
 
 TEST_F(ListComboBoxTeste, ValueTextIsEmptyWithoutSelectionOrValue) {
