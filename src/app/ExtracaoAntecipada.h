@@ -4,7 +4,6 @@
 #include "archive/OrvZip.h"
 
 #include <QString>
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -27,7 +26,8 @@ class QProgressBar;
 // them with its event loop alive.
 class TExtracaoAntecipada {
 public:
-    explicit TExtracaoAntecipada(unsigned Simultaneas = std::max(1u, std::thread::hardware_concurrency()));
+    // As many at once as there are cores (one when that is unknown).
+    explicit TExtracaoAntecipada(unsigned Simultaneas = std::thread::hardware_concurrency());
     ~TExtracaoAntecipada() { Para(); }
     TExtracaoAntecipada(const TExtracaoAntecipada&) = delete;
     TExtracaoAntecipada& operator=(const TExtracaoAntecipada&) = delete;
