@@ -1,6 +1,7 @@
 // The download phase of page "Downloads/Versão".
 #include "app/BaixaAtualizacoes.h"
 
+#include "app/DeltaItem.h"
 #include "app/VerificaPacoteBaixado.h"
 #include "net/OrvInternet.h"
 #include "net/OrvServidor.h"
@@ -35,16 +36,22 @@ public:
 private:
     void LeChavesFixadas();
     bool BaixaItem(std::size_t Indice);
+    void EscolheDeltas();
+    bool BaixaDelta(std::size_t Indice);
+    bool Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino, qint64 Maximo);
     bool BaixaPacote(const TItemAtualizacao& Item, const QString& Destino);
     bool ConfereDigesto(const TItemAtualizacao& Item, const QString& Destino);
     bool PacoteAceito(std::size_t Indice, const QString& Arquivo);
+    bool ProgramaRefeitoAceito(std::size_t Indice);
+    void Recusa(const TItemAtualizacao& Item, const QString& Motivo);
     bool RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int& Tentativas);
 
     TContextoAtualizacao& FContexto;
     TExecucaoAtualizacao& FExecucao;
     const int FEmpresa;
     TExtracaoAntecipada& FExtracoes;
-    // Sum of the packages' sizes: the end of the overall progress.
+    // Sum of the sizes of what is fetched (a delta, or the package): the end
+    // of the overall progress.
     qint64 FTotal = 0;
     // The maker's keys pinned on this machine, read once for the run.
     ChavesPublicas FChaves;
@@ -63,8 +70,9 @@ bool TDownloads::Executa() {
     FContexto.Log(QStringLiteral("Peparado para baixar arquivos"));
     LeChavesFixadas();
     QDir().mkpath(FExecucao.PastaTemp);
+    EscolheDeltas();
     for (const TItemAtualizacao& item : FExecucao.Itens) {
-        FTotal += item.Tamanho;
+        FTotal += item.Delta ? item.Delta->Tamanho : item.Tamanho;
     }
     FContexto.ProgressoGeral(0, FTotal);
     for (std::size_t i = 0; i < FExecucao.Itens.size(); ++i) {
@@ -97,6 +105,14 @@ void TDownloads::LeChavesFixadas() {
 bool TDownloads::BaixaItem(std::size_t Indice) {
     TItemAtualizacao& item = FExecucao.Itens[Indice];
     FContexto.ItemEmAndamento(Indice);
+    if (item.Delta && BaixaDelta(Indice)) {
+        item.Status = ProgramaRefeitoAceito(Indice) ? TStatusItem::Pendente : TStatusItem::Recusado;
+        FContexto.MostraItem(Indice);
+        return true;
+    }
+    if (FContexto.Cancelou()) {
+        return false;
+    }
     int tentativas = 0;
     for (;;) {
         FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando arquivo ") + item.Pacote);
@@ -152,16 +168,68 @@ bool TDownloads::RepeteDownload(TOrvSistema Sistema, const QString& Arquivo, int
     return false;
 }
 
-// One transfer of the item's package into Destino; true when it was obtained
-// whole (and matches the published digest, when there is one).
-bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
+// The systems whose installed program a published delta starts from fetch
+// that delta; the programs are read on a worker thread.
+void TDownloads::EscolheDeltas() {
+    for (TItemAtualizacao& item : FExecucao.Itens) {
+        const TEscolhaDelta escolha = plataforma::EmSegundoPlano([&item] { return EscolheDelta(item); });
+        item.Delta = escolha.Delta;
+        if (escolha.Delta) {
+            FContexto.LogSistema(item.Sistema, QStringLiteral("Delta publicado para o programa instalado: %1 "
+                                                              "bytes em vez dos %2 do pacote")
+                                                   .arg(escolha.Delta->Tamanho)
+                                                   .arg(item.Tamanho));
+        } else if (!escolha.Motivo.isEmpty()) {
+            FContexto.LogSistema(
+                item.Sistema,
+                QStringLiteral("Sem delta (%1); será baixado o pacote completo").arg(escolha.Motivo));
+        }
+    }
+}
+
+// The item's delta, fetched once and applied into the work folder; false
+// (after logging why) sends the item to its full package, which then counts
+// in the overall progress too.
+bool TDownloads::BaixaDelta(std::size_t Indice) {
+    TItemAtualizacao& item = FExecucao.Itens[Indice];
+    const QString arquivo = Junta(FExecucao.PastaTemp, Sigla(item.Sistema) + QStringLiteral(".delta"));
+    FContexto.LogSistema(item.Sistema, QStringLiteral("Baixando delta de ") + item.Pacote);
+    QString motivo;
+    if (Transfere(item, OrvServidor::URLDelta(Sigla(item.Sistema), item.Delta->Base, FEmpresa), arquivo,
+                  item.Delta->Tamanho)) {
+        const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
+        motivo = plataforma::EmSegundoPlano([&] { return RefazPrograma(item, arquivo, caminhos); });
+        // Fetched, whether it is used or not.
+        FExecucao.Baixado += QFileInfo(arquivo).size();
+    } else {
+        motivo = QStringLiteral("o delta não foi obtido");
+    }
+    QFile::remove(arquivo);
+    QFile::remove(arquivo + QStringLiteral(".retomada"));
+    if (motivo.isEmpty()) {
+        item.Reconstruido = true;
+        FContexto.LogSistema(
+            item.Sistema, QStringLiteral("Programa novo refeito a partir do delta e conferido com o resumo "
+                                         "publicado"));
+        return true;
+    }
+    FContexto.LogSistema(
+        item.Sistema, QStringLiteral("Delta não aplicado (%1); será baixado o pacote completo").arg(motivo));
+    FTotal += item.Tamanho;
+    item.Delta.reset();
+    return false;
+}
+
+// One transfer into Destino, moving both gauges; true when it completed.
+bool TDownloads::Transfere(const TItemAtualizacao& Item, const QString& URL, const QString& Destino,
+                           qint64 Maximo) {
     TInternetObj transferencia;
-    transferencia.SetURL(OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa));
+    transferencia.SetURL(URL);
     transferencia.SetArquivo(Destino);
     transferencia.SetTimeout(TempoPacote);
     // Never more than the catalogue published for it (the size the maker
     // signs): an endless answer must not fill the disk.
-    transferencia.SetTamanhoMaximo(Item.Tamanho);
+    transferencia.SetTamanhoMaximo(Maximo);
     transferencia.SetCancelado([this] { return FContexto.Cancelou(); });
     // Runs inside the transfer's own wait, which keeps the window alive.
     transferencia.SetCallback([this, &transferencia] {
@@ -172,6 +240,15 @@ bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destin
         FContexto.LogSistema(Item.Sistema, QStringLiteral("Falha ao baixar ") +
                                                QFileInfo(Destino).fileName() + QStringLiteral(": ") +
                                                transferencia.Falha().Texto());
+        return false;
+    }
+    return true;
+}
+
+// One transfer of the item's package into Destino; true when it was obtained
+// whole (and matches the published digest, when there is one).
+bool TDownloads::BaixaPacote(const TItemAtualizacao& Item, const QString& Destino) {
+    if (!Transfere(Item, OrvServidor::URLDownload(Sigla(Item.Sistema), FEmpresa), Destino, Item.Tamanho)) {
         return false;
     }
     // With a key pinned the signed statement covers the digest, and a
@@ -220,10 +297,36 @@ bool TDownloads::PacoteAceito(std::size_t Indice, const QString& Arquivo) {
         return true;
     }
     QFile::remove(Arquivo);
-    const QString texto = TextoRecusa(item.Sistema, motivo);
-    FContexto.LogSistema(item.Sistema, texto);
-    FContexto.MostraErro(texto);
+    Recusa(item, motivo);
     return false;
+}
+
+// The same for a program rebuilt from a delta: with a key pinned it is used
+// only when the maker signed the statement that names its digest. The full
+// package would carry the same statement, so a refusal leaves the system out.
+bool TDownloads::ProgramaRefeitoAceito(std::size_t Indice) {
+    TItemAtualizacao& item = FExecucao.Itens[Indice];
+    if (!FChaves.Fixadas()) {
+        return true;
+    }
+    const TCaminhosPacote caminhos = CaminhosPacote(item, FExecucao.PastaTemp);
+    const QString motivo = VerificaProgramaRefeito(item, caminhos.Novo, caminhos.RelatoriosZip, FChaves);
+    if (motivo.isEmpty()) {
+        FContexto.LogSistema(item.Sistema,
+                             QStringLiteral("Programa refeito verificado: assinado pelo fabricante."));
+        return true;
+    }
+    QFile::remove(caminhos.Novo);
+    QFile::remove(caminhos.RelatoriosZip);
+    item.Reconstruido = false;
+    Recusa(item, motivo);
+    return false;
+}
+
+void TDownloads::Recusa(const TItemAtualizacao& Item, const QString& Motivo) {
+    const QString texto = TextoRecusa(Item.Sistema, Motivo);
+    FContexto.LogSistema(Item.Sistema, texto);
+    FContexto.MostraErro(texto);
 }
 
 } // namespace

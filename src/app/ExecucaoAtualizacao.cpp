@@ -41,6 +41,9 @@ TItemAtualizacao ItemAtualizacao(const TOrvAppReg& Registro, const QString& Past
     item.DataHora = Registro.DataHora;
     item.DataPublicacao = Registro.DataPublicacao;
     item.Sha256 = Registro.Sha256;
+    item.Sha256Executavel = Registro.Sha256Executavel;
+    item.Sha256Relatorios = Registro.Sha256Relatorios;
+    item.Deltas = Registro.Deltas;
     item.Assinatura = Registro.Assinatura;
     item.Pasta = Junta(PastaBase, Sigla(Registro.Sistema));
     return item;

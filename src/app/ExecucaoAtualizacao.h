@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Where one system of the run stands. A package that was not obtained stays
@@ -39,8 +40,17 @@ struct TItemAtualizacao {
     double DataHora = 0;      // publication date of the package, days since 1899-12-30
     QString DataPublicacao;   // the same as the catalogue writes it, as the maker signs it
     QString Sha256;           // published digest (lower-case hex), or empty
-    QString Assinatura;       // the maker's signature of the package's statement, or empty
-    QString Pasta;            // installation folder of the system
+    // Published with deltas: what the rebuilt files must be, and the deltas.
+    QString Sha256Executavel;
+    QString Sha256Relatorios;
+    std::vector<DeltaPublicado> Deltas;
+    // The delta that applies to the installed program, once the download
+    // phase has recognised it; the new program rebuilt from it in the work
+    // folder, in place of a package to take apart.
+    std::optional<DeltaPublicado> Delta;
+    bool Reconstruido = false;
+    QString Assinatura; // the maker's signature of the package's statement, or empty
+    QString Pasta;      // installation folder of the system
     TStatusItem Status = TStatusItem::Listado;
 };
 

@@ -82,6 +82,10 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
     c.Novo = Junta(c.Trabalho, executavel);
     c.RelatoriosZip = Junta(c.Trabalho, sigla + QStringLiteral(".ZIP"));
     c.Relatorios = Junta(c.Pasta, QStringLiteral("Relatórios"));
+    c.Reconstruido = Item.Reconstruido;
+    if (c.Reconstruido) {
+        c.Pacote = c.Novo;
+    }
     return c;
 }
 
@@ -93,7 +97,11 @@ TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPaco
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
     QDir().mkdir(c.Trabalho);
     if (Chaves.Fixadas()) {
-        if (QString motivo = VerificaPacoteBaixado(Item, c.Pacote, Chaves); !motivo.isEmpty()) {
+        // A rebuilt program has no package: its files are held to the
+        // digests the statement signs instead.
+        const QString motivo = c.Reconstruido ? VerificaProgramaRefeito(Item, c.Novo, c.RelatoriosZip, Chaves)
+                                              : VerificaPacoteBaixado(Item, c.Pacote, Chaves);
+        if (!motivo.isEmpty()) {
             // What was taken out of the package when it arrived is not the
             // package now on disk: none of it is installed, none of it stays.
             Extracoes.Descarta(c);
@@ -102,11 +110,13 @@ TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPaco
             return recusa;
         }
     }
-    // Usually taken apart already, while the next packages arrived.
-    const TExtracao pacote =
-        Extracao(Extracoes.Aguarda(c, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso));
-    if (!pacote.Extraido) {
-        return Falha(TStatusItem::Descompactando, pacote.Motivo);
+    if (!c.Reconstruido) {
+        // Usually taken apart already, while the next packages arrived.
+        const TExtracao pacote =
+            Extracao(Extracoes.Aguarda(c, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso));
+        if (!pacote.Extraido) {
+            return Falha(TStatusItem::Descompactando, pacote.Motivo);
+        }
     }
 
     // A report folder made a link would send the reports elsewhere: refused

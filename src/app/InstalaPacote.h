@@ -13,7 +13,11 @@ class TExtracaoAntecipada;
 
 // The files of one item's installation.
 struct TCaminhosPacote {
-    QString Pacote;        // the package the download phase fetched
+    // The download phase rebuilt the new program from a delta: it stands at
+    // Novo already (with the reports archive, when the delta brought one), and
+    // there is no package to take apart.
+    bool Reconstruido = false;
+    QString Pacote;        // the package the download phase fetched (rebuilt: the new program)
     QString Pasta;         // the system's installation folder
     QString Exe;           // the installed program
     QString Trabalho;      // where the package is taken apart
@@ -52,14 +56,15 @@ struct TResultadoPacote {
 
 // The file work of installing one item's package, with no window: the archive
 // is taken out of the package (never run) and extracted (by Extracoes, which
-// has usually done it ahead), the new program put
-// in place of the installed one in one step, and the reports archive
-// extracted into the report folder. When the reports fail the previous
-// program is put back. With a key pinned in Chaves the package is verified
-// again right before it is read (it may have changed on disk since it was
-// downloaded) and refused unless it is the one signed. A file that is no
-// update package raises EFormatoInvalido naming it; a package that cannot be
-// read raises EInOutError.
+// has usually done it ahead; a program rebuilt from a delta is already in the
+// work folder), the new program put in place of the installed one in one
+// step, and the reports archive extracted into the report folder. When the
+// reports fail the previous program is put back. With a key pinned in Chaves
+// the package is verified again right before it is read (it may have changed
+// on disk since it was downloaded), or the rebuilt files against the digests
+// the maker signed, and refused unless they are the ones signed. A file that
+// is no update package raises EFormatoInvalido naming it; a package that
+// cannot be read raises EInOutError.
 TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
                                const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves,
                                TExtracaoAntecipada& Extracoes);

@@ -55,6 +55,24 @@ QString DigestoDoTag(const QString& Sigla, const QString& Tag) {
     return valor.toLower();
 }
 
+// What a package published with deltas adds to its tag. Anything malformed
+// there only means no delta: the full package is fetched as before.
+void LeDeltasDoTag(const QString& Tag, TOrvAppReg& Registro) {
+    Registro.Sha256Executavel.clear();
+    Registro.Sha256Relatorios.clear();
+    Registro.Deltas.clear();
+    const QString executavel = ValorAtributo(QStringLiteral("Sha256Executavel"), Tag);
+    const QString relatorios = ValorAtributo(QStringLiteral("Sha256Relatorios"), Tag);
+    const std::optional<std::vector<DeltaPublicado>> deltas =
+        LeTextoDeltas(ValorAtributo(QStringLiteral("Deltas"), Tag));
+    if (!FormaDeResumo(executavel) || (!relatorios.isEmpty() && !FormaDeResumo(relatorios)) || !deltas) {
+        return;
+    }
+    Registro.Sha256Executavel = executavel.toLower();
+    Registro.Sha256Relatorios = relatorios.toLower();
+    Registro.Deltas = *deltas;
+}
+
 } // namespace
 
 QString TextoCatalogo(const QByteArray& Bytes) {
@@ -102,6 +120,7 @@ void AplicaTag(const QString& Tag, std::vector<std::unique_ptr<TOrvAppReg>>& Lis
         registro->DataHora = DataCatalogo(registro->DataPublicacao);
         registro->Tamanho = InteiroDoTag<qint64>(sigla, QStringLiteral("Tamanho"), Tag);
         registro->Sha256 = DigestoDoTag(sigla, Tag);
+        LeDeltasDoTag(Tag, *registro);
         // Whatever it holds: only a key pinned on the machine gives it a
         // meaning, and a bad one then refuses this system alone.
         registro->Assinatura = ValorAtributo(QStringLiteral("Assinatura"), Tag);

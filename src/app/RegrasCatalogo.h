@@ -27,7 +27,8 @@ QString ValorAtributo(const QString& Nome, const QString& Tag);
 // into every record of that acronym (exact case). Raises EOrvErro when "DB"
 // or "Tamanho" is not a decimal integer, "Data" is too short or has a
 // non-number in a number's place, or "Sha256" is neither absent nor 64
-// hexadecimal digits.
+// hexadecimal digits. The deltas ("Sha256Executavel", "Sha256Relatorios",
+// "Deltas") are read when all three are well formed, and ignored otherwise.
 void AplicaTag(const QString& Tag, std::vector<std::unique_ptr<TOrvAppReg>>& Lista);
 
 // "AAAA-MM-DD hh:mm:ss" (any separators) as a date-time value; 0 when the

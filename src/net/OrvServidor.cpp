@@ -29,6 +29,13 @@ QString URLDownload(const QString& Sigla, int Empresa, QDate Dia) {
            TokenAcesso(Dia, Empresa, ConfiguracaoRenovex::ChaveAcesso());
 }
 
+QString URLDelta(const QString& Sigla, const QString& Base, int Empresa, QDate Dia) {
+    return Endereco() + QStringLiteral("/download.asp?tipo=windows&sistema=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(Sigla)) + QStringLiteral("&base=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(Base)) + QStringLiteral("&app=") +
+           TokenAcesso(Dia, Empresa, ConfiguracaoRenovex::ChaveAcesso());
+}
+
 QString URLArquivo(const QString& Pacote) {
     return Endereco() + QStringLiteral("/arquivos/win32/") + Pacote;
 }

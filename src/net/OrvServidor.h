@@ -21,6 +21,9 @@ QString URLVersoes();
 // "/download.asp?tipo=windows&sistema=" + acronym + "&app=" + the day's token
 // under the setting "ChaveAcesso".
 QString URLDownload(const QString& Sigla, int Empresa, QDate Dia = QDate::currentDate());
+// The same address with "&base=" + the SHA-256 of the installed program
+// before the token: the delta that rebuilds the new program from it.
+QString URLDelta(const QString& Sigla, const QString& Base, int Empresa, QDate Dia = QDate::currentDate());
 // "/arquivos/win32/" + package name: where a package is published.
 QString URLArquivo(const QString& Pacote);
 // "/win32/dlls/" + file: the libraries the maker publishes.

@@ -45,6 +45,15 @@ QString ProblemaDeclaracao(const DeclaracaoPacote& Declaracao) {
     if (!FormaDeResumo(Declaracao.Sha256)) {
         return QStringLiteral("Sha256 inválido: \"%1\"").arg(Declaracao.Sha256);
     }
+    if (!Declaracao.Sha256Executavel.isEmpty() && !FormaDeResumo(Declaracao.Sha256Executavel)) {
+        return QStringLiteral("Sha256Executavel inválido: \"%1\"").arg(Declaracao.Sha256Executavel);
+    }
+    // Reports without the program's digest would be a version-1 text that
+    // silently leaves them out.
+    if (!Declaracao.Sha256Relatorios.isEmpty() &&
+        (Declaracao.Sha256Executavel.isEmpty() || !FormaDeResumo(Declaracao.Sha256Relatorios))) {
+        return QStringLiteral("Sha256Relatorios inválido: \"%1\"").arg(Declaracao.Sha256Relatorios);
+    }
     return QString();
 }
 
@@ -52,14 +61,20 @@ QByteArray TextoDeclaracao(const DeclaracaoPacote& Declaracao) {
     if (const QString problema = ProblemaDeclaracao(Declaracao); !problema.isEmpty()) {
         throw EFormatoInvalido(QStringLiteral("Declaração do pacote inválida: %1.").arg(problema));
     }
-    return QStringLiteral("renovex-declaracao-pacote 1\n"
-                          "Sigla=%1\n"
-                          "Versao=%2\n"
-                          "DB=%3\n"
-                          "Data=%4\n"
-                          "Tamanho=%5\n"
-                          "Sha256=%6\n")
-        .arg(Declaracao.Sigla, Declaracao.Versao, QString::number(Declaracao.DB), Declaracao.Data,
-             QString::number(Declaracao.Tamanho), Declaracao.Sha256.toLower())
-        .toUtf8();
+    const bool comDeltas = !Declaracao.Sha256Executavel.isEmpty();
+    QString texto = QStringLiteral("renovex-declaracao-pacote %1\n"
+                                   "Sigla=%2\n"
+                                   "Versao=%3\n"
+                                   "DB=%4\n"
+                                   "Data=%5\n"
+                                   "Tamanho=%6\n"
+                                   "Sha256=%7\n")
+                        .arg(comDeltas ? QStringLiteral("2") : QStringLiteral("1"), Declaracao.Sigla,
+                             Declaracao.Versao, QString::number(Declaracao.DB), Declaracao.Data,
+                             QString::number(Declaracao.Tamanho), Declaracao.Sha256.toLower());
+    if (comDeltas) {
+        texto += QStringLiteral("Sha256Executavel=%1\nSha256Relatorios=%2\n")
+                     .arg(Declaracao.Sha256Executavel.toLower(), Declaracao.Sha256Relatorios.toLower());
+    }
+    return texto.toUtf8();
 }

@@ -20,6 +20,18 @@
 // last too), nothing else: no blanks around "=", no carriage return. DB and
 // Tamanho in decimal without leading zeros ("-" only before a negative DB). A later version of the
 // format adds its lines after Sha256 and raises the number on the first line.
+//
+// A package published with deltas is rebuilt on the workstation from the
+// installed program, so its statement also binds what the rebuilt files must
+// be. That is version 2: the first line says "renovex-declaracao-pacote 2"
+// and two lines follow Sha256:
+//
+//   Sha256Executavel=<64 lower-case hex digits: the new program>\n
+//   Sha256Relatorios=<64 lower-case hex digits, or nothing when the package has no reports archive>\n
+//
+// The number on the first line fixes the set of lines, so neither version's
+// text can be read as the other's, and a statement without deltas is the
+// version-1 text exactly as before.
 struct DeclaracaoPacote {
     QString Sigla;  // acronym of one of the maker's systems, exact case
     QString Versao; // program version text, no control character, no "<", ">" or double quote
@@ -27,6 +39,10 @@ struct DeclaracaoPacote {
     QString Data;   // "AAAA-MM-DD hh:mm:ss", a real date and time of day
     qint64 Tamanho = 0;
     QString Sha256; // the package file's digest, 64 hexadecimal digits
+    // Version 2 only (empty in version 1): the digests of the new program and
+    // of the package's reports archive (empty when it has none).
+    QString Sha256Executavel = {};
+    QString Sha256Relatorios = {};
 
     bool operator==(const DeclaracaoPacote&) const = default;
 };

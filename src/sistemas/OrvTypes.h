@@ -1,9 +1,12 @@
 #pragma once
 
+#include "sistemas/DeltasPublicados.h"
+
 #include <QString>
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // The fifteen systems of the family, in the maker's order: the ordinal plus
 // one is the number under which the company database stores a system.
@@ -85,6 +88,11 @@ struct TOrvAppReg {
     double DataHora = 0;      // package date, days since 1899-12-30
     qint64 Tamanho = 0;       // package size in bytes
     QString Sha256;           // the package's digest as the catalogue publishes it (lower-case hex), or empty
-    QString DataPublicacao;   // the catalogue's "Data" as written: the date the maker signed
-    QString Assinatura;       // the maker's signature of the package's statement (hex), or empty
+    // Published with deltas: the digests of the new program and of the
+    // reports archive (empty when none), and the deltas themselves.
+    QString Sha256Executavel;
+    QString Sha256Relatorios;
+    std::vector<DeltaPublicado> Deltas;
+    QString DataPublicacao; // the catalogue's "Data" as written: the date the maker signed
+    QString Assinatura;     // the maker's signature of the package's statement (hex), or empty
 };

@@ -110,6 +110,59 @@ TEST(AplicaTag, CopiesTheValuesIntoTheRecordsOfTheAcronym) {
     EXPECT_EQ(bq.VersaoDisponivel, QString());
 }
 
+// The deltas come after every attribute the wizard read before; anything
+// malformed there means no delta (the full package), never a failed run.
+TEST(AplicaTag, DeltasAreReadWhenWellFormedAndIgnoredOtherwise) {
+    const QString base(64, QLatin1Char('b'));
+    const QString delta(64, QLatin1Char('d'));
+    const QString inicio =
+        QStringLiteral(R"(<Sistema Sigla="KTR" DB="57" Data="2024-05-17 10:30:05" Tamanho="9" )"
+                       R"(Versao="1.2.3.4" Sha256=")") +
+        Digesto + QStringLiteral("\" ");
+    const QString certo = QStringLiteral("%1:639:%2").arg(base, delta);
+    const struct {
+        const char* caso;
+        QString atributos;
+        bool lidos; // the program's digest and the two deltas
+    } casos[] = {
+        {"well formed",
+         QStringLiteral(R"(Sha256Executavel="%1" Sha256Relatorios="" Deltas="%2 %2")").arg(Digesto, certo),
+         true},
+
+        {"program digest short", QStringLiteral(R"(Sha256Executavel="abc" Deltas="%1")").arg(certo), false},
+        {"size not a number",
+         QStringLiteral(R"(Sha256Executavel="%1" Deltas="%2:x:%3")").arg(Digesto, base, delta), false},
+        {"size zero", QStringLiteral(R"(Sha256Executavel="%1" Deltas="%2:0:%3")").arg(Digesto, base, delta),
+         false},
+        {"upper-case digest",
+         QStringLiteral(R"(Sha256Executavel="%1" Deltas="%2")").arg(Digesto, certo.toUpper()), false},
+        {"a field too many", QStringLiteral(R"(Sha256Executavel="%1" Deltas="%2:1")").arg(Digesto, certo),
+         false},
+        {"more deltas than any release keeps",
+         QStringLiteral(R"(Sha256Executavel="%1" Deltas="%2")")
+             .arg(Digesto, QStringList(65, certo).join(' ')),
+         false},
+    };
+    for (const auto& c : casos) {
+        auto lista = Lista({TOrvSistema::KTR});
+        AplicaTag(inicio + c.atributos + QLatin1Char('>'), lista);
+        const TOrvAppReg& ktr = *lista[0];
+        EXPECT_EQ(ktr.Sha256, Digesto) << c.caso;
+        EXPECT_EQ(ktr.Deltas.size(), c.lidos ? 2u : 0u) << c.caso;
+        EXPECT_EQ(ktr.Sha256Executavel, c.lidos ? Digesto : QString()) << c.caso;
+        if (c.lidos) {
+            EXPECT_EQ(ktr.Deltas[0], (DeltaPublicado{QString(), 639, delta, base}));
+        }
+    }
+    // Every delta left out (the server had none of their files): the
+    // program's digest still stands for the signed statement.
+    auto lista = Lista({TOrvSistema::KTR});
+    AplicaTag(inicio + QStringLiteral(R"(Sha256Executavel="%1" Sha256Relatorios="" Deltas="">)").arg(Digesto),
+              lista);
+    EXPECT_EQ(lista[0]->Sha256Executavel, Digesto);
+    EXPECT_TRUE(lista[0]->Deltas.empty());
+}
+
 TEST(AplicaTag, TagsThatDescribeNoListedSystemChangeNothing) {
     for (const QString& tag : {
              QStringLiteral(

@@ -31,6 +31,10 @@ protected:
     // Every other package carries report files.
     static bool PublicaRelatorios(TOrvSistema Sistema) { return Ordinal(Sistema) % 2 == 0; }
 
+    // Every third system is published with a delta from the program installed
+    // here: those fetch the delta, the others their package.
+    static bool PublicaDelta(TOrvSistema Sistema) { return Ordinal(Sistema) % 3 == 1; }
+
     // The programs differ in mode, so that keeping each one's own is seen.
     static QFileDevice::Permissions Modo(TOrvSistema Sistema) {
         QFileDevice::Permissions modo =
@@ -74,12 +78,23 @@ protected:
                              "relatório de " + sigla.toUtf8());
                 extras << QStringLiteral("--relatorios") << relatorios;
             }
-            const QString pacote = ConstroiPacote(sigla, exe, novos, extras);
-            pacotes.emplace_back(sistema, LeArquivo(pacote), Revisao(sistema, RevisaoNova));
+            if (PublicaDelta(sistema)) {
+                extras << QStringLiteral("--anterior") << Anterior(sistema);
+            }
+            ConstroiPacote(sigla, exe, novos, extras);
+            pacotes.push_back(PacoteComDeltas(sistema, novos, Revisao(sistema, RevisaoNova)));
             pacotes.back().versao = QStringLiteral("2.0.0.0");
             AssinaPacote(pacotes.back(), ChaveDoFabricante().privadaPem);
         }
         return pacotes;
+    }
+
+    // The package of the release installed here, as the maker kept it.
+    static QString Anterior(TOrvSistema Sistema) {
+        const QString pasta = Sandbox::NovaPasta(QStringLiteral("anterior-") + Sigla(Sistema));
+        const QString exe = pasta + QStringLiteral("/programa");
+        GravaArquivo(exe, Programa(Sigla(Sistema), Revisao(Sistema, RevisaoInstalada)));
+        return ConstroiPacote(Sigla(Sistema), exe, pasta);
     }
 
     static QByteArray Novo(TOrvSistema Sistema) {
@@ -152,6 +167,22 @@ protected:
             EXPECT_EQ(Execucoes(Pasta(sistema)), QStringList{QStringLiteral("/ATAUTO=") + Conexao});
         }
         EXPECT_FALSE(QFileInfo::exists(pastaTrabalho));
+    }
+
+    // A system published with a delta fetched only that; the others only
+    // their package (as the server's log shows the requests).
+    void ConfereDeltas(const QString& Log) {
+        int deltas = 0;
+        for (const TOrvSistema sistema : TodosSistemas) {
+            SCOPED_TRACE(Sigla(sistema).toStdString());
+            const QString pedido =
+                QStringLiteral("GET /download.asp?tipo=windows&sistema=%1&").arg(Sigla(sistema));
+            const bool delta = PublicaDelta(sistema) && !SistemaIgnorado(sistema);
+            deltas += delta;
+            EXPECT_EQ(Log.contains(pedido + QStringLiteral("base=")), delta);
+            EXPECT_EQ(Log.contains(pedido + QStringLiteral("app=")), !delta && !SistemaIgnorado(sistema));
+        }
+        EXPECT_GE(deltas, 2) << "the run mixes deltas and packages";
     }
 
     // Each listed system's row of VERSOES as its conversion left it; the

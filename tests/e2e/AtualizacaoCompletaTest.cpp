@@ -20,6 +20,7 @@ TEST_F(AtualizacaoCompleta, AutomaticRunAgainstAFirebirdServer) {
     Atualiza();
 
     ConfereInstalacao(conexao);
+    ConfereDeltas(site->Encerra().log);
     // The server lets the file go before the test reads it embedded.
     servidor.Encerra();
     ConfereBanco(remoto);
@@ -34,5 +35,6 @@ TEST_F(AtualizacaoCompleta, AutomaticRunOnTheEmbeddedDefault) {
     Atualiza();
 
     ConfereInstalacao(QStringLiteral("Matriz"));
+    ConfereDeltas(site->Encerra().log);
     ConfereBanco(banco);
 }

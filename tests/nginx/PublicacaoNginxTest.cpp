@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -274,7 +275,7 @@ protected:
 } // namespace
 
 // The wizard, unchanged, updates the fifteen systems from the edge: the
-// packages sent by nginx itself, each granted by the authoriser.
+// packages and deltas sent by nginx itself, each granted by the authoriser.
 TEST_F(AtualizacaoPorNginx, FifteenSystemsUpdatedThroughNginx) {
     suporte::ExecutaNoBanco(banco, Versoes());
     UsaConexao(QStringLiteral("Matriz"));
@@ -285,10 +286,14 @@ TEST_F(AtualizacaoPorNginx, FifteenSystemsUpdatedThroughNginx) {
     ConfereBanco(banco);
     const QString log = site->Borda()->Logs();
     for (const TOrvSistema sistema : TodosSistemas) {
-        if (!SistemaIgnorado(sistema)) {
-            EXPECT_TRUE(log.contains(QStringLiteral("\"GET /%1\" 200 ").arg(PacoteSistema(sistema))))
-                << PacoteSistema(sistema).toStdString() << "\n"
-                << log.toStdString();
+        if (SistemaIgnorado(sistema)) {
+            continue;
         }
+        SCOPED_TRACE(PacoteSistema(sistema).toStdString() + "\n" + log.toStdString());
+        const QRegularExpression delta(
+            QStringLiteral("\"GET /AT-%1-[0-9a-f]{16}-[0-9a-f]{16}\\.delta\" 200 ").arg(Sigla(sistema)));
+        const bool pacote = log.contains(QStringLiteral("\"GET /%1\" 200 ").arg(PacoteSistema(sistema)));
+        EXPECT_EQ(log.contains(delta), PublicaDelta(sistema));
+        EXPECT_EQ(pacote, !PublicaDelta(sistema));
     }
 }

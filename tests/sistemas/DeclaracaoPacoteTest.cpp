@@ -55,6 +55,34 @@ TEST(DeclaracaoPacote, TextIsFixedLinesInAFixedOrder) {
         << "the digest is written in lower case";
 }
 
+// With deltas the statement also binds the files the workstation rebuilds;
+// its first line says so, and without them the text is version 1 exactly.
+TEST(DeclaracaoPacote, DeltasMakeVersionTwoWithTheRebuiltFilesDigests) {
+    const QString executavel(64, QLatin1Char('e'));
+    const QString relatorios(64, QLatin1Char('a'));
+    DeclaracaoPacote comRelatorios = Exemplo();
+    comRelatorios.Sha256Executavel = executavel.toUpper();
+    comRelatorios.Sha256Relatorios = relatorios;
+    DeclaracaoPacote semRelatorios = Exemplo();
+    semRelatorios.Sha256Executavel = executavel;
+    const QByteArray meio = "Sigla=KTR\nVersao=5.3.0.1\nDB=121\nData=2024-05-17 10:30:05\nTamanho=20971520\n"
+                            "Sha256=" +
+                            Digesto.toLatin1() + "\nSha256Executavel=" + executavel.toLatin1() + "\n";
+    EXPECT_EQ(TextoDeclaracao(comRelatorios),
+              "renovex-declaracao-pacote 2\n" + meio + "Sha256Relatorios=" + relatorios.toLatin1() + "\n");
+    EXPECT_EQ(TextoDeclaracao(semRelatorios), "renovex-declaracao-pacote 2\n" + meio + "Sha256Relatorios=\n");
+
+    // A signature of one version never passes for the other.
+    const ParChavesEd25519 par = GeraParChaves();
+    const QString assinatura =
+        QString::fromLatin1(AssinaEd25519(par.privadaPem, TextoDeclaracao(semRelatorios)).toHex());
+    const ChavesPublicas chaves{{par.publica}, {}};
+    EXPECT_EQ(VerificaAssinatura(semRelatorios, assinatura, chaves), QString());
+    EXPECT_NE(VerificaAssinatura(Exemplo(), assinatura, chaves), QString())
+        << "digest of the program dropped";
+    EXPECT_NE(VerificaAssinatura(comRelatorios, assinatura, chaves), QString()) << "reports added";
+}
+
 TEST(DeclaracaoPacote, WhatCannotBeWrittenUnambiguouslyIsRefused) {
     struct Caso {
         const char* nome;
@@ -79,6 +107,16 @@ TEST(DeclaracaoPacote, WhatCannotBeWrittenUnambiguouslyIsRefused) {
         {"date with a tail", [](DeclaracaoPacote& d) { d.Data = "2024-05-17 10:30:05x"; }, "Data inválida"},
         {"negative size", [](DeclaracaoPacote& d) { d.Tamanho = -1; }, "Tamanho inválido"},
         {"short digest", [](DeclaracaoPacote& d) { d.Sha256.chop(1); }, "Sha256 inválido"},
+        {"program digest not hex", [](DeclaracaoPacote& d) { d.Sha256Executavel = QString(64, 'g'); },
+         "Sha256Executavel inválido"},
+        {"reports without the program", [](DeclaracaoPacote& d) { d.Sha256Relatorios = Digesto; },
+         "Sha256Relatorios inválido"},
+        {"reports digest short",
+         [](DeclaracaoPacote& d) {
+             d.Sha256Executavel = Digesto;
+             d.Sha256Relatorios = Digesto.left(63);
+         },
+         "Sha256Relatorios inválido"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

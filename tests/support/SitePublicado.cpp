@@ -1,8 +1,10 @@
 #include "support/SitePublicado.h"
 
+#include "platform/ArquivoIni.h"
 #include "platform/RegistryStore.h"
 #include "sistemas/ChaveEd25519.h"
 #include "sistemas/DeclaracaoPacote.h"
+#include "sistemas/DeltasPublicados.h"
 #include "sistemas/VerificacaoPacote.h"
 #include "support/Arquivos.h"
 #include "support/Sandbox.h"
@@ -30,6 +32,10 @@ SitePublicado::SitePublicado(const std::vector<PacotePublicado>& Pacotes, const 
         if (pacote.assinatura) {
             ini += "Assinatura=" + pacote.assinatura->toLatin1() + "\r\n";
         }
+        ini += pacote.linhas;
+        for (const auto& [nome, bytes] : pacote.arquivos) {
+            GravaArquivo(FPasta + QLatin1Char('/') + nome, bytes);
+        }
     }
     GravaArquivo(FPasta + QStringLiteral("/versoes.ini"), ini);
     // The key as a maker keeps it: in a file only its owner reads.
@@ -56,11 +62,49 @@ QString SitePublicado::Arquivo(TOrvSistema Sistema) const {
     return FPasta + QLatin1Char('/') + PacoteSistema(Sistema);
 }
 
+PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int Db) {
+    PacotePublicado pacote(Sistema, LeArquivo(Pasta + QLatin1Char('/') + PacoteSistema(Sistema)), Db);
+    const QString sigla = Sigla(Sistema);
+    const plataforma::ArquivoIni ini = plataforma::ArquivoIni::Le(Pasta + QStringLiteral("/versoes.ini"));
+    for (const char* chave : {"Sha256Executavel", "Sha256Relatorios"}) {
+        pacote.linhas +=
+            QByteArray(chave) + '=' + ini.LeTexto(sigla, QLatin1String(chave)).toLatin1() + "\r\n";
+    }
+    for (const DeltaPublicado& delta : LeDeltasIni(ini, sigla)) {
+        pacote.arquivos.emplace_back(delta.Arquivo, LeArquivo(Pasta + QLatin1Char('/') + delta.Arquivo));
+    }
+    plataforma::ArquivoIni deltas;
+    GravaDeltasIni(deltas, sigla, LeDeltasIni(ini, sigla));
+    // Only the lines after the section's head.
+    pacote.linhas += deltas.Serializa().mid(deltas.Serializa().indexOf('\n') + 1);
+    return pacote;
+}
+
+namespace {
+
+// The value of Chave among the package's further lines, or empty.
+QString ValorDasLinhas(const QByteArray& Linhas, const QByteArray& Chave) {
+    for (const QByteArray& linha : Linhas.split('\n')) {
+        if (linha.startsWith(Chave + '=')) {
+            return QString::fromLatin1(linha.mid(Chave.size() + 1).trimmed());
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 void AssinaPacote(PacotePublicado& Pacote, const QByteArray& PrivadaPem) {
     Pacote.sha256 =
         QString::fromLatin1(QCryptographicHash::hash(Pacote.bytes, QCryptographicHash::Sha256).toHex());
-    const DeclaracaoPacote declaracao{Sigla(Pacote.sistema), Pacote.versao,       Pacote.db,
-                                      Pacote.data,           Pacote.bytes.size(), *Pacote.sha256};
+    const DeclaracaoPacote declaracao{Sigla(Pacote.sistema),
+                                      Pacote.versao,
+                                      Pacote.db,
+                                      Pacote.data,
+                                      Pacote.bytes.size(),
+                                      *Pacote.sha256,
+                                      ValorDasLinhas(Pacote.linhas, "Sha256Executavel"),
+                                      ValorDasLinhas(Pacote.linhas, "Sha256Relatorios")};
     Pacote.assinatura = QString::fromLatin1(AssinaEd25519(PrivadaPem, TextoDeclaracao(declaracao)).toHex());
 }
 

@@ -30,7 +30,15 @@ struct PacotePublicado {
     // Without its section in versoes.ini the package is served but left out
     // of the catalogue.
     bool catalogado = true;
+    // Further lines of its section (the deltas' entries, "Chave=valor\r\n")
+    // and the files beside the package that they name.
+    QByteArray linhas;
+    std::vector<std::pair<QString, QByteArray>> arquivos;
 };
+
+// The package renovex-pacote built into Pasta, with the deltas written
+// beside it (--anterior) and their entries of its section there.
+PacotePublicado PacoteComDeltas(TOrvSistema Sistema, const QString& Pasta, int Db = 0);
 
 // Who serves the maker's site: renovex-servidor alone, or nginx with
 // renovex-servidor as its authoriser.
@@ -68,7 +76,8 @@ private:
 };
 
 // Signs the package as the maker does: the statement of what the site
-// publishes for it (its acronym, versao, db, data and bytes), whose digest the
+// publishes for it (its acronym, versao, db, data and bytes, and with deltas
+// the Sha256Executavel and Sha256Relatorios of its lines), whose digest the
 // catalogue then carries too. A test that changes the package afterwards
 // plays an attacker on the web server.
 void AssinaPacote(PacotePublicado& Pacote, const QByteArray& PrivadaPem);

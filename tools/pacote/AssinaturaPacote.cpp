@@ -106,7 +106,9 @@ QString AssinaPacoteExistente(const QString& Pacote, const QString& ArquivoChave
                                       RevisaoDaSecao(ini, sigla),
                                       ValorDaSecao(ini, sigla, QStringLiteral("Data")),
                                       medida->Tamanho,
-                                      medida->Sha256};
+                                      medida->Sha256,
+                                      ini.LeTexto(sigla, QStringLiteral("Sha256Executavel")),
+                                      ini.LeTexto(sigla, QStringLiteral("Sha256Relatorios"))};
     AssinaSecao(ini, declaracao, chave);
     plataforma::GravaArquivoAtomico(caminhoIni, ini.Serializa(), 0644);
     return Pacote;

@@ -13,7 +13,8 @@ namespace {
 // nothing of a package's build may come with them.
 void ValidaComando(const OpcoesPacote& opcoes) {
     const bool construcao = !opcoes.sigla.isEmpty() || !opcoes.executavel.isEmpty() ||
-                            !opcoes.relatorios.isEmpty() || !opcoes.saida.isEmpty();
+                            !opcoes.relatorios.isEmpty() || !opcoes.saida.isEmpty() ||
+                            !opcoes.anteriores.isEmpty();
     if (!opcoes.geraChave.isEmpty() &&
         (construcao || !opcoes.assina.isEmpty() || !opcoes.chavePrivada.isEmpty())) {
         throw EOrvErro(QStringLiteral("--gera-chave não se combina com outras opções (--help)"));
@@ -64,9 +65,11 @@ OpcoesPacote InterpretaOpcoes(const QStringList& argumentos) {
     const QCommandLineOption chavePrivada(QStringLiteral("chave-privada"), {}, QStringLiteral("CHAVE"));
     const QCommandLineOption geraChave(QStringLiteral("gera-chave"), {}, QStringLiteral("PASTA"));
     const QCommandLineOption assina(QStringLiteral("assina"), {}, QStringLiteral("PACOTE"));
+    const QCommandLineOption anterior(QStringLiteral("anterior"), {}, QStringLiteral("PACOTE"));
     QCommandLineParser parser;
     const auto falha = InterpretaLinhaComando(
-        parser, {ajuda, sigla, executavel, relatorios, versao, db, saida, chavePrivada, geraChave, assina},
+        parser,
+        {ajuda, sigla, executavel, relatorios, versao, db, saida, chavePrivada, geraChave, assina, anterior},
         argumentos, false);
     if (falha) {
         throw EOrvErro(falha->tipo == FalhaLinhaComando::Tipo::FaltaValor
@@ -92,6 +95,7 @@ OpcoesPacote InterpretaOpcoes(const QStringList& argumentos) {
     opcoes.chavePrivada = parser.value(chavePrivada);
     opcoes.geraChave = parser.value(geraChave);
     opcoes.assina = parser.value(assina);
+    opcoes.anteriores = parser.values(anterior);
     if (!opcoes.ajuda) {
         Valida(opcoes);
     }
@@ -101,7 +105,8 @@ OpcoesPacote InterpretaOpcoes(const QStringList& argumentos) {
 QString TextoAjuda() {
     return QStringLiteral(
                "Uso: renovex-pacote --sigla SIGLA --executavel ARQUIVO [--relatorios PASTA|SIGLA.ZIP]\n"
-               "                    [--versao A.B.C.D] [--db N] [--chave-privada CHAVE.pem] --saida PASTA\n"
+               "                    [--versao A.B.C.D] [--db N] [--chave-privada CHAVE.pem]\n"
+               "                    [--anterior PACOTE-ANTERIOR]... --saida PASTA\n"
                "       renovex-pacote --gera-chave PASTA\n"
                "       renovex-pacote --assina PASTA/AT-SIGLA.EXE --chave-privada CHAVE.pem\n"
                "\n"
@@ -117,6 +122,11 @@ QString TextoAjuda() {
                "que\n"
                "apenas o dono pode ler. --assina assina assim um pacote já gravado, com a seção que ele já "
                "tem.\n"
+               "Cada --anterior (o pacote de uma versão anterior do mesmo sistema) gera ao lado do pacote\n"
+               "um delta: a diferença do executável novo para o anterior (zstd --patch-from), com o arquivo\n"
+               "de relatórios inteiro quando ele mudou; a seção lista cada delta (DeltaN, DeltaNTamanho,\n"
+               "DeltaNSha256, DeltaNBase) e os resumos Sha256Executavel e Sha256Relatorios, que a\n"
+               "declaração assinada também cobre.\n"
                "--gera-chave grava em PASTA um novo par de chaves: chave-privada.pem (modo 0600) e\n"
                "chave-publica.txt, a linha a fixar no valor \"ChavesPublicas\" de\n"
                "HKLM\\%2; nenhum arquivo existente é substituído.\n")

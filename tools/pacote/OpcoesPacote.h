@@ -12,9 +12,10 @@ struct OpcoesPacote {
     QString versao = QStringLiteral("1.0.0.0");
     int db = 0;
     QString saida;
-    QString chavePrivada; // signs the package's statement; empty: unsigned
-    QString geraChave;    // a folder: only make a key pair there
-    QString assina;       // a package already published: only sign it
+    QString chavePrivada;   // signs the package's statement; empty: unsigned
+    QStringList anteriores; // packages of earlier releases: one delta against each
+    QString geraChave;      // a folder: only make a key pair there
+    QString assina;         // a package already published: only sign it
 };
 
 // Reads the arguments (without the program's name). Raises EOrvErro with the

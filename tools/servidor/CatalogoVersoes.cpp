@@ -1,9 +1,11 @@
 #include "CatalogoVersoes.h"
 
+#include "PedidoServidor.h"
 #include "ResumosPacotes.h"
 #include "platform/ArquivoIni.h"
 #include "platform/OrvExcecoes.h"
 #include "sistemas/DeclaracaoPacote.h"
+#include "sistemas/DeltasPublicados.h"
 #include "sistemas/OrvTypes.h"
 #include "sistemas/ResumoPacote.h"
 
@@ -86,11 +88,49 @@ QString Assinatura(const ArquivoIni& ini, const QString& sigla) {
     return assinatura;
 }
 
+// The deltas whose files lie in the folder as the section describes them:
+// a delta the server cannot serve, or would serve with other bytes, is left
+// out and aviso says why.
+std::vector<DeltaPublicado> DeltasServidos(const ArquivoIni& ini, const QString& sigla, const QString& pasta,
+                                           const std::function<void(const QString&)>& aviso) {
+    std::vector<DeltaPublicado> servidos;
+    for (const DeltaPublicado& delta : LeDeltasIni(ini, sigla)) {
+        const QFileInfo arquivo(pasta + QLatin1Char('/') + delta.Arquivo);
+        if (NomeNaPasta(delta.Arquivo.toStdString()) != delta.Arquivo || arquivo.isSymLink() ||
+            !arquivo.isFile() || arquivo.size() != delta.Tamanho) {
+            aviso(QStringLiteral(
+                      "delta %1 de %2 fora do catálogo: arquivo ausente, ligação ou de outro tamanho")
+                      .arg(delta.Arquivo, sigla));
+            continue;
+        }
+        servidos.push_back(delta);
+    }
+    return servidos;
+}
+
+// What a package with deltas adds to its tag: the digests of the files the
+// workstation rebuilds, which its signed statement binds, and the deltas.
+QString AtributosDeltas(const ArquivoIni& ini, const QString& sigla, const QString& pasta,
+                        const std::function<void(const QString&)>& aviso) {
+    const QString executavel = ini.LeTexto(sigla, QStringLiteral("Sha256Executavel"));
+    const QString relatorios = ini.LeTexto(sigla, QStringLiteral("Sha256Relatorios"));
+    if (executavel.isEmpty()) {
+        return QString();
+    }
+    if (!FormaDeResumo(executavel) || (!relatorios.isEmpty() && !FormaDeResumo(relatorios))) {
+        throw EFormatoInvalido(
+            QStringLiteral("[%1] Sha256Executavel ou Sha256Relatorios inválido").arg(sigla));
+    }
+    return QStringLiteral(R"( Sha256Executavel="%1" Sha256Relatorios="%2" Deltas="%3")")
+        .arg(executavel.toLower(), relatorios.toLower(),
+             TextoDeltas(DeltasServidos(ini, sigla, pasta, aviso)));
+}
+
 // The digest and the signature come last: an updater that does not know them
 // reads the tag as before, and one that takes the first occurrence of a name
 // never lands inside them.
 QString TagSistema(const ArquivoIni& ini, const QString& sigla, const QFileInfo& pacote,
-                   ResumosPacotes& resumos) {
+                   ResumosPacotes& resumos, const std::function<void(const QString&)>& aviso) {
     if (!ini.TemSecao(sigla)) {
         throw EFormatoInvalido(QStringLiteral("sem a seção [%1] em %2").arg(sigla, ArquivoVersoes));
     }
@@ -103,13 +143,30 @@ QString TagSistema(const ArquivoIni& ini, const QString& sigla, const QFileInfo&
         QStringLiteral(R"(<Sistema Sigla="%1" DB="%2" Data="%3" Tamanho="%4" Versao="%5" Sha256="%6")")
             .arg(sigla, db, data, QString::number(pacote.size()), versao, sha256);
     return tag + (assinatura.isEmpty() ? QString() : QStringLiteral(R"( Assinatura="%1")").arg(assinatura)) +
-           QLatin1Char('>');
+           AtributosDeltas(ini, sigla, pacote.absolutePath(), aviso) + QLatin1Char('>');
 }
 
 } // namespace
 
 QString PacoteDaSigla(const QString& sigla) {
     return NumeroSistema(sigla) < 0 ? QString() : PacoteSistema(SistemaDaSigla(sigla));
+}
+
+QString DeltaDaSigla(const QString& pasta, const QString& sigla, const QString& base) {
+    if (NumeroSistema(sigla) < 0 || !FormaDeResumo(base)) {
+        return QString();
+    }
+    try {
+        const ArquivoIni ini = ArquivoIni::Le(pasta + QLatin1Char('/') + ArquivoVersoes);
+        for (const DeltaPublicado& delta : LeDeltasIni(ini, sigla)) {
+            if (delta.Base.compare(base, Qt::CaseInsensitive) == 0) {
+                return NomeNaPasta(delta.Arquivo.toStdString());
+            }
+        }
+    } catch (const EOrvErro&) {
+        // No readable list: no delta.
+    }
+    return QString();
 }
 
 QByteArray CatalogoVersoes(const QString& pasta, ResumosPacotes& resumos,
@@ -136,7 +193,7 @@ QByteArray CatalogoVersoes(const QString& pasta, ResumosPacotes& resumos,
             continue;
         }
         try {
-            catalogo += TagSistema(ini, sigla, pacote, resumos) + QLatin1Char('\n');
+            catalogo += TagSistema(ini, sigla, pacote, resumos, aviso) + QLatin1Char('\n');
         } catch (const EFormatoInvalido& erro) {
             aviso(QStringLiteral("%1 fora do catálogo: %2").arg(pacote.fileName(), erro.Mensagem()));
         }

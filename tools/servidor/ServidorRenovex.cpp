@@ -342,8 +342,15 @@ ServidorRenovex::Resposta ServidorRenovex::Responde(MHD_Connection* conexao, con
         if (caminho != "/download.asp") {
             nome = NomeNaPasta(caminho.substr(arquivos.size()));
         } else if (ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "tipo") == "windows") {
-            nome = PacoteDaSigla(
-                QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "sistema")));
+            const QString sigla =
+                QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "sistema"));
+            // With "base", the delta from that earlier program, under the
+            // same token, ranges and resume as the package.
+            nome = MHD_lookup_connection_value(conexao, MHD_GET_ARGUMENT_KIND, "base") != nullptr
+                       ? DeltaDaSigla(
+                             FOpcoes.pasta, sigla,
+                             QString::fromStdString(ValorCabecalho(conexao, MHD_GET_ARGUMENT_KIND, "base")))
+                       : PacoteDaSigla(sigla);
         }
         return Entrega(conexao, FPasta, nome, CabecalhoArquivo);
     }
