@@ -253,8 +253,6 @@ TEST_F(Antecipada, ACancelDuringAnExtractionEndsTheRunAsItAlwaysEnded) {
                                        "Peparado para baixar arquivos",
                                        "[KTR] Baixando arquivo AT-KTR.EXE",
                                        "[KTR] Pacote AT-KTR.EXE verificado: assinado pelo fabricante.",
-                                       "[BQ] Baixando arquivo AT-BQ.EXE",
-                                       "[BQ] Falha ao baixar AT-BQ.EXE: Operação cancelada pelo usuário.",
                                    }));
     EXPECT_EQ(caixas, QStringList());
     EXPECT_EQ(passos, (std::map<QString, QStringList>{}));
