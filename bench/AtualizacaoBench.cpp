@@ -2,7 +2,10 @@
 // automatic mode (downloads from the real renovex-servidor on 127.0.0.1,
 // extraction, replacement of every program, each conversion program run
 // once and ending at once) against the same steps scripted with curl, 7z and
-// cp. Several rounds in alternating order; prints the time ratio.
+// cp. Several rounds in alternating order; prints the time ratio, and the
+// processor time each side took (the wizard's threads and the programs it
+// started; the script's programs), which does not count the waits for a core
+// on a busy machine.
 #include "Medidas.h"
 #include "app/UnitAtualizaMain.h"
 #include "net/OrvServidor.h"
@@ -83,9 +86,19 @@ void Configura(const QString& Servidor) {
     renovex.WriteString(QStringLiteral("BD"), Conexao);
 }
 
+// Wall time and processor time of one round.
+struct Rodada {
+    double segundos;
+    double processador;
+};
+
+double ProcessadorComFilhos() {
+    return CpuDe(RUSAGE_SELF) + CpuDe(RUSAGE_CHILDREN);
+}
+
 // One run of the wizard from the downloads page to its end; the fifteen
 // systems listed and the catalogue read before the clock starts.
-double PeloAssistente(const QString& Base) {
+Rodada PeloAssistente(const QString& Base) {
     Instala(Base);
     auto janela = std::make_unique<TFormRenovexMain>();
     janela->findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoUpdate"))->setChecked(true);
@@ -98,13 +111,14 @@ double PeloAssistente(const QString& Base) {
     }
     janela->BuscaCatalogo();
     suporte::ClicaNoModal(QStringLiteral("OK")); // the final information
+    const double processador = ProcessadorComFilhos();
     const Relogio::time_point inicio = Relogio::now();
     // Automatic mode presses "&Instalar" and ends the program by itself.
     suporte::RodaNoLaco([&janela] { janela->MostraPagina(TFormRenovexMain::PaginaDownloads); });
     const QString trabalho = janela->Execucao().PastaTemp;
     const bool cancelou = janela->Cancelou();
     janela.reset(); // the work folder goes with the window
-    const double segundos = Segundos(Relogio::now() - inicio);
+    const Rodada rodada{Segundos(Relogio::now() - inicio), ProcessadorComFilhos() - processador};
     for (const TOrvSistema sistema : TodosSistemas) {
         const QString pasta = Base + QLatin1Char('/') + Sigla(sistema);
         if (cancelou ||
@@ -117,7 +131,7 @@ double PeloAssistente(const QString& Base) {
     if (QFileInfo::exists(trabalho)) {
         std::fprintf(stderr, "A pasta de trabalho ficou: %s\n", qPrintable(trabalho));
     }
-    return segundos;
+    return rodada;
 }
 
 // The same steps for each system, one after the other: fetch, extract, copy
@@ -135,7 +149,7 @@ done
 rm -rf "$trabalho"
 )";
 
-double PorScript(const QString& Base) {
+Rodada PorScript(const QString& Base) {
     Instala(Base);
     QStringList argumentos{QStringLiteral("-c"),
                            QString::fromLatin1(Roteiro),
@@ -149,19 +163,20 @@ double PorScript(const QString& Base) {
         argumentos << Sigla(sistema) << ExecutavelSistema(sistema)
                    << OrvServidor::URLDownload(Sigla(sistema), 0);
     }
+    const double processador = CpuDe(RUSAGE_CHILDREN);
     const Relogio::time_point inicio = Relogio::now();
     QProcess roteiro;
     roteiro.setProcessChannelMode(QProcess::ForwardedChannels);
     roteiro.start(QStringLiteral("bash"), argumentos);
     roteiro.waitForFinished(-1);
-    const double segundos = Segundos(Relogio::now() - inicio);
+    const Rodada rodada{Segundos(Relogio::now() - inicio), CpuDe(RUSAGE_CHILDREN) - processador};
     if (roteiro.exitCode() != 0) {
         std::fprintf(stderr, "O roteiro falhou (%d)\n", roteiro.exitCode());
     }
     for (const TOrvSistema sistema : TodosSistemas) {
         QFile::remove(Base + QLatin1Char('/') + Sigla(sistema) + QStringLiteral("/conversoes.log"));
     }
-    return segundos;
+    return rodada;
 }
 
 } // namespace
@@ -186,8 +201,10 @@ int main(int argc, char** argv) {
     Configura(servidor.Url());
     const QString base = suporte::Sandbox::NovaPasta(QStringLiteral("Sistemas"));
 
-    std::vector<double> assistente, roteiro;
-    std::printf("rodada  assistente(s)  curl+7z+cp(s)  razão\n");
+    std::vector<Rodada> assistente, roteiro;
+    std::vector<double> razoes, razoesProcessador;
+    std::printf(
+        "rodada  assistente(s)  curl+7z+cp(s)  razão  |  processador: assistente(s)  roteiro(s)  razão\n");
     for (int rodada = 1; rodada <= rodadas; ++rodada) {
         if (rodada % 2) {
             assistente.push_back(PeloAssistente(base));
@@ -196,10 +213,20 @@ int main(int argc, char** argv) {
             roteiro.push_back(PorScript(base));
             assistente.push_back(PeloAssistente(base));
         }
-        std::printf("%6d  %13.3f  %13.3f  %5.3f\n", rodada, assistente.back(), roteiro.back(),
-                    assistente.back() / roteiro.back());
+        razoes.push_back(assistente.back().segundos / roteiro.back().segundos);
+        razoesProcessador.push_back(assistente.back().processador / roteiro.back().processador);
+        std::printf("%6d  %13.3f  %13.3f  %5.3f  |  %27.3f  %10.3f  %5.3f\n", rodada,
+                    assistente.back().segundos, roteiro.back().segundos, razoes.back(),
+                    assistente.back().processador, roteiro.back().processador, razoesProcessador.back());
     }
-    std::printf("mediana %12.3f  %13.3f  %5.3f  (alvo: razão <= 1,1)\n", Mediana(assistente),
-                Mediana(roteiro), Mediana(assistente) / Mediana(roteiro));
+    const auto segundos = [](const std::vector<Rodada>& rodadas) {
+        std::vector<double> valores;
+        for (const Rodada& r : rodadas) {
+            valores.push_back(r.segundos);
+        }
+        return Mediana(valores);
+    };
+    std::printf("mediana %12.3f  %13.3f  %5.3f  |  %51.3f  (alvo: razão <= 0,6)\n", segundos(assistente),
+                segundos(roteiro), Mediana(razoes), Mediana(razoesProcessador));
     return 0;
 }

@@ -19,12 +19,18 @@ inline double Segundos(Relogio::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// CPU time (user + system) of the calling thread so far.
-inline double CpuDaLinha() {
+// CPU time (user + system) so far of RUSAGE_THREAD, RUSAGE_SELF or
+// RUSAGE_CHILDREN (the children waited for).
+inline double CpuDe(int Quem) {
     rusage uso{};
-    getrusage(RUSAGE_THREAD, &uso);
+    getrusage(Quem, &uso);
     const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return s(uso.ru_utime) + s(uso.ru_stime);
+}
+
+// CPU time of the calling thread so far.
+inline double CpuDaLinha() {
+    return CpuDe(RUSAGE_THREAD);
 }
 
 // One timed run: its wall time and the interface thread's CPU time in it.

@@ -8,6 +8,7 @@
 #include "platform/LacoEventos.h"
 #include "sistemas/ResumoPacote.h"
 #include "util/ConfiguracaoAssinatura.h"
+#include "util/ConfiguracaoRenovex.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,8 +27,9 @@ constexpr int TentativasAutomaticas = 6;
 // One run of the phase over the items of the run.
 class TDownloads {
 public:
-    TDownloads(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa)
-        : FContexto(Contexto), FExecucao(Execucao), FEmpresa(Empresa) {}
+    TDownloads(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa,
+               TExtracaoAntecipada& Extracoes)
+        : FContexto(Contexto), FExecucao(Execucao), FEmpresa(Empresa), FExtracoes(Extracoes) {}
 
     bool Executa();
 
@@ -47,6 +49,7 @@ private:
     TContextoAtualizacao& FContexto;
     TExecucaoAtualizacao& FExecucao;
     const int FEmpresa;
+    TExtracaoAntecipada& FExtracoes;
     // Sum of the sizes of what is fetched (a delta, or the package): the end
     // of the overall progress.
     qint64 FTotal = 0;
@@ -117,6 +120,11 @@ bool TDownloads::BaixaItem(std::size_t Indice) {
         const QString destino = Junta(FExecucao.PastaTemp, item.Pacote);
         if (BaixaPacote(item, destino)) {
             item.Status = PacoteAceito(Indice, destino) ? TStatusItem::Pendente : TStatusItem::Recusado;
+            if (item.Status == TStatusItem::Pendente) {
+                // Right after its check, with the bytes that were checked.
+                FExtracoes.Inicia(CaminhosPacote(item, FExecucao.PastaTemp),
+                                  ConfiguracaoRenovex::SenhaPacote());
+            }
             FContexto.MostraItem(Indice);
             return true;
         }
@@ -323,6 +331,7 @@ void TDownloads::Recusa(const TItemAtualizacao& Item, const QString& Motivo) {
 
 } // namespace
 
-bool BaixaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa) {
-    return TDownloads(Contexto, Execucao, Empresa).Executa();
+bool BaixaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, int Empresa,
+                       TExtracaoAntecipada& Extracoes) {
+    return TDownloads(Contexto, Execucao, Empresa, Extracoes).Executa();
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 
@@ -76,8 +77,8 @@ QString AspasWindows(const QString& valor) {
 class TInstalacao {
 public:
     TInstalacao(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao, TBancoAtualizacao& Banco,
-                const QString& Conexao)
-        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao),
+                const QString& Conexao, TExtracaoAntecipada& Extracoes)
+        : FContexto(Contexto), FExecucao(Execucao), FBanco(Banco), FConexao(Conexao), FExtracoes(Extracoes),
           FChaves(ChavesPublicasFixadas()) {}
 
     TFimInstalacao Executa();
@@ -98,6 +99,7 @@ private:
     TExecucaoAtualizacao& FExecucao;
     TBancoAtualizacao& FBanco;
     const QString FConexao;
+    TExtracaoAntecipada& FExtracoes;
     // The maker's keys pinned on this machine: with one, every package is
     // verified again right before it is read.
     const ChavesPublicas FChaves;
@@ -203,7 +205,8 @@ bool TInstalacao::InstalaArquivos(std::size_t Indice, const TCaminhosPacote& c) 
     acompanhamento.Etapa = [&](TStatusItem Etapa) { MudaStatus(Indice, Etapa); };
     acompanhamento.Log = [&](const QString& Texto) { FContexto.LogSistema(sistema, Texto); };
     acompanhamento.Progresso = FContexto.BarraExtracao();
-    TResultadoPacote resultado = InstalaPacote(FExecucao.Itens[Indice], c, acompanhamento, FChaves);
+    TResultadoPacote resultado =
+        InstalaPacote(FExecucao.Itens[Indice], c, acompanhamento, FChaves, FExtracoes);
     if (resultado.Recusado) {
         Recusa(Indice, resultado.Motivo);
         return true;
@@ -314,6 +317,8 @@ QString ArgumentosConversao(const QString& Conexao, bool Automatico) {
 }
 
 TFimInstalacao InstalaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao,
-                                   TBancoAtualizacao& Banco, const QString& Conexao) {
-    return TInstalacao(Contexto, Execucao, Banco, Conexao).Executa();
+                                   TBancoAtualizacao& Banco, const QString& Conexao,
+                                   TExtracaoAntecipada& Extracoes) {
+    const auto para = qScopeGuard([&Extracoes] { Extracoes.Para(); });
+    return TInstalacao(Contexto, Execucao, Banco, Conexao, Extracoes).Executa();
 }

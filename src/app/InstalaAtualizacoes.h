@@ -3,6 +3,7 @@
 #include "app/BancoAtualizacao.h"
 #include "app/ContextoAtualizacao.h"
 #include "app/ExecucaoAtualizacao.h"
+#include "app/ExtracaoAntecipada.h"
 
 #include <QString>
 
@@ -24,6 +25,10 @@ QString ArgumentosConversao(const QString& Conexao, bool Automatico);
 // The installation phase (page "Atualização"): each item whose package was
 // obtained is checked, taken out of its package, put in place, its reports
 // extracted, and its program run once with the connection Conexao to
-// convert the database. Items reached after a cancel are passed over.
+// convert the database. Items reached after a cancel are passed over. The
+// packages are taken apart by Extracoes, where the download phase started
+// them; whatever it still does when the phase ends is stopped, as nothing
+// more will be installed.
 TFimInstalacao InstalaAtualizacoes(TContextoAtualizacao& Contexto, TExecucaoAtualizacao& Execucao,
-                                   TBancoAtualizacao& Banco, const QString& Conexao);
+                                   TBancoAtualizacao& Banco, const QString& Conexao,
+                                   TExtracaoAntecipada& Extracoes);

@@ -1,10 +1,10 @@
 #include "app/InstalaPacote.h"
 
+#include "app/ExtracaoAntecipada.h"
 #include "app/VerificaPacoteBaixado.h"
 #include "archive/OrvZip.h"
 #include "platform/OrvExcecoes.h"
 #include "util/ConfiguracaoRenovex.h"
-#include "zip/PacoteAtualizacao.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,12 +22,13 @@ struct TExtracao {
     QString Motivo;
 };
 
-// Every extraction of the installation passes here, the package's archive
-// (with its password) and the reports archive (without one) alike.
-TExtracao Extrai(const QString& Arquivo, const QString& Destino, const QString& Senha, QProgressBar* Barra) {
-    const TResultadoDescompacta resultado =
-        Descompacta({.Arquivo = Arquivo, .Diretorio = Destino, .Senha = Senha, .ProgressBar = Barra});
-    return {bool(resultado), resultado.Erro};
+TExtracao Extracao(const TResultadoDescompacta& Resultado) {
+    return {bool(Resultado), Resultado.Erro};
+}
+
+// The reports archive, which has no password, goes straight into the report folder.
+TExtracao ExtraiRelatorios(const QString& Arquivo, const QString& Destino, QProgressBar* Barra) {
+    return Extracao(Descompacta({.Arquivo = Arquivo, .Diretorio = Destino, .ProgressBar = Barra}));
 }
 
 TResultadoPacote Falha(TStatusItem Etapa, const QString& Motivo) {
@@ -39,9 +40,9 @@ TResultadoPacote Falha(TStatusItem Etapa, const QString& Motivo) {
 
 // The reports go in after the program: when they fail, the previous program
 // is put back, as the conversion has not run and it still fits the database.
-TResultadoPacote ExtraiRelatorios(TOrvSistema Sistema, const TCaminhosPacote& c,
-                                  const TAcompanhamentoPacote& Acompanhamento,
-                                  plataforma::SubstituicaoArquivo Substituicao) {
+TResultadoPacote InstalaRelatorios(TOrvSistema Sistema, const TCaminhosPacote& c,
+                                   const TAcompanhamentoPacote& Acompanhamento,
+                                   plataforma::SubstituicaoArquivo Substituicao) {
     TResultadoPacote resultado;
     resultado.Etapa = TStatusItem::Instalando;
     if (TemRelatorios(Sistema) && QFileInfo::exists(c.RelatoriosZip)) {
@@ -50,7 +51,7 @@ TResultadoPacote ExtraiRelatorios(TOrvSistema Sistema, const TCaminhosPacote& c,
         Acompanhamento.Log(QStringLiteral("Extraindo relatórios para ") + c.Relatorios);
         QDir().mkpath(c.Relatorios);
         const TExtracao relatorios =
-            Extrai(c.RelatoriosZip, c.Relatorios, QString(), Acompanhamento.Progresso);
+            ExtraiRelatorios(c.RelatoriosZip, c.Relatorios, Acompanhamento.Progresso);
         if (!relatorios.Extraido) {
             resultado.Motivo = relatorios.Motivo;
             try {
@@ -89,7 +90,8 @@ TCaminhosPacote CaminhosPacote(const TItemAtualizacao& Item, const QString& Past
 }
 
 TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves) {
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves,
+                               TExtracaoAntecipada& Extracoes) {
     const TCaminhosPacote& c = Caminhos;
     Acompanhamento.Etapa(TStatusItem::Descompactando);
     Acompanhamento.Log(QStringLiteral("Criando pasta temporária ") + c.Trabalho);
@@ -100,16 +102,18 @@ TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPaco
         const QString motivo = c.Reconstruido ? VerificaProgramaRefeito(Item, c.Novo, c.RelatoriosZip, Chaves)
                                               : VerificaPacoteBaixado(Item, c.Pacote, Chaves);
         if (!motivo.isEmpty()) {
+            // What was taken out of the package when it arrived is not the
+            // package now on disk: none of it is installed, none of it stays.
+            Extracoes.Descarta(c);
             TResultadoPacote recusa = Falha(TStatusItem::Descompactando, motivo);
             recusa.Recusado = true;
             return recusa;
         }
     }
     if (!c.Reconstruido) {
-        // Only the package's resource is read; its own code never runs.
-        compactacao::ExtraiZipData(c.Pacote, c.Dados);
+        // Usually taken apart already, while the next packages arrived.
         const TExtracao pacote =
-            Extrai(c.Dados, c.Trabalho, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso);
+            Extracao(Extracoes.Aguarda(c, ConfiguracaoRenovex::SenhaPacote(), Acompanhamento.Progresso));
         if (!pacote.Extraido) {
             return Falha(TStatusItem::Descompactando, pacote.Motivo);
         }
@@ -134,5 +138,5 @@ TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPaco
     } catch (const EInOutError& erro) {
         return Falha(TStatusItem::Instalando, erro.Mensagem());
     }
-    return ExtraiRelatorios(Item.Sistema, c, Acompanhamento, std::move(*substituicao));
+    return InstalaRelatorios(Item.Sistema, c, Acompanhamento, std::move(*substituicao));
 }

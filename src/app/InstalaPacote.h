@@ -9,6 +9,7 @@
 #include <optional>
 
 class QProgressBar;
+class TExtracaoAntecipada;
 
 // The files of one item's installation.
 struct TCaminhosPacote {
@@ -54,15 +55,16 @@ struct TResultadoPacote {
 };
 
 // The file work of installing one item's package, with no window: the archive
-// is taken out of the package (never run) and extracted (a program rebuilt
-// from a delta is already in the work folder), the new program put in place
-// of the installed one in one step, and the reports archive extracted into
-// the report folder. When the reports fail the previous program is put back.
-// With a key pinned in Chaves the package is verified again right before it
-// is read (it may have changed on disk since it was downloaded), or the
-// rebuilt files against the digests the maker signed, and refused unless
-// they are the ones signed. A file that is no update package raises
-// EFormatoInvalido naming it; a package that cannot be read raises
-// EInOutError.
+// is taken out of the package (never run) and extracted (by Extracoes, which
+// has usually done it ahead; a program rebuilt from a delta is already in the
+// work folder), the new program put in place of the installed one in one
+// step, and the reports archive extracted into the report folder. When the
+// reports fail the previous program is put back. With a key pinned in Chaves
+// the package is verified again right before it is read (it may have changed
+// on disk since it was downloaded), or the rebuilt files against the digests
+// the maker signed, and refused unless they are the ones signed. A file that
+// is no update package raises EFormatoInvalido naming it; a package that
+// cannot be read raises EInOutError.
 TResultadoPacote InstalaPacote(const TItemAtualizacao& Item, const TCaminhosPacote& Caminhos,
-                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves);
+                               const TAcompanhamentoPacote& Acompanhamento, const ChavesPublicas& Chaves,
+                               TExtracaoAntecipada& Extracoes);

@@ -141,6 +141,8 @@ TFormRenovexMain::TFormRenovexMain(QWidget* parent)
 }
 
 TFormRenovexMain::~TFormRenovexMain() {
+    // No worker may still write into the work folder while it is removed.
+    FExtracoes.Para();
     const QString& pastaTemp = FExecucao.PastaTemp;
     if (pastaTemp.isEmpty() || !QFileInfo::exists(pastaTemp)) {
         return;

@@ -3,6 +3,7 @@
 #include "app/BancoAtualizacao.h"
 #include "app/ContextoAtualizacao.h"
 #include "app/ExecucaoAtualizacao.h"
+#include "app/ExtracaoAntecipada.h"
 #include "sistemas/OrvTypes.h"
 
 #include <QString>
@@ -169,4 +170,6 @@ private:
 
     TExecucaoAtualizacao FExecucao;
     TBancoAtualizacao FBanco;
+    // The packages taken apart in the work folder while the run goes on.
+    TExtracaoAntecipada FExtracoes;
 };

@@ -73,7 +73,7 @@ void TFormRenovexMain::BuscaCatalogo() {
 
 void TFormRenovexMain::BaixaAtualizacoes() {
     ButtonAvancar2->setEnabled(false);
-    if (!::BaixaAtualizacoes(*this, FExecucao, EmpresaSelecionada())) {
+    if (!::BaixaAtualizacoes(*this, FExecucao, EmpresaSelecionada(), FExtracoes)) {
         return;
     }
     ButtonCancelar->hide();
@@ -92,7 +92,7 @@ void TFormRenovexMain::InstalaAtualizacoes() {
     TFimInstalacao fim = TFimInstalacao::Encerrada;
     {
         const auto termina = qScopeGuard([this] { TerminaInstalacao(); });
-        fim = ::InstalaAtualizacoes(*this, FExecucao, FBanco, ComboConexao->ValueText());
+        fim = ::InstalaAtualizacoes(*this, FExecucao, FBanco, ComboConexao->ValueText(), FExtracoes);
     }
     MostraFimInstalacao(fim);
 }

@@ -57,26 +57,32 @@ void TCompressProgress::Lista(const QString& Senha) {
 }
 
 void TCompressProgress::run() {
+    FResultado = ExtraiSemJanela(*FArquivo, FDiretorio, FCriaDirs, FPercentual, FParar);
+}
+
+TResultadoDescompacta ExtraiSemJanela(const compactacao::ArquivoZip& Arquivo, const QString& Diretorio,
+                                      bool CriaDirs, std::atomic<qint32>& Percentual,
+                                      const std::atomic<bool>& Parar) {
     using compactacao::MotivoFalha;
     try {
-        FArquivo->ExtraiTudo(
-            FDiretorio, FCriaDirs,
-            [this](quint64 Feito, quint64 Total) {
+        Arquivo.ExtraiTudo(
+            Diretorio, CriaDirs,
+            [&Percentual](quint64 Feito, quint64 Total) {
                 if (Total > 0) {
-                    FPercentual.store(qint32(double(Feito) * 100.0 / double(Total)),
-                                      std::memory_order_relaxed);
+                    Percentual.store(qint32(double(Feito) * 100.0 / double(Total)),
+                                     std::memory_order_relaxed);
                 }
             },
-            FParar);
-        FResultado = {};
+            Parar);
+        return {};
     } catch (const compactacao::EFalhaExtracao& erro) {
-        FResultado = {erro.Motivo(), erro.Mensagem()};
+        return {erro.Motivo(), erro.Mensagem()};
     } catch (const compactacao::EOperacaoInterrompida&) {
-        FResultado = {MotivoFalha::Interrompida, QStringLiteral("Operação cancelada pelo usuário")};
+        return {MotivoFalha::Interrompida, QStringLiteral("Operação cancelada pelo usuário")};
     } catch (const std::bad_alloc&) {
-        FResultado = {MotivoFalha::LimiteExcedido, QStringLiteral("Memória insuficiente para descompactar")};
+        return {MotivoFalha::LimiteExcedido, QStringLiteral("Memória insuficiente para descompactar")};
     } catch (const std::exception& erro) {
-        FResultado = {MotivoFalha::ArquivoDanificado, QString::fromLocal8Bit(erro.what())};
+        return {MotivoFalha::ArquivoDanificado, QString::fromLocal8Bit(erro.what())};
     }
 }
 

@@ -84,6 +84,14 @@ private:
     TResultadoDescompacta FResultado;
 };
 
+// Extracts the listed archive on the calling thread, with no window: the
+// work of the extraction worker, for a caller that runs its own workers.
+// Percentual follows the share written; Parar, once true, stops it at its
+// next block. Answers as Descompacta answers; never throws.
+TResultadoDescompacta ExtraiSemJanela(const compactacao::ArquivoZip& Arquivo, const QString& Diretorio,
+                                      bool CriaDirs, std::atomic<qint32>& Percentual,
+                                      const std::atomic<bool>& Parar);
+
 // What Descompacta is asked to do: the archive, the destination and the
 // password, and what the caller wants to see of the work (none of which is
 // needed). Filled by name: Descompacta({.Arquivo = a, .Diretorio = d, .ProgressBar = b}).

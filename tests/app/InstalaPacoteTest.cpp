@@ -2,6 +2,7 @@
 // renovex-pacote, an installed program in a folder of the sandbox.
 #include "app/InstalaPacote.h"
 
+#include "app/ExtracaoAntecipada.h"
 #include "app/VerificaPacoteBaixado.h"
 #include "platform/OrvExcecoes.h"
 #include "platform/PeImage.h"
@@ -57,7 +58,7 @@ protected:
         };
         acompanhamento.Log = [this](const QString& texto) { log << texto; };
         acompanhamento.Progresso = &barra;
-        return InstalaPacote(item, caminhos, acompanhamento, chaves);
+        return InstalaPacote(item, caminhos, acompanhamento, chaves, extracoes);
     }
 
     // What lies in the installation folder, hidden files included.
@@ -65,6 +66,7 @@ protected:
 
     TItemAtualizacao item;
     ChavesPublicas chaves; // none pinned unless a test pins one
+    TExtracaoAntecipada extracoes;
     TCaminhosPacote caminhos;
     QProgressBar barra; // never shown: only the extraction draws on it
     QStringList etapas;
