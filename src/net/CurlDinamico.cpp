@@ -33,9 +33,6 @@ FuncoesCurl Carrega() {
     using plataforma::Resolve;
     FuncoesCurl f;
     void* biblioteca = plataforma::AbreBiblioteca("libcurl.so.4");
-    if (!biblioteca) {
-        return f;
-    }
     f.carregadas = Resolve(biblioteca, "curl_global_init", f.global_init) &&
                    Resolve(biblioteca, "curl_easy_init", f.easy_init) &&
                    Resolve(biblioteca, "curl_easy_setopt", f.easy_setopt) &&

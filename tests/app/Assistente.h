@@ -5,6 +5,7 @@
 // catalogue and the download phase.
 #include "app/UnitAtualizaMain.h"
 #include "platform/RegistryStore.h"
+#include "support/Arquivos.h"
 #include "support/Dialogos.h"
 #include "support/LacoEventos.h"
 #include "support/Listas.h"
@@ -13,11 +14,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -40,6 +43,31 @@ protected:
             registro.GravaValor(QStringLiteral("Software\\Orvanta\\") + ChaveSistema(sistema), QString(),
                                 plataforma::ValorRegistro::Texto(pasta));
         }
+    }
+
+    // The installed program of a system.
+    QString Executavel(TOrvSistema Sistema) const {
+        return Base + QLatin1Char('/') + Sigla(Sistema) + QLatin1Char('/') + ExecutavelSistema(Sistema);
+    }
+
+    // Systems installed with a program each (Conteudo's bytes, for its owner
+    // alone, so that keeping a program's mode shows) and their rows in the
+    // company's VERSOES at Revisao with Status.
+    void InstalaProgramas(std::initializer_list<TOrvSistema> Sistemas,
+                          const std::function<QByteArray(TOrvSistema)>& Conteudo, int Revisao, int Status) {
+        Instala(Sistemas);
+        QStringList versoes;
+        for (const TOrvSistema sistema : Sistemas) {
+            GravaArquivo(Executavel(sistema), Conteudo(sistema));
+            ASSERT_TRUE(QFile::setPermissions(Executavel(sistema), QFileDevice::ReadOwner |
+                                                                       QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner));
+            versoes << QStringLiteral("INSERT INTO VERSOES VALUES (%1, %2, '1.0.0.0', %3)")
+                           .arg(Ordinal(sistema) + 1)
+                           .arg(Revisao)
+                           .arg(Status);
+        }
+        ExecutaNoBanco(banco, versoes);
     }
 
     // The window on its first page, the users check done (nobody logged in)

@@ -31,23 +31,11 @@ class Antecipada : public suporte::Assistente {
 protected:
     void SetUp() override {
         Assistente::SetUp();
-        Instala({TOrvSistema::KTR, TOrvSistema::BQ});
-        QStringList versoes;
-        for (const TOrvSistema sistema : {TOrvSistema::KTR, TOrvSistema::BQ}) {
-            suporte::GravaArquivo(Executavel(sistema), Programa(Sigla(sistema), RevisaoInstalada));
-            ASSERT_TRUE(QFile::setPermissions(Executavel(sistema), QFileDevice::ReadOwner |
-                                                                       QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner));
-            versoes << QStringLiteral("INSERT INTO VERSOES VALUES (%1, %2, '1.0.0.0', 5)")
-                           .arg(Ordinal(sistema) + 1)
-                           .arg(RevisaoInstalada);
-        }
-        suporte::ExecutaNoBanco(banco, versoes);
+        ASSERT_NO_FATAL_FAILURE(InstalaProgramas(
+            {TOrvSistema::KTR, TOrvSistema::BQ},
+            [](TOrvSistema Sistema) { return Programa(Sigla(Sistema), RevisaoInstalada); }, RevisaoInstalada,
+            5));
         suporte::FixaChavesPublicas({suporte::ChaveDoFabricante().publica});
-    }
-
-    QString Executavel(TOrvSistema Sistema) const {
-        return Base + QLatin1Char('/') + Sigla(Sistema) + QLatin1Char('/') + ExecutavelSistema(Sistema);
     }
 
     // The new program, made Tamanho bytes long by random bytes inserted

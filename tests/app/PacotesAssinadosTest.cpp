@@ -38,26 +38,13 @@ public:
 protected:
     void SetUp() override {
         Assistente::SetUp();
-        Instala({TOrvSistema::KTR, TOrvSistema::BQ});
-        QStringList versoes;
-        for (const TOrvSistema sistema : {TOrvSistema::KTR, TOrvSistema::BQ}) {
-            suporte::GravaArquivo(Executavel(sistema), Antigo(sistema));
-            ASSERT_TRUE(QFile::setPermissions(Executavel(sistema), QFileDevice::ReadOwner |
-                                                                       QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner));
-            versoes << QStringLiteral("INSERT INTO VERSOES VALUES (%1, %2, '1.0.0.0', 0)")
-                           .arg(Ordinal(sistema) + 1)
-                           .arg(RevisaoInstalada);
-        }
-        suporte::ExecutaNoBanco(banco, versoes);
+        ASSERT_NO_FATAL_FAILURE(
+            InstalaProgramas({TOrvSistema::KTR, TOrvSistema::BQ}, Antigo, RevisaoInstalada, 0));
         suporte::FixaChavesPublicas({ChaveDoFabricante().publica});
         ktr = Publicado(TOrvSistema::KTR);
         bq = Publicado(TOrvSistema::BQ);
     }
 
-    QString Executavel(TOrvSistema Sistema) const {
-        return Base + QLatin1Char('/') + Sigla(Sistema) + QLatin1Char('/') + ExecutavelSistema(Sistema);
-    }
     static QByteArray Antigo(TOrvSistema Sistema) { return Programa(Sigla(Sistema), RevisaoInstalada); }
     static QByteArray Novo(TOrvSistema Sistema) { return Programa(Sigla(Sistema), RevisaoNova); }
 
