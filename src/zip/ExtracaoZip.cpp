@@ -111,8 +111,10 @@ void DecifraBlocos(std::array<std::unique_ptr<EmCurso>, 2>& vagas, const std::ar
 
 // Under the PKWARE cipher the largest entries go in pairs to the threads in
 // order, so that the two largest of all are decrypted side by side in one
-// loop. Other entries gain nothing from that and go one to each thread in
-// turn, so that the two largest run on different cores.
+// loop. Other entries gain nothing from that: the largest, whose chain is
+// the longest of the archive, goes alone to the first thread, and the other
+// threads share the rest, so that the two largest run on different cores and
+// the small entries never hold the largest one up.
 bool ParesPkware(const std::vector<Planejada>& plano) {
     return plano.size() >= 2 && plano[0].entrada->cifra == ZIP_EM_TRAD_PKWARE &&
            plano[1].entrada->cifra == ZIP_EM_TRAD_PKWARE;
@@ -126,14 +128,14 @@ public:
     Trabalho(const std::vector<Planejada>& plano, ExtracaoComum& comum, const QString& arquivo,
              const QByteArray& senha, size_t linhas, bool paresPkware)
         : FPlano(plano), FComum(comum), FArquivo(arquivo), FSenha(senha), FLinhas(linhas),
-          FParesPkware(paresPkware), FProxima(2 * linhas) {}
+          FParesPkware(paresPkware), FProxima(paresPkware || linhas == 1 ? 2 * linhas : 2 * linhas - 1) {}
 
     void Executa(size_t linha) {
         try {
             LeitorLibzip libzip(FArquivo, FSenha);
             std::array<std::unique_ptr<EmCurso>, 2> vagas;
             for (size_t v = 0; v < 2; ++v) {
-                Preenche(vagas[v], FParesPkware ? 2 * linha + v : v * FLinhas + linha, libzip);
+                Preenche(vagas[v], Inicial(linha, v), libzip);
             }
             while ((vagas[0] || vagas[1]) && !FComum.DeveParar()) {
                 Avanca(vagas, libzip);
@@ -154,6 +156,17 @@ public:
     }
 
 private:
+    // The item of the plan that a thread's slot starts with (past the plan's end: none).
+    size_t Inicial(size_t linha, size_t vaga) const {
+        if (FParesPkware || FLinhas == 1) {
+            return 2 * linha + vaga;
+        }
+        if (linha == 0) {
+            return vaga == 0 ? 0 : FPlano.size();
+        }
+        return vaga == 0 ? linha : FLinhas - 1 + linha;
+    }
+
     // Puts the item at `indice` (then the next ones of the plan) into the
     // slot; entries libzip reads are done there and then.
     void Preenche(std::unique_ptr<EmCurso>& vaga, size_t indice, LeitorLibzip& libzip) {

@@ -1,9 +1,9 @@
 #include "zip/FluxoEntrada.h"
 
 #include "platform/OrvExcecoes.h"
-#include "zip/AutenticaEmParalelo.h"
 #include "zip/CifraAes.h"
 #include "zip/Descompressor.h"
+#include "zip/LeituraAes.h"
 
 namespace compactacao {
 
@@ -39,7 +39,7 @@ bool LeituraPropria(const EntradaZip& Entrada) {
 FluxoEntrada::FluxoEntrada(const QString& Arquivo, const EntradaZip& Entrada, const QByteArray& Senha,
                            SaidaEntrada& Saida)
     : FEntradaZip(Entrada), FSaida(Saida), FArquivo(Arquivo), FRestante(Entrada.tamanhoCompactado),
-      FDescompressor(CriaDescompressor(Entrada)) {
+      FDescompressor(CriaDescompressor(Entrada)), FBloco(std::make_unique<BlocoTrabalho>()) {
     if (!FArquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !FArquivo.seek(qint64(Entrada.inicioDados))) {
         throw EFalhaExtracao(
@@ -85,8 +85,8 @@ void FluxoEntrada::AbreAes(const QByteArray& senha) {
         FalhaEntrada(FEntradaZip, MotivoFalha::SenhaIncorreta,
                      QStringLiteral("Senha incorreta para a entrada"));
     }
-    FAes = std::make_unique<CifraAes>(*chaves);
-    FAutenticacao = std::make_unique<AutenticaEmParalelo>(*chaves);
+    FAes = std::make_unique<LeituraAes>(FArquivo.handle(), FEntradaZip.inicioDados + antes, FRestante,
+                                        *chaves, FEntradaZip);
 }
 
 void FluxoEntrada::LeExato(char* destino, qint64 tamanho) {
@@ -104,32 +104,27 @@ size_t FluxoEntrada::Le() {
     if (Acabou()) {
         return 0;
     }
-    const size_t tamanho = size_t(std::min<quint64>(FRestante, BlocoTrabalho::Tamanho));
     if (FAes) {
-        FCifrado = std::make_shared<BlocoTrabalho>();
-        LeExato(FCifrado->Dados(), qint64(tamanho));
-        FAutenticacao->Entrega(FCifrado, tamanho);
-    } else {
-        LeExato(FEntrada.Dados(), qint64(tamanho));
+        LeituraAes::Parte parte = FAes->Proxima(std::move(FBloco));
+        FBloco = std::move(parte.bloco);
+        FUltima = parte.ultima;
+        return parte.tamanho;
     }
+    const size_t tamanho = size_t(std::min<quint64>(FRestante, BlocoTrabalho::Tamanho));
+    LeExato(FBloco->Dados(), qint64(tamanho));
     FRestante -= tamanho;
     return tamanho;
 }
 
 void FluxoEntrada::Consome(size_t Tamanho) {
-    if (FAes) {
-        const std::shared_ptr<BlocoTrabalho> cifrado = std::move(FCifrado);
-        if (FFimDados) {
-            return; // what follows the stream is authenticated, never written
-        }
-        if (Tamanho > 0) {
-            FAes->Decifra(cifrado->Bytes(), Bloco(), Tamanho);
-        }
+    if (FFimDados) {
+        return; // under WinZip AES what follows the stream is authenticated, never written
     }
     if (FDescompressor) {
-        FFimDados = FDescompressor->Processa(FEntrada.Dados(), Tamanho, FRestante == 0, FSaida);
+        FFimDados =
+            FDescompressor->Processa(FBloco->Dados(), Tamanho, FAes ? FUltima : FRestante == 0, FSaida);
     } else {
-        FSaida.Escreve(FEntrada.Dados(), Tamanho);
+        FSaida.Escreve(FBloco->Dados(), Tamanho);
     }
 }
 
@@ -137,13 +132,9 @@ void FluxoEntrada::Conclui() {
     if (FDescompressor && !FFimDados) {
         Danificada(FEntradaZip);
     }
-    if (FAutenticacao) {
-        uint8_t codigo[AutenticacaoAes::TamanhoCodigo];
-        LeExato(reinterpret_cast<char*>(codigo), sizeof codigo);
-        if (!FAutenticacao->Confere(codigo)) {
-            FalhaEntrada(FEntradaZip, MotivoFalha::ArquivoDanificado,
-                         QStringLiteral("Dados alterados ou senha incorreta na entrada"));
-        }
+    if (FAes && !FAes->Autentica()) {
+        FalhaEntrada(FEntradaZip, MotivoFalha::ArquivoDanificado,
+                     QStringLiteral("Dados alterados ou senha incorreta na entrada"));
     }
     FSaida.Conclui();
 }

@@ -13,9 +13,8 @@
 
 namespace compactacao {
 
-class AutenticaEmParalelo;
-class CifraAes;
 class Descompressor;
+class LeituraAes;
 
 // True when our own reader takes the entry: no encryption, the PKWARE cipher
 // or WinZip AES, and a method of Descompressor.h. libzip reads the rest.
@@ -27,9 +26,8 @@ bool CrcGuardado(const EntradaZip& Entrada);
 // An entry read straight from the archive file, block by block: the caller
 // reads a block, decrypts it in place when it is under the PKWARE cipher (so
 // that two entries can be decrypted in one interleaved loop) and hands it back
-// to be decrypted (WinZip AES), decompressed and written. No other copy of the
-// data is made; a WinZip AES block is decrypted into a buffer of its own
-// while a thread of the entry authenticates it.
+// to be decompressed and written. No other copy of the data is made. A WinZip
+// AES block comes read, authenticated and decrypted (LeituraAes.h).
 class FluxoEntrada {
 public:
     // Opens the archive at the entry's data and checks the password against
@@ -40,14 +38,14 @@ public:
 
     // Reads the next block into Bloco(); answers its size, 0 at the end.
     size_t Le();
-    uint8_t* Bloco() { return FEntrada.Bytes(); }
+    uint8_t* Bloco() { return FBloco->Bytes(); }
     // The entry's PKWARE cipher; nothing when it has none.
     CifraPkware* Cifra() { return FCifra ? &*FCifra : nullptr; }
     // Takes the block just read (and decrypted, under PKWARE).
     void Consome(size_t Tamanho);
     // Under WinZip AES whatever follows the compressed stream is still read:
     // the authentication code covers it.
-    bool Acabou() const { return FRestante == 0 || (FFimDados && !FAes); }
+    bool Acabou() const { return FAes ? FUltima : FRestante == 0 || FFimDados; }
     // Checks that the entry arrived whole, intact and authentic, and keeps its file.
     void Conclui();
 
@@ -60,12 +58,11 @@ private:
     QFile FArquivo;
     quint64 FRestante;
     std::optional<CifraPkware> FCifra;
-    std::unique_ptr<CifraAes> FAes;
-    std::unique_ptr<AutenticaEmParalelo> FAutenticacao;
     std::unique_ptr<Descompressor> FDescompressor;
     bool FFimDados = false; // the compressed stream has ended
-    BlocoTrabalho FEntrada;
-    std::shared_ptr<BlocoTrabalho> FCifrado; // WinZip AES: the block read, shared with the authentication
+    std::unique_ptr<BlocoTrabalho> FBloco;
+    std::unique_ptr<LeituraAes> FAes; // after the file: its thread reads it
+    bool FUltima = false;             // WinZip AES: the last block has come
 };
 
 // Entries of the other methods (without WinZip AES), read by libzip with
