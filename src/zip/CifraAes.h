@@ -52,10 +52,18 @@ struct LiberaOpenSsl {
     void operator()(EVP_MAC_CTX* contexto) const noexcept;
 };
 
-// AES in WinZip's counter mode.
+// AES in WinZip's counter mode. On a processor with VAES and AVX-512 the
+// counter blocks are made, encrypted four to an instruction and XORed into
+// the data in one pass of our own; elsewhere OpenSSL encrypts batches of
+// counter blocks, which are then XORed in.
 class CifraAes {
 public:
-    explicit CifraAes(const ChavesAes& Chaves);
+    // Larga false keeps to OpenSSL's path even where the wide instructions
+    // exist (the two are compared by the tests).
+    explicit CifraAes(const ChavesAes& Chaves, bool Larga = true);
+    ~CifraAes();
+    CifraAes(const CifraAes&) = delete;
+    CifraAes& operator=(const CifraAes&) = delete;
 
     // Decrypts the next bytes of the entry from Cifrados into Simples (which
     // may be the same place).
@@ -64,6 +72,9 @@ public:
 private:
     void GeraFluxo(size_t blocos);
 
+    // The wide path's round keys (AES-256 has fifteen); no rounds: OpenSSL's path.
+    std::array<uint8_t, 15 * 16> FRodadas{};
+    size_t FNumeroRodadas = 0;
     std::unique_ptr<EVP_CIPHER_CTX, LiberaOpenSsl> FAes;
     uint64_t FContador = 0;
     // Key stream of the current batch of counter blocks, and how much of it is used.

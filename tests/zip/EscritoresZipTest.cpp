@@ -241,15 +241,16 @@ TEST_F(EscritoresZipTest, SeventyThousandEntriesOfPython) {
     }
 }
 
-// The one entry of a 7-Zip AES-256 archive of the program file, deflated
-// unless asked otherwise ("-mx0": stored).
+// The one entry of a 7-Zip AES-256 archive of a file of the sources (the
+// program file unless asked otherwise), deflated unless asked otherwise
+// ("-mx0": stored).
 QByteArray ArquivoAes(const QString& fontes, const QString& pasta,
-                      const QString& nivel = QStringLiteral("-mx5")) {
-    const QString arquivo = pasta + QStringLiteral("/aes%1.zip").arg(nivel);
+                      const QString& nivel = QStringLiteral("-mx5"),
+                      const QString& entrada = QStringLiteral("programa.exe")) {
+    const QString arquivo = pasta + QStringLiteral("/aes%1-%2.zip").arg(nivel, entrada);
     Executa(fontes, QStringLiteral("7z"),
             {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
-             QStringLiteral("-p") + Senha, QStringLiteral("-mem=AES256"), nivel, arquivo,
-             QStringLiteral("programa.exe")});
+             QStringLiteral("-p") + Senha, QStringLiteral("-mem=AES256"), nivel, arquivo, entrada});
     return LeArquivo(arquivo);
 }
 
@@ -258,6 +259,10 @@ TEST_F(EscritoresZipTest, AWrongPasswordOrAChangedByteInAnAesEntryFails) {
     // Stored, a changed byte passes decryption and reaches the file: only
     // the authentication code, checked on a thread of its own, stops it.
     const QByteArray guardado = ArquivoAes(*fontes, pasta, QStringLiteral("-mx0"));
+    // A small entry is read, authenticated and decrypted on the extraction
+    // thread itself, a large one on a thread of its own: both are checked.
+    const QByteArray pequeno =
+        ArquivoAes(*fontes, pasta, QStringLiteral("-mx0"), QStringLiteral("aleatorio.bin"));
     ASSERT_FALSE(HasFatalFailure());
     const qsizetype central = deflado.lastIndexOf(QByteArray("PK\x01\x02", 4));
     ASSERT_GT(central, 1000);
@@ -267,6 +272,7 @@ TEST_F(EscritoresZipTest, AWrongPasswordOrAChangedByteInAnAesEntryFails) {
         qsizetype posicao; // byte flipped, -1 for none
         QString senha;
         MotivoFalha motivo;
+        QString entrada = QStringLiteral("programa.exe");
     };
     const Caso casos[] = {
         {"wrong password", deflado, -1, QStringLiteral("lakruN"), MotivoFalha::SenhaIncorreta},
@@ -276,6 +282,13 @@ TEST_F(EscritoresZipTest, AWrongPasswordOrAChangedByteInAnAesEntryFails) {
         {"a byte of stored data", guardado, guardado.size() / 2, Senha, MotivoFalha::ArquivoDanificado},
         {"the last byte of stored data", guardado, guardado.lastIndexOf(QByteArray("PK\x01\x02", 4)) - 11,
          Senha, MotivoFalha::ArquivoDanificado},
+        {"a byte of a small entry", pequeno, pequeno.size() / 2, Senha, MotivoFalha::ArquivoDanificado,
+         QStringLiteral("aleatorio.bin")},
+        {"a byte of a small entry's authentication code", pequeno,
+         pequeno.lastIndexOf(QByteArray("PK\x01\x02", 4)) - 1, Senha, MotivoFalha::ArquivoDanificado,
+         QStringLiteral("aleatorio.bin")},
+        {"a wrong password on a small entry", pequeno, -1, QStringLiteral("lakruN"),
+         MotivoFalha::SenhaIncorreta, QStringLiteral("aleatorio.bin")},
     };
     const QString arquivo = pasta + QStringLiteral("/alterado.zip");
     for (const Caso& caso : casos) {
@@ -297,8 +310,7 @@ TEST_F(EscritoresZipTest, AWrongPasswordOrAChangedByteInAnAesEntryFails) {
             // tries; the authentication code then stops it.
             EXPECT_TRUE(erro.Motivo() == caso.motivo || caso.motivo == MotivoFalha::SenhaIncorreta)
                 << erro.Mensagem().toStdString();
-            EXPECT_TRUE(erro.Mensagem().contains(QStringLiteral("programa.exe")))
-                << erro.Mensagem().toStdString();
+            EXPECT_TRUE(erro.Mensagem().contains(caso.entrada)) << erro.Mensagem().toStdString();
         }
         EXPECT_EQ(Conteudo(destino), QStringList()) << "no file is left behind";
     }
