@@ -14,7 +14,7 @@ pacotes=(
     libcurl4-openssl-dev libproxy-dev libpsl-dev libssl-dev openssl
     libcpp-httplib-dev libmicrohttpd-dev tinyproxy
     zlib1g-dev libbrotli-dev curl
-    libzip-dev zip unzip p7zip-full libbz2-dev liblzma-dev libzstd-dev zstd bsdiff libdivsufsort-dev nettle-dev python3
+    libzip-dev zip unzip p7zip-full libbz2-dev liblzma-dev libzstd-dev zstd bsdiff libdivsufsort-dev nettle-dev libisal-dev python3
     firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     locales libc-l10n
     fonts-dejavu-core adwaita-icon-theme

@@ -44,7 +44,7 @@ struct LimitesExtracao {
 // runs on two threads. Entries without encryption, under the traditional
 // PKWARE cipher or WinZip AES, stored or compressed with deflate, Deflate64,
 // bzip2 or LZMA, are read straight from the file by our own reader (OpenSSL
-// for AES, zlib, libbz2 and liblzma, our own Deflate64); libzip reads any other
+// for AES, ISA-L, libbz2 and liblzma, our own Deflate64); libzip reads any other
 // method.
 class ArquivoZip {
 public:

@@ -6,9 +6,9 @@
 
 #include <bzlib.h>
 #include <cstring>
+#include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <vector>
-#include <zlib.h>
 
 namespace compactacao {
 
@@ -23,42 +23,44 @@ constexpr uint64_t MaiorDicionarioLzma = 256 * 1024 * 1024;
     FalhaEntrada(entrada, MotivoFalha::ArquivoDanificado, QStringLiteral("Dados danificados na entrada"));
 }
 
-// A raw-deflate stream of zlib.
-class InfladorZlib : public Descompressor {
+// A raw-deflate stream, inflated by ISA-L (igzip): about twice as fast as
+// zlib here, and inflation is half of the work left to the extraction thread
+// of a deflated entry.
+class InfladorIsal : public Descompressor {
 public:
-    explicit InfladorZlib(const EntradaZip& entrada) : FEntrada(entrada) {
-        if (inflateInit2(&FFluxo, -MAX_WBITS) != Z_OK) {
-            throw std::bad_alloc();
-        }
+    explicit InfladorIsal(const EntradaZip& entrada) : FEntrada(entrada) {
+        isal_inflate_init(FEstado.get());
+        FEstado->crc_flag = ISAL_DEFLATE;
     }
-    ~InfladorZlib() override { inflateEnd(&FFluxo); }
-    InfladorZlib(const InfladorZlib&) = delete;
-    InfladorZlib& operator=(const InfladorZlib&) = delete;
 
     bool Processa(char* Dados, size_t Tamanho, bool, SaidaEntrada& Saida) override {
-        FFluxo.next_in = reinterpret_cast<Bytef*>(Dados);
-        FFluxo.avail_in = uInt(Tamanho);
-        do {
-            FFluxo.next_out = FSaida.Bytes();
-            FFluxo.avail_out = uInt(TamanhoSaida);
-            const int resultado = inflate(&FFluxo, Z_NO_FLUSH);
-            if (resultado != Z_OK && resultado != Z_STREAM_END && resultado != Z_BUF_ERROR) {
+        inflate_state& estado = *FEstado;
+        estado.next_in = reinterpret_cast<uint8_t*>(Dados);
+        estado.avail_in = uint32_t(Tamanho);
+        for (;;) {
+            estado.next_out = FSaida.Bytes();
+            estado.avail_out = uint32_t(TamanhoSaida);
+            const uint32_t entrada = estado.avail_in;
+            if (isal_inflate(&estado) < 0) {
                 Danificada(FEntrada);
             }
-            Saida.Escreve(FSaida.Dados(), TamanhoSaida - FFluxo.avail_out);
-            if (resultado == Z_STREAM_END) {
+            const size_t produzidos = TamanhoSaida - estado.avail_out;
+            Saida.Escreve(FSaida.Dados(), produzidos);
+            if (estado.block_state == ISAL_BLOCK_FINISH) {
                 return true;
             }
-            if (resultado == Z_BUF_ERROR) {
-                break;
+            // Everything taken and the output not full: the next block is needed.
+            if ((estado.avail_in == 0 && estado.avail_out > 0) ||
+                (produzidos == 0 && estado.avail_in == entrada)) {
+                return false;
             }
-        } while (FFluxo.avail_in > 0 || FFluxo.avail_out == 0);
-        return false;
+        }
     }
 
 private:
     const EntradaZip& FEntrada;
-    z_stream FFluxo{};
+    // The state holds the 32 KiB window and more: on the heap, not the stack.
+    std::unique_ptr<inflate_state> FEstado = std::make_unique<inflate_state>();
     BlocoTrabalho FSaida;
 };
 
@@ -216,7 +218,7 @@ bool MetodoConhecido(quint16 Metodo) {
 std::unique_ptr<Descompressor> CriaDescompressor(const EntradaZip& Entrada) {
     switch (Entrada.metodo) {
     case MetodoDeflate:
-        return std::make_unique<InfladorZlib>(Entrada);
+        return std::make_unique<InfladorIsal>(Entrada);
     case MetodoDeflate64:
         return std::make_unique<InfladorDeflate64>(Entrada);
     case MetodoBzip2:
