@@ -8,8 +8,8 @@ namespace compactacao {
 namespace {
 
 // Two extraction threads with two entries each, every entry with a block
-// read, one decrypted or inflated, and under WinZip AES up to four waiting
-// for or in its authentication: twenty-four cover them all.
+// read and one inflated, and under WinZip AES up to four more read ahead by
+// the entry's reading thread: twenty-four cover them all.
 constexpr size_t BlocosGuardados = 24;
 
 struct Guardados {

@@ -108,7 +108,8 @@ __attribute__((target("avx512f,vaes"))) void DecifraLarga(const uint8_t* rodadas
             0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rodadas + 16 * r)));
     }
     const uint64_t c = contador;
-    __m512i contadores = _mm512_set_epi64(0, long(c + 4), 0, long(c + 3), 0, long(c + 2), 0, long(c + 1));
+    __m512i contadores = _mm512_set_epi64(0, static_cast<long long>(c + 4), 0, static_cast<long long>(c + 3),
+                                          0, static_cast<long long>(c + 2), 0, static_cast<long long>(c + 1));
     const __m512i quatro = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
     // Four registers named one by one: kept in an array, the compiler
     // stores each state to memory between rounds.
@@ -139,6 +140,7 @@ __attribute__((target("avx512f,vaes"))) void DecifraLarga(const uint8_t* rodadas
                                                          _mm512_aesenclast_epi128(e3, chaves[numero])));
     }
     contador += BlocosLargos * grupos;
+    OPENSSL_cleanse(chaves, sizeof chaves);
 }
 
 } // namespace
