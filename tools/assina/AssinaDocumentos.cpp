@@ -218,10 +218,10 @@ public:
 
 private:
     enum TEstado { Abrindo, Aberto, Falhou };
-    // Documents a worker makes ready ahead of the certificate: enough to
-    // cover its opening, few enough that a run of many large documents does
-    // not hold them all in memory.
-    static constexpr size_t Adiantados = 256;
+    // What a worker holds made ready ahead of the certificate: thousands of
+    // the usual notes, more than its opening takes, yet bounded however large
+    // the documents and however long the person takes to type a PIN.
+    static constexpr qsizetype BytesAdiantados = 32 << 20;
 
     void Decide(TEstado Estado) {
         FEstado = Estado;
@@ -236,11 +236,14 @@ private:
 
     void Trabalha() {
         std::vector<TPreparado> prontos;
+        qsizetype bytes = 0;
         for (size_t grupo = FProximo++; grupo < FGrupos.size() && FEstado != Falhou; grupo = FProximo++) {
             for (const qsizetype indice : FGrupos[grupo]) {
-                if (std::optional<TPreparado> preparado = Prepara(indice))
+                if (std::optional<TPreparado> preparado = Prepara(indice)) {
+                    bytes += preparado->Assinatura.Documento.size();
                     prontos.push_back(std::move(*preparado));
-                if (FEstado == Abrindo && prontos.size() < Adiantados)
+                }
+                if (FEstado == Abrindo && bytes < BytesAdiantados)
                     continue;
                 if (!AguardaCertificado())
                     return;
@@ -249,6 +252,7 @@ private:
                 for (const TPreparado& pronto : prontos)
                     Completa(pronto);
                 prontos.clear();
+                bytes = 0;
             }
         }
         if (AguardaCertificado()) {
