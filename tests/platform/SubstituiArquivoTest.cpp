@@ -138,7 +138,11 @@ TEST_F(SubstituicaoTest, StaleCopiesOfDeadRunsGoWhenTheProgramIsNextReplaced) {
 // that is let finish puts every new program in place and leaves nothing
 // beside them, whatever the killed runs left.
 TEST(SubstituicaoInterrompida, EveryProgramWholeAfterAKillAndTheNextRunFinishes) {
-    constexpr int Tentativas = 30;
+    // Kills that must land while the replacement runs; a kill that comes after
+    // its end proves nothing, so the moments follow the speed the runs show
+    // (a loaded machine makes them slower or faster from one run to the next).
+    constexpr int Interrupcoes = 30;
+    constexpr int MaximoTentativas = 150;
     // Large enough that many kills land while a copy is being written.
     constexpr qsizetype Tamanho = 4 << 20;
     const QString pasta = suporte::Sandbox::NovaPasta(QStringLiteral("sistemas"));
@@ -182,24 +186,30 @@ TEST(SubstituicaoInterrompida, EveryProgramWholeAfterAKillAndTheNextRunFinishes)
     QElapsedTimer relogio;
     relogio.start();
     ASSERT_EQ(executa(std::nullopt), 0);
-    const auto duracao = std::chrono::microseconds(relogio.nsecsElapsed() / 1000);
 
     std::mt19937 gerador(20240517);
-    std::uniform_int_distribution<std::int64_t> momento(0, duracao.count() * 6 / 5);
+    auto duracao = std::chrono::microseconds(relogio.nsecsElapsed() / 1000);
     int interrompidas = 0;
-    for (int tentativa = 0; tentativa < Tentativas; ++tentativa) {
+    for (int tentativa = 0; tentativa < MaximoTentativas && interrompidas < Interrupcoes; ++tentativa) {
         instalaAntigos();
-        const std::chrono::microseconds morte(momento(gerador));
-        interrompidas += executa(morte) == SIGKILL;
+        const std::chrono::microseconds morte(
+            std::uniform_int_distribution<std::int64_t>(0, duracao.count() * 6 / 5)(gerador));
+        const bool interrompida = executa(morte) == SIGKILL;
+        interrompidas += interrompida;
         for (qsizetype i = 0; i < nomes.size(); ++i) {
             const QByteArray conteudo = suporte::LeArquivo(pasta + QLatin1Char('/') + nomes[i]);
             EXPECT_TRUE(conteudo == antigos[i] || conteudo == novos[i])
                 << nomes[i].toStdString() << " killed after " << morte.count() << " µs: " << conteudo.size()
                 << " bytes, neither the old program nor the new";
         }
+        if (!interrompida) {
+            // Too late: time a whole run again at the machine's present speed.
+            relogio.restart();
+            ASSERT_EQ(executa(std::nullopt), 0);
+            duracao = std::chrono::microseconds(relogio.nsecsElapsed() / 1000);
+        }
     }
-    // Most kills must land before the end, or the property was hardly tried.
-    EXPECT_GE(interrompidas, Tentativas / 2) << "a run takes " << duracao.count() << " µs";
+    EXPECT_EQ(interrompidas, Interrupcoes) << "the last run that finished took " << duracao.count() << " µs";
 
     ASSERT_EQ(executa(std::nullopt), 0);
     for (qsizetype i = 0; i < nomes.size(); ++i) {
