@@ -185,14 +185,24 @@ private:
         }
     }
 
+    // A slot whose entry is read on a thread of its own and has no block
+    // ready yet is passed over while the other slot has work, so that the
+    // small entries beside a large one never wait for its reading.
     void Avanca(std::array<std::unique_ptr<EmCurso>, 2>& vagas, LeitorLibzip& libzip) {
+        std::array<bool, 2> ativas{};
+        for (size_t v = 0; v < 2; ++v) {
+            ativas[v] = vagas[v] && vagas[v]->fluxo.Pronto();
+        }
+        if (!ativas[0] && !ativas[1]) {
+            ativas = {vagas[0] != nullptr, vagas[1] != nullptr};
+        }
         std::array<size_t, 2> lidos{};
         for (size_t v = 0; v < 2; ++v) {
-            lidos[v] = vagas[v] ? vagas[v]->fluxo.Le() : 0;
+            lidos[v] = ativas[v] ? vagas[v]->fluxo.Le() : 0;
         }
         DecifraBlocos(vagas, lidos);
         for (size_t v = 0; v < 2; ++v) {
-            if (!vagas[v]) {
+            if (!ativas[v]) {
                 continue;
             }
             vagas[v]->fluxo.Consome(lidos[v]);

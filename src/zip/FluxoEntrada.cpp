@@ -100,6 +100,10 @@ void FluxoEntrada::LeExato(char* destino, qint64 tamanho) {
     }
 }
 
+bool FluxoEntrada::Pronto() const {
+    return !FAes || Acabou() || FAes->Pronta();
+}
+
 size_t FluxoEntrada::Le() {
     if (Acabou()) {
         return 0;

@@ -38,6 +38,8 @@ public:
 
     // Reads the next block into Bloco(); answers its size, 0 at the end.
     size_t Le();
+    // False while the entry's reading thread has no block ready (Le would wait).
+    bool Pronto() const;
     uint8_t* Bloco() { return FBloco->Bytes(); }
     // The entry's PKWARE cipher; nothing when it has none.
     CifraPkware* Cifra() { return FCifra ? &*FCifra : nullptr; }

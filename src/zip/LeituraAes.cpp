@@ -101,6 +101,14 @@ LeituraAes::Parte LeituraAes::Proxima(std::unique_ptr<BlocoTrabalho> Anterior) {
     return parte;
 }
 
+bool LeituraAes::Pronta() {
+    if (!FLinha.joinable()) {
+        return true;
+    }
+    const std::lock_guard trava(FTrava);
+    return !FFila.empty() || FErro;
+}
+
 bool LeituraAes::Autentica() {
     if (FLinha.joinable()) {
         FLinha.join();

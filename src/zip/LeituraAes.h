@@ -47,6 +47,8 @@ public:
     // when the entry is read on the caller's thread. Raises EFalhaExtracao
     // (Leitura) when the archive cannot be read.
     Parte Proxima(std::unique_ptr<BlocoTrabalho> Anterior);
+    // True when Proxima would not wait.
+    bool Pronta();
     // After the last part: true when the code stored after the data is the
     // one of every byte read.
     bool Autentica();
