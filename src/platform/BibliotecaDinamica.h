@@ -17,4 +17,8 @@ template <typename F> bool Resolve(void* Biblioteca, const char* Nome, F& Funcao
     return achou;
 }
 
+// Raises EOrvErro saying that the library Nome could not be loaded, for a
+// function that has no failure value of its own to answer with.
+[[noreturn]] void FaltaBiblioteca(const char* Nome);
+
 } // namespace plataforma

@@ -1,0 +1,106 @@
+// libacl is loaded when rights are first granted to a group, not at every
+// start of the wizard. These are the functions the grant calls, under their
+// own names; each passes its arguments on to the library's.
+#include "platform/BibliotecaDinamica.h"
+
+#include <acl/libacl.h>
+#include <cerrno>
+#include <sys/acl.h>
+
+namespace {
+
+#define FUNCOES_ACL(X)                                                                                       \
+    X(acl_add_perm)                                                                                          \
+    X(acl_calc_mask)                                                                                         \
+    X(acl_clear_perms)                                                                                       \
+    X(acl_create_entry)                                                                                      \
+    X(acl_free)                                                                                              \
+    X(acl_from_mode)                                                                                         \
+    X(acl_get_permset)                                                                                       \
+    X(acl_set_file)                                                                                          \
+    X(acl_set_permset)                                                                                       \
+    X(acl_set_qualifier)                                                                                     \
+    X(acl_set_tag_type)                                                                                      \
+    X(acl_valid)
+
+struct FuncoesAcl {
+#define ACL_MEMBRO(nome) decltype(&::nome) nome = nullptr;
+    FUNCOES_ACL(ACL_MEMBRO)
+#undef ACL_MEMBRO
+    bool carregadas = false;
+};
+
+FuncoesAcl Carrega() {
+    FuncoesAcl f;
+    void* biblioteca = plataforma::AbreBiblioteca("libacl.so.1");
+#define ACL_RESOLVE(nome) &&plataforma::Resolve(biblioteca, #nome, f.nome)
+    f.carregadas = biblioteca != nullptr FUNCOES_ACL(ACL_RESOLVE);
+#undef ACL_RESOLVE
+    return f;
+}
+
+const FuncoesAcl& Acl() {
+    static const FuncoesAcl funcoes = Carrega();
+    return funcoes;
+}
+
+} // namespace
+
+// Every grant starts from a list made of the permission bits; without the
+// library there is none, so the grant fails as on a file system without
+// access lists, and the other functions are never reached.
+extern "C" {
+
+acl_t acl_from_mode(mode_t mode) {
+    if (!Acl().carregadas) {
+        errno = ENOTSUP;
+        return nullptr;
+    }
+    return Acl().acl_from_mode(mode);
+}
+
+int acl_free(void* obj_p) {
+    return Acl().acl_free(obj_p);
+}
+
+int acl_valid(acl_t acl) {
+    return Acl().acl_valid(acl);
+}
+
+int acl_create_entry(acl_t* acl_p, acl_entry_t* entry_p) {
+    return Acl().acl_create_entry(acl_p, entry_p);
+}
+
+int acl_add_perm(acl_permset_t permset_d, acl_perm_t perm) {
+    return Acl().acl_add_perm(permset_d, perm);
+}
+
+int acl_calc_mask(acl_t* acl_p) {
+    return Acl().acl_calc_mask(acl_p);
+}
+
+int acl_clear_perms(acl_permset_t permset_d) {
+    return Acl().acl_clear_perms(permset_d);
+}
+
+int acl_get_permset(acl_entry_t entry_d, acl_permset_t* permset_p) {
+    return Acl().acl_get_permset(entry_d, permset_p);
+}
+
+int acl_set_permset(acl_entry_t entry_d, acl_permset_t permset_d) {
+    return Acl().acl_set_permset(entry_d, permset_d);
+}
+
+int acl_set_qualifier(acl_entry_t entry_d, const void* tag_qualifier_p) {
+    return Acl().acl_set_qualifier(entry_d, tag_qualifier_p);
+}
+
+int acl_set_tag_type(acl_entry_t entry_d, acl_tag_t tag_type) {
+    return Acl().acl_set_tag_type(entry_d, tag_type);
+}
+
+int acl_set_file(const char* path_p, acl_type_t type, acl_t acl) {
+    return Acl().acl_set_file(path_p, type, acl);
+}
+
+} // extern "C"
