@@ -59,28 +59,7 @@ constexpr const char* BibliotecaNss = "libnss3.so";
     X(SEC_ASN1EncodeItem)                                                                                    \
     X(SGN_Digest)
 
-struct FuncoesNss {
-#define NSS_MEMBRO(nome) decltype(&::nome) nome = nullptr;
-    FUNCOES_NSS(NSS_MEMBRO)
-#undef NSS_MEMBRO
-    bool carregadas = false;
-};
-
-// Every function or none: a library without one of them is not used. The
-// library stays loaded until the process ends.
-FuncoesNss Carrega() {
-    FuncoesNss f;
-    void* biblioteca = plataforma::AbreBiblioteca(BibliotecaNss);
-#define NSS_RESOLVE(nome) &&plataforma::Resolve(biblioteca, #nome, f.nome)
-    f.carregadas = biblioteca != nullptr FUNCOES_NSS(NSS_RESOLVE);
-#undef NSS_RESOLVE
-    return f;
-}
-
-const FuncoesNss& Nss() {
-    static const FuncoesNss funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesNss, Nss, BibliotecaNss, FUNCOES_NSS)
 
 } // namespace
 

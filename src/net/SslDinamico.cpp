@@ -25,25 +25,7 @@ namespace {
     X(SSL_get_pending_cipher)                                                                                \
     X(SSL_version)
 
-struct FuncoesSsl {
-#define SSL_MEMBRO(nome) decltype(&::nome) nome = nullptr;
-    FUNCOES_SSL(SSL_MEMBRO)
-#undef SSL_MEMBRO
-};
-
-FuncoesSsl Carrega() {
-    FuncoesSsl f;
-    void* biblioteca = plataforma::AbreBiblioteca("libssl.so.3");
-#define SSL_RESOLVE(nome) plataforma::Resolve(biblioteca, #nome, f.nome);
-    FUNCOES_SSL(SSL_RESOLVE)
-#undef SSL_RESOLVE
-    return f;
-}
-
-const FuncoesSsl& Ssl() {
-    static const FuncoesSsl funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesSsl, Ssl, "libssl.so.3", FUNCOES_SSL)
 
 } // namespace
 

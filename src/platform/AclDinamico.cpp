@@ -23,26 +23,7 @@ namespace {
     X(acl_set_tag_type)                                                                                      \
     X(acl_valid)
 
-struct FuncoesAcl {
-#define ACL_MEMBRO(nome) decltype(&::nome) nome = nullptr;
-    FUNCOES_ACL(ACL_MEMBRO)
-#undef ACL_MEMBRO
-    bool carregadas = false;
-};
-
-FuncoesAcl Carrega() {
-    FuncoesAcl f;
-    void* biblioteca = plataforma::AbreBiblioteca("libacl.so.1");
-#define ACL_RESOLVE(nome) &&plataforma::Resolve(biblioteca, #nome, f.nome)
-    f.carregadas = biblioteca != nullptr FUNCOES_ACL(ACL_RESOLVE);
-#undef ACL_RESOLVE
-    return f;
-}
-
-const FuncoesAcl& Acl() {
-    static const FuncoesAcl funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesAcl, Acl, "libacl.so.1", FUNCOES_ACL)
 
 } // namespace
 

@@ -8,27 +8,12 @@ namespace {
 
 constexpr const char* Biblioteca = "libbz2.so.1.0";
 
-struct FuncoesBzip2 {
-    decltype(&::BZ2_bzDecompressInit) inicia = nullptr;
-    decltype(&::BZ2_bzDecompress) descomprime = nullptr;
-    decltype(&::BZ2_bzDecompressEnd) termina = nullptr;
-    bool carregadas = false;
-};
+#define FUNCOES_BZIP2(X)                                                                                     \
+    X(BZ2_bzDecompressInit)                                                                                  \
+    X(BZ2_bzDecompress)                                                                                      \
+    X(BZ2_bzDecompressEnd)
 
-FuncoesBzip2 Carrega() {
-    using plataforma::Resolve;
-    FuncoesBzip2 f;
-    void* biblioteca = plataforma::AbreBiblioteca(Biblioteca);
-    f.carregadas = Resolve(biblioteca, "BZ2_bzDecompressInit", f.inicia) &&
-                   Resolve(biblioteca, "BZ2_bzDecompress", f.descomprime) &&
-                   Resolve(biblioteca, "BZ2_bzDecompressEnd", f.termina);
-    return f;
-}
-
-const FuncoesBzip2& Bzip2() {
-    static const FuncoesBzip2 funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesBzip2, Bzip2, Biblioteca, FUNCOES_BZIP2)
 
 } // namespace
 
@@ -39,15 +24,15 @@ extern "C" {
 int BZ2_bzDecompressInit(bz_stream* strm, int verbosity, int small) {
     if (!Bzip2().carregadas)
         plataforma::FaltaBiblioteca(Biblioteca);
-    return Bzip2().inicia(strm, verbosity, small);
+    return Bzip2().BZ2_bzDecompressInit(strm, verbosity, small);
 }
 
 int BZ2_bzDecompress(bz_stream* strm) {
-    return Bzip2().descomprime(strm);
+    return Bzip2().BZ2_bzDecompress(strm);
 }
 
 int BZ2_bzDecompressEnd(bz_stream* strm) {
-    return Bzip2().termina(strm);
+    return Bzip2().BZ2_bzDecompressEnd(strm);
 }
 
 } // extern "C"

@@ -8,17 +8,14 @@ namespace {
 
 constexpr const char* Biblioteca = "libdivsufsort.so.3";
 
-decltype(&::divsufsort) Carrega() {
-    decltype(&::divsufsort) funcao = nullptr;
-    plataforma::Resolve(plataforma::AbreBiblioteca(Biblioteca), "divsufsort", funcao);
-    return funcao;
-}
+#define FUNCOES_DIVSUFSORT(X) X(divsufsort)
+
+PLATAFORMA_TABELA_FUNCOES(FuncoesDivsufsort, Divsufsort, Biblioteca, FUNCOES_DIVSUFSORT)
 
 } // namespace
 
 extern "C" saint_t divsufsort(const sauchar_t* T, saidx_t* SA, saidx_t n) {
-    static const auto funcao = Carrega();
-    if (!funcao)
+    if (!Divsufsort().carregadas)
         plataforma::FaltaBiblioteca(Biblioteca);
-    return funcao(T, SA, n);
+    return Divsufsort().divsufsort(T, SA, n);
 }

@@ -8,19 +8,16 @@ namespace {
 
 constexpr const char* Biblioteca = "libnettle.so.8";
 
-decltype(&::nettle_pbkdf2_hmac_sha1) Carrega() {
-    decltype(&::nettle_pbkdf2_hmac_sha1) funcao = nullptr;
-    plataforma::Resolve(plataforma::AbreBiblioteca(Biblioteca), "nettle_pbkdf2_hmac_sha1", funcao);
-    return funcao;
-}
+#define FUNCOES_NETTLE(X) X(nettle_pbkdf2_hmac_sha1)
+
+PLATAFORMA_TABELA_FUNCOES(FuncoesNettle, Nettle, Biblioteca, FUNCOES_NETTLE)
 
 } // namespace
 
 extern "C" void nettle_pbkdf2_hmac_sha1(size_t key_length, const uint8_t* key, unsigned iterations,
                                         size_t salt_length, const uint8_t* salt, size_t length,
                                         uint8_t* dst) {
-    static const auto funcao = Carrega();
-    if (!funcao)
+    if (!Nettle().carregadas)
         plataforma::FaltaBiblioteca(Biblioteca);
-    funcao(key_length, key, iterations, salt_length, salt, length, dst);
+    Nettle().nettle_pbkdf2_hmac_sha1(key_length, key, iterations, salt_length, salt, length, dst);
 }

@@ -39,28 +39,7 @@ constexpr const char* SemBiblioteca = "libzip.so.4 could not be loaded";
     X(zip_stat_index)                                                                                        \
     X(zip_strerror)
 
-struct FuncoesZip {
-#define ZIP_MEMBRO(nome) decltype(&::nome) nome = nullptr;
-    FUNCOES_ZIP(ZIP_MEMBRO)
-#undef ZIP_MEMBRO
-    bool carregadas = false;
-};
-
-// Every function or none: a library without one of them is not used. The
-// library stays loaded until the process ends.
-FuncoesZip Carrega() {
-    FuncoesZip f;
-    void* biblioteca = plataforma::AbreBiblioteca("libzip.so.4");
-#define ZIP_RESOLVE(nome) &&plataforma::Resolve(biblioteca, #nome, f.nome)
-    f.carregadas = biblioteca != nullptr FUNCOES_ZIP(ZIP_RESOLVE);
-#undef ZIP_RESOLVE
-    return f;
-}
-
-const FuncoesZip& Zip() {
-    static const FuncoesZip funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesZip, Zip, "libzip.so.4", FUNCOES_ZIP)
 
 } // namespace
 
