@@ -121,8 +121,8 @@ void TCertificado::AvisaExpiracao() const {
                       30000);
 }
 
-QByteArray TCertificado::CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina,
-                                     const QString& SenhaPin) const {
+QByteArray TCertificado::CalculaHash(const TCertificado* Cert, const QByteArray& Data, TOrvSignHash Hash,
+                                     bool Assina, const QString& SenhaPin) {
     const TCryptoLib lib =
         CertConfig && CertConfig->Crypto() != cryAuto ? CertConfig->Crypto() : TCertFuncs::DefCrypto();
     const auto falha = [Assina](const QString& Mensagem) {
@@ -134,8 +134,8 @@ QByteArray TCertificado::CalculaHash(const QByteArray& Data, TOrvSignHash Hash, 
     // Whatever fails below (the libraries' own errors included) reaches the
     // caller with the same words around its message.
     try {
-        return lib == cryCAPI ? TCertFuncs::CalcHashCAPI(this, Data, Hash, Assina, SenhaPin)
-                              : TCertFuncs::CalcHashCNG(this, Data, Hash, Assina, SenhaPin);
+        return lib == cryCAPI ? TCertFuncs::CalcHashCAPI(Cert, Data, Hash, Assina, SenhaPin)
+                              : TCertFuncs::CalcHashCNG(Cert, Data, Hash, Assina, SenhaPin);
     } catch (const EOrvErro& erro) {
         throw falha(erro.Mensagem());
     } catch (const std::exception& erro) {
@@ -168,24 +168,38 @@ QByteArray TCertificado::AssinaXMLUtf8(TOrvSignHash HashType, QByteArrayView XML
                                        const QString& URI, const QString& TagID,
                                        const QString& SenhaPin) const {
     AvisaExpiracao();
+    return CompletaAssinaturaXML(PreparaAssinaturaXML(HashType, XML, Elementos, URI, TagID), SenhaPin);
+}
+
+TAssinaturaXML TCertificado::PreparaAssinaturaXML(TOrvSignHash HashType, QByteArrayView XML,
+                                                  const QString& Elementos, const QString& URI,
+                                                  const QString& TagID) {
     // The breaks go before the digest: taken out afterwards they would
     // change what was signed.
-    QByteArray documento = SemQuebras(XML);
-    const TMarcaAssinatura marca = LocalizaMarcaAssinatura(documento);
-    documento.remove(marca.Posicao, marca.Tamanho);
+    TAssinaturaXML preparada{.Hash = HashType, .Documento = SemQuebras(XML)};
+    const TMarcaAssinatura marca = LocalizaMarcaAssinatura(preparada.Documento);
+    preparada.Documento.remove(marca.Posicao, marca.Tamanho);
+    preparada.Posicao = marca.Posicao;
 
     const QString id = IdDaReferencia(URI);
-    const TLeituraXML referencia =
-        Canoniza(documento, TPedidoLeitura{.Elemento = Elementos, .Id = id, .Lugar = marca.Posicao});
+    const TLeituraXML referencia = Canoniza(
+        preparada.Documento, TPedidoLeitura{.Elemento = Elementos, .Id = id, .Lugar = marca.Posicao});
     ConfereReferencia(referencia, Elementos, id);
-    const QByteArray digest = CalculaHash(referencia.Canonico, HashType, false, QString());
-    const QByteArray modelo = ModeloAssinatura(HashType, URI, TagID, digest);
+    const QByteArray digest = CalculaHash(nullptr, referencia.Canonico, HashType, false, QString());
+    preparada.Modelo = ModeloAssinatura(HashType, URI, TagID, digest);
     // Canonicalised where it will stand, as every verifier canonicalises it.
-    const QByteArray signedInfo = Canoniza(SignedInfoNoLugar(TrechoSignedInfo(modelo), *referencia.Contexto),
-                                           TPedidoLeitura{.Elemento = QStringLiteral("SignedInfo")})
-                                      .Canonico;
-    const QByteArray valor = CalculaHash(signedInfo, HashType, true, SenhaPin);
+    preparada.SignedInfo =
+        Canoniza(SignedInfoNoLugar(TrechoSignedInfo(preparada.Modelo), *referencia.Contexto),
+                 TPedidoLeitura{.Elemento = QStringLiteral("SignedInfo")})
+            .Canonico;
+    return preparada;
+}
 
-    documento.insert(marca.Posicao, CompletaAssinatura(modelo, valor, CertificadoBase64().toLatin1()));
+QByteArray TCertificado::CompletaAssinaturaXML(const TAssinaturaXML& Preparada,
+                                               const QString& SenhaPin) const {
+    const QByteArray valor = CalculaHash(this, Preparada.SignedInfo, Preparada.Hash, true, SenhaPin);
+    QByteArray documento = Preparada.Documento;
+    documento.insert(Preparada.Posicao,
+                     CompletaAssinatura(Preparada.Modelo, valor, CertificadoBase64().toLatin1()));
     return documento;
 }

@@ -25,6 +25,20 @@ struct TChaveNss;
 struct TLeituraXML;
 struct TPedidoLeitura;
 
+// A document made ready for its enveloped signature before any certificate
+// is at hand (TCertificado::PreparaAssinaturaXML): the digest of what the
+// reference names, and SignedInfo in canonical form.
+struct TAssinaturaXML {
+    TOrvSignHash Hash = sha256;
+    // The document without its tabs, breaks and empty Signature element.
+    QByteArray Documento{};
+    // Where in Documento the Signature element goes.
+    qsizetype Posicao = 0;
+    // That element without its value and certificate.
+    QByteArray Modelo{};
+    QByteArray SignedInfo{};
+};
+
 // Where the private key of a certificate is kept.
 enum TCertType { ctDesconhecido = 0, ctA1 = 1, ctA3 = 2 };
 
@@ -70,6 +84,16 @@ public:
     // caller that holds the bytes signs without decoding them.
     QByteArray AssinaXMLUtf8(TOrvSignHash HashType, QByteArrayView XML, const QString& Elementos,
                              const QString& URI, const QString& TagID, const QString& SenhaPin) const;
+    // AssinaXMLUtf8 in two steps, for a signer of many documents that reads
+    // them while the certificate is still being opened: everything that needs
+    // no key, then the signature in its place. Each raises EOrvErro as
+    // AssinaXMLUtf8 does.
+    static TAssinaturaXML PreparaAssinaturaXML(TOrvSignHash HashType, QByteArrayView XML,
+                                               const QString& Elementos, const QString& URI,
+                                               const QString& TagID);
+    QByteArray CompletaAssinaturaXML(const TAssinaturaXML& Preparada, const QString& SenhaPin) const;
+    // Once per certificate and run: the person is told that it expires soon.
+    void AvisaExpiracao() const;
 
 private:
     friend class TCertificados;
@@ -77,17 +101,15 @@ private:
     ChavePrivada(const TCertificado& Cert,
                  const std::function<std::optional<QString>(const QString&)>& PedePin);
 
-    // Base64 of the digest of Data, or of its RSA signature, through the
-    // configured engine.
-    QByteArray CalculaHash(const QByteArray& Data, TOrvSignHash Hash, bool Assina,
-                           const QString& SenhaPin) const;
+    // Base64 of the digest of Data, or of its RSA signature with the key of
+    // Cert, through the configured engine.
+    static QByteArray CalculaHash(const TCertificado* Cert, const QByteArray& Data, TOrvSignHash Hash,
+                                  bool Assina, const QString& SenhaPin);
     QString CertificadoBase64() const;
     // The element Pedido names in canonical form through the configured
     // canonicaliser, with debug copies of input and output when the settings
     // ask for them.
     static TLeituraXML Canoniza(QByteArrayView XML, const TPedidoLeitura& Pedido);
-    // Once per certificate and run: the person is told that it expires soon.
-    void AvisaExpiracao() const;
     struct LiberaCertificado {
         void operator()(CERTCertificate* Cert) const;
     };

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace plataforma {
@@ -52,7 +53,13 @@ private:
 
 } // namespace
 
-void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega) {
+namespace {
+
+// Writes conteudo into a temporary file beside caminho and renames it over
+// caminho. Anterior, when given, receives the file that was replaced, taken
+// just before the rename (none when caminho did not exist).
+void GravaERenomeia(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega,
+                    Descritor* anterior) {
     const QByteArray destino = QFile::encodeName(caminho);
     Temporario temporario(destino);
     if (!temporario.Criado()) {
@@ -67,10 +74,23 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
         feito += n > 0 ? n : 0;
     }
     if (::fchmod(temporario.Fd(), static_cast<mode_t>(modo)) != 0 ||
-        (descarrega && ::fsync(temporario.Fd()) != 0) || !temporario.Fecha() ||
-        !temporario.RenomeiaPara(destino)) {
+        (descarrega && ::fsync(temporario.Fd()) != 0) || !temporario.Fecha()) {
         Falha(caminho, errno);
     }
+    // O_PATH: neither a FIFO nor a file without read permission stops it.
+    Descritor substituido(anterior ? ::open(destino.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (!temporario.RenomeiaPara(destino)) {
+        Falha(caminho, errno);
+    }
+    if (anterior) {
+        *anterior = std::move(substituido);
+    }
+}
+
+} // namespace
+
+void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega) {
+    GravaERenomeia(caminho, conteudo, modo, descarrega, nullptr);
     if (!descarrega) {
         return;
     }
@@ -81,6 +101,12 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
     if (pasta.Valido()) {
         ::fsync(pasta.Fd());
     }
+}
+
+Descritor GravaArquivoRetendoAnterior(const QString& caminho, const QByteArray& conteudo, unsigned modo) {
+    Descritor anterior;
+    GravaERenomeia(caminho, conteudo, modo, false, &anterior);
+    return anterior;
 }
 
 namespace {

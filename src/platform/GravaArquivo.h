@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Descritor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +16,16 @@ namespace plataforma {
 // a flush per file costs more than the work that made it.
 void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo,
                          bool descarrega = true);
+
+// The same without the flush, for a caller that replaces many files in one
+// folder and flushes its disk once afterwards: the file replaced, if there was
+// one, comes back still referenced (an O_PATH descriptor), and is freed only
+// when the caller closes it. A rename drops the last reference to the file it
+// replaces while it holds the folder's lock, and freeing the old blocks there
+// (a disk round trip each with online discard) makes every other writer of the
+// folder wait; closed elsewhere, it costs nobody the lock. The rename itself,
+// and what a crash can leave, are those of GravaArquivoAtomico.
+Descritor GravaArquivoRetendoAnterior(const QString& caminho, const QByteArray& conteudo, unsigned modo);
 
 // Writes Tamanho bytes of Origem from Deslocamento on into Destino (created
 // with Modo or truncated). The kernel copies them (copy_file_range), so the

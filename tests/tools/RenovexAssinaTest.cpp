@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -171,6 +172,54 @@ TEST_F(RenovexAssina, OutputKeepsEncodingAndModeAndRefusalsLeaveNothing) {
                                "car</xNome>"));
     const auto verificado = certs_teste::VerificaComXmlsec(bytes, banco.ArquivoAutoridade(), "infNFe");
     EXPECT_TRUE(verificado.Ok) << verificado.Saida.toStdString();
+}
+
+// A second run into the same folder replaces each output whole: more
+// outputs than the replaced files are freed in batches of, a document that
+// fails now keeps the one signed before, and no temporary file stays.
+TEST_F(RenovexAssina, ASecondRunReplacesEachOutputWholeOrLeavesItAsItWas) {
+    constexpr int Documentos = 70;
+    QStringList argumentos = {"--certificado", "0C01", "--elemento", "infNFe", "--uri", "#NFe1"};
+    for (int i = 0; i < Documentos; ++i)
+        argumentos << Grava(entradas, QStringLiteral("nota%1.xml").arg(i), Nota(1));
+    argumentos << QStringLiteral("--saida") << saida;
+    ASSERT_EQ(Executa(argumentos).codigo, 0);
+    const QString antiga = Le(saida + QStringLiteral("/nota7.xml"));
+
+    Grava(entradas, QStringLiteral("nota7.xml"), "<NFe><infNFe Id=\"NFe1\"/></NFe>");
+    QByteArray outra = Nota(1);
+    outra.replace("Picanha", "Maminha");
+    Grava(entradas, QStringLiteral("nota8.xml"), outra);
+    const Resultado resultado = Executa(argumentos);
+
+    EXPECT_EQ(resultado.codigo, 1);
+    EXPECT_TRUE(resultado.erros.contains(QStringLiteral("1 de %1 documento(s)").arg(Documentos)))
+        << resultado.erros.toStdString();
+    EXPECT_EQ(Le(saida + QStringLiteral("/nota7.xml")), antiga);
+    EXPECT_TRUE(Le(saida + QStringLiteral("/nota8.xml")).contains(QStringLiteral("Maminha")));
+    EsperaVerificado(saida + QStringLiteral("/nota8.xml"));
+    EsperaVerificado(saida + QStringLiteral("/nota69.xml"));
+    EXPECT_EQ(QDir(saida).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              Documentos);
+}
+
+// The documents are read while the certificate opens; when it cannot be
+// opened, the run ends with that error alone and writes nothing, not even its
+// output folder.
+TEST_F(RenovexAssina, NothingIsWrittenWhenTheCertificateCannotBeOpened) {
+    const QString pasta = saida + QStringLiteral("/nova");
+    QStringList argumentos = {"--certificado", "99.999.999/0001-99", "--elemento", "infNFe"};
+    for (int i = 0; i < 50; ++i)
+        argumentos << Grava(entradas, QStringLiteral("nota%1.xml").arg(i), Nota(1));
+    argumentos << Grava(entradas, QStringLiteral("sem-marca.xml"), "<NFe><infNFe Id=\"NFe1\"/></NFe>");
+
+    const Resultado resultado = Executa(argumentos << QStringLiteral("--saida") << pasta);
+
+    EXPECT_EQ(resultado.codigo, 1);
+    EXPECT_EQ(resultado.erros.trimmed(),
+              QStringLiteral("ERRO: Nenhum certificado com chave privada para 99.999.999/0001-99 "
+                             "(renovex-assina --lista)."));
+    EXPECT_FALSE(QFileInfo::exists(pasta));
 }
 
 TEST_F(RenovexAssina, TokenPinComesFromStandardInputAndIsTriedOnce) {

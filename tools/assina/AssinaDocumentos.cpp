@@ -10,11 +10,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -76,11 +80,90 @@ mode_t Umask() {
     return mascara;
 }
 
+// The outputs of an earlier run that this one replaced, freed on threads of
+// their own. Freeing a file's blocks may wait on the disk (online discard
+// sends it a request per file and waits for the answer): no processor is
+// spent waiting, and the signing threads go on meanwhile. Bounded, so the
+// descriptors held never near the process's limit: with the queue full, the
+// thread that hands one in frees it itself.
+class TDescarteAnteriores {
+public:
+    TDescarteAnteriores() {
+        for (int i = 0; i < Liberadores; ++i)
+            FLiberadores.emplace_back([this] { Libera(); });
+    }
+    ~TDescarteAnteriores() { Termina(); }
+    TDescarteAnteriores(const TDescarteAnteriores&) = delete;
+    TDescarteAnteriores& operator=(const TDescarteAnteriores&) = delete;
+
+    void Entrega(plataforma::Descritor Anterior) {
+        if (!Anterior)
+            return;
+        {
+            const std::lock_guard<std::mutex> trava(FTrava);
+            if (FFila.size() < Pendentes) {
+                FFila.push_back(std::move(Anterior));
+                // Waking a thread per file costs the signing threads a
+                // switch each time: the files go in batches.
+                if (FFila.size() % Lote == 0)
+                    FAviso.notify_one();
+                return;
+            }
+        }
+        // Anterior is freed here, on leaving.
+    }
+
+    // Returns once every file handed in is freed.
+    void Termina() {
+        {
+            const std::lock_guard<std::mutex> trava(FTrava);
+            FFim = true;
+        }
+        FAviso.notify_all();
+        FLiberadores.clear();
+    }
+
+private:
+    // The disk answers several requests at once: two threads waiting free
+    // the files of a thousand documents within the time it takes to sign
+    // them.
+    static constexpr int Liberadores = 2;
+    static constexpr size_t Pendentes = 256;
+    static constexpr size_t Lote = 32;
+
+    void Libera() {
+        for (;;) {
+            std::unique_lock<std::mutex> trava(FTrava);
+            FAviso.wait(trava, [this] { return FFim || FFila.size() >= Lote; });
+            if (FFila.empty())
+                return;
+            // Freed with the lock let go, on leaving the block.
+            const std::deque<plataforma::Descritor> lote = std::exchange(FFila, {});
+            trava.unlock();
+        }
+    }
+
+    std::mutex FTrava;
+    std::condition_variable FAviso;
+    std::deque<plataforma::Descritor> FFila;
+    bool FFim = false;
+    // Last: joined before the queue they read goes.
+    std::vector<std::jthread> FLiberadores;
+};
+
+// A document read and made ready, waiting for its signature.
+struct TPreparado {
+    qsizetype Indice = 0;
+    TAssinaturaXML Assinatura;
+    TCodificacaoXML Codificacao;
+    mode_t Modo = 0;
+};
+
 // One run: the documents, where each goes and what failed.
 class TLote {
 public:
-    TLote(const TCertificado& Cert, const OpcoesAssina& Opcoes, const QString& Pin, bool Pasta)
-        : FCert(Cert), FOpcoes(Opcoes), FPin(Pin), FUmask(Umask()), FFalhas(Opcoes.entradas.size()) {
+    TLote(const OpcoesAssina& Opcoes, bool Pasta)
+        : FOpcoes(Opcoes), FUmask(Umask()), FFalhas(Opcoes.entradas.size()) {
         // Documents bound for the same name are signed in their order by one
         // worker, so the last one's stays, as when signed one by one.
         QHash<QString, qsizetype> grupoDoDestino;
@@ -95,18 +178,29 @@ public:
         }
     }
 
-    // On every core. The first document is signed here, on the thread that
-    // may speak to the person: a certificate close to its end is told about
-    // once, before the others.
-    void Assina() {
-        if (FGrupos.empty())
-            return;
-        AssinaGrupo(FGrupos[FProximo++]);
+    // On every core. The certificate is opened here, on the thread that may
+    // speak to the person (a PIN, a certificate close to its end, told about
+    // once before any document is signed), while the other cores read the
+    // first documents. Preparar runs once the certificate is open, before
+    // anything is written. Raises what Abre or Preparar raise, with nothing
+    // written.
+    void Assina(const TAbreCertificado& Abre, const std::function<void()>& Preparar) {
         std::vector<std::jthread> trabalhadores;
         const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 1; i < nucleos; ++i)
+        for (unsigned i = 1; i < nucleos && i < FGrupos.size(); ++i)
             trabalhadores.emplace_back([this] { Trabalha(); });
+        try {
+            FAberto = Abre();
+            FAberto.Cert->AvisaExpiracao();
+            Preparar();
+        } catch (...) {
+            Decide(Falhou);
+            throw;
+        }
+        Decide(Aberto);
         Trabalha();
+        trabalhadores.clear();
+        FDescarte.Termina();
     }
 
     // The failures in the order of the inputs.
@@ -123,60 +217,119 @@ public:
     }
 
 private:
-    void Trabalha() {
-        for (size_t grupo = FProximo++; grupo < FGrupos.size(); grupo = FProximo++)
-            AssinaGrupo(FGrupos[grupo]);
+    enum TEstado { Abrindo, Aberto, Falhou };
+    // What a worker holds made ready ahead of the certificate: thousands of
+    // the usual notes, more than its opening takes, yet bounded however large
+    // the documents and however long the person takes to type a PIN.
+    static constexpr qsizetype BytesAdiantados = 32 << 20;
+
+    void Decide(TEstado Estado) {
+        FEstado = Estado;
+        FEstado.notify_all();
     }
 
-    void AssinaGrupo(const std::vector<qsizetype>& Indices) {
-        for (const qsizetype indice : Indices) {
-            try {
-                AssinaUm(FOpcoes.entradas.at(indice), FDestinos.at(indice));
-            } catch (const EOrvErro& erro) {
-                FFalhas[indice] = erro.Mensagem();
-            } catch (const std::exception& erro) {
-                FFalhas[indice] = QString::fromLocal8Bit(erro.what());
+    // Waits for the certificate; false when it could not be opened.
+    bool AguardaCertificado() const {
+        FEstado.wait(Abrindo);
+        return FEstado == Aberto;
+    }
+
+    void Trabalha() {
+        std::vector<TPreparado> prontos;
+        qsizetype bytes = 0;
+        for (size_t grupo = FProximo++; grupo < FGrupos.size() && FEstado != Falhou; grupo = FProximo++) {
+            for (const qsizetype indice : FGrupos[grupo]) {
+                if (std::optional<TPreparado> preparado = Prepara(indice)) {
+                    bytes += preparado->Assinatura.Documento.size();
+                    prontos.push_back(std::move(*preparado));
+                }
+                if (FEstado == Abrindo && bytes < BytesAdiantados)
+                    continue;
+                if (!AguardaCertificado())
+                    return;
+                // In the order they were read: a name shared by several
+                // documents keeps the last one's.
+                for (const TPreparado& pronto : prontos)
+                    Completa(pronto);
+                prontos.clear();
+                bytes = 0;
             }
         }
-    }
-
-    void AssinaUm(const QString& Entrada, const QString& Destino) const {
-        const TEntrada lida = LeEntrada(Entrada);
-        TDocumentoXML documento;
-        try {
-            documento = DecodificaXML(lida.Bytes);
-        } catch (const EOrvErro& erro) {
-            throw EOrvErro(QStringLiteral("Erro ao ler %1: %2").arg(Entrada, erro.Mensagem()));
+        if (AguardaCertificado()) {
+            for (const TPreparado& pronto : prontos)
+                Completa(pronto);
         }
-        const QByteArray assinado = FCert.AssinaXMLUtf8(FOpcoes.hash, documento.Utf8, FOpcoes.elemento,
-                                                        FOpcoes.uri, FOpcoes.id, FPin);
-        // The input's permissions within the umask: a signed copy is never
-        // readable by more people than the document it came from. Its disk is
-        // flushed once for the whole run (Descarrega).
-        plataforma::GravaArquivoAtomico(Destino, CodificaXML(assinado, documento.Codificacao),
-                                        lida.Modo & ~FUmask, false);
     }
 
-    const TCertificado& FCert;
+    // Runs Passo for the document Indice; what it raises becomes the
+    // document's failure.
+    template <typename TPasso> void Tenta(qsizetype Indice, TPasso&& Passo) {
+        try {
+            Passo();
+        } catch (const EOrvErro& erro) {
+            FFalhas[static_cast<size_t>(Indice)] = erro.Mensagem();
+        } catch (const std::exception& erro) {
+            FFalhas[static_cast<size_t>(Indice)] = QString::fromLocal8Bit(erro.what());
+        }
+    }
+
+    std::optional<TPreparado> Prepara(qsizetype Indice) {
+        std::optional<TPreparado> preparado;
+        Tenta(Indice, [&] {
+            const QString& entrada = FOpcoes.entradas.at(Indice);
+            const TEntrada lida = LeEntrada(entrada);
+            TDocumentoXML documento;
+            try {
+                documento = DecodificaXML(lida.Bytes);
+            } catch (const EOrvErro& erro) {
+                throw EOrvErro(QStringLiteral("Erro ao ler %1: %2").arg(entrada, erro.Mensagem()));
+            }
+            preparado = TPreparado{
+                .Indice = Indice,
+                .Assinatura = TCertificado::PreparaAssinaturaXML(FOpcoes.hash, documento.Utf8,
+                                                                 FOpcoes.elemento, FOpcoes.uri, FOpcoes.id),
+                .Codificacao = documento.Codificacao,
+                // The input's permissions within the umask: a signed copy is
+                // never readable by more people than the document it came from.
+                .Modo = lida.Modo & ~FUmask,
+            };
+        });
+        return preparado;
+    }
+
+    void Completa(const TPreparado& Preparado) {
+        Tenta(Preparado.Indice, [&] {
+            const QByteArray assinado =
+                FAberto.Cert->CompletaAssinaturaXML(Preparado.Assinatura, FAberto.Pin);
+            // Its disk is flushed once for the whole run (Descarrega).
+            FDescarte.Entrega(plataforma::GravaArquivoRetendoAnterior(
+                FDestinos.at(Preparado.Indice), CodificaXML(assinado, Preparado.Codificacao),
+                Preparado.Modo));
+        });
+    }
+
     const OpcoesAssina& FOpcoes;
-    const QString& FPin;
     const mode_t FUmask;
     QStringList FDestinos;
     std::vector<std::vector<qsizetype>> FGrupos;
     std::atomic<size_t> FProximo = 0;
+    // Written before FEstado turns Aberto, read only after.
+    TCertificadoAberto FAberto;
+    mutable std::atomic<TEstado> FEstado = Abrindo;
     // Each written by the one worker that signs the document.
     std::vector<std::optional<QString>> FFalhas;
+    TDescarteAnteriores FDescarte;
 };
 
 } // namespace
 
-int AssinaDocumentos(const TCertificado& Cert, const OpcoesAssina& Opcoes, const QString& Pin,
-                     QTextStream& Erros) {
+int AssinaDocumentos(const TAbreCertificado& Abre, const OpcoesAssina& Opcoes, QTextStream& Erros) {
     const bool pasta = SaidaEPasta(Opcoes);
-    if (pasta && !QDir().mkpath(Opcoes.saida))
-        throw EOrvErro(QStringLiteral("Não foi possível criar a pasta de saída %1.").arg(Opcoes.saida));
-    TLote lote(Cert, Opcoes, Pin, pasta);
-    lote.Assina();
+    TLote lote(Opcoes, pasta);
+    lote.Assina(Abre, [&] {
+        if (pasta && !QDir().mkpath(Opcoes.saida))
+            throw EOrvErro(QStringLiteral("Não foi possível criar a pasta de saída %1.").arg(Opcoes.saida));
+    });
     const int falhas = lote.Relata(Erros);
     Descarrega(pasta ? Opcoes.saida : QFileInfo(Opcoes.saida).absolutePath());
     return falhas;

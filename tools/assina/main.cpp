@@ -24,21 +24,25 @@ void MensagensNoTerminal() {
     });
 }
 
-// A token gets one try of the PIN before any document: a wrong PIN then
-// costs one attempt, not one per document (tokens lock after a few).
-QString PinConferido(const TCertificado& Cert) {
-    if (Cert.Tipo() != ctA3)
-        return {};
-    const QString pin = PedePin(Cert.Descricao());
+// The key signs once before any document: a token gets one try of the PIN
+// (a wrong PIN then costs one attempt, not one per document: tokens lock
+// after a few), and an A1 key is read out of the store while the other
+// cores read the documents, not while they wait for it to sign.
+QString ChaveConferida(const TCertificado& Cert) {
+    const QString pin = Cert.Tipo() == ctA3 ? PedePin(Cert.Descricao()) : QString();
     TCertFuncs::CalcHashCNG(&Cert, QByteArrayLiteral("renovex-assina"), sha256, true, pin);
     return pin;
 }
 
 int Assina(const OpcoesAssina& Opcoes) {
-    const std::unique_ptr<TCertificado> cert = EscolheCertificado(Opcoes.certificado);
-    const QString pin = PinConferido(*cert);
     QTextStream erros(stderr);
-    const int falhas = AssinaDocumentos(*cert, Opcoes, pin, erros);
+    const int falhas = AssinaDocumentos(
+        [&] {
+            TCertificadoAberto aberto{.Cert = EscolheCertificado(Opcoes.certificado), .Pin = {}};
+            aberto.Pin = ChaveConferida(*aberto.Cert);
+            return aberto;
+        },
+        Opcoes, erros);
     if (falhas == 0)
         return 0;
     erros << QStringLiteral("ERRO: %1 de %2 documento(s) não assinado(s).")
