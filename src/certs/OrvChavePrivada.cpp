@@ -56,8 +56,10 @@ EVP_PKEY* LeNaMemoria(SECKEYPrivateKey* Chave) {
                                           SEC_OID_HMAC_SHA256, &senha, Chave, 1, nullptr));
     if (!cifrada)
         return nullptr;
+    // The template through NSS's own accessor: a table of a library that is
+    // loaded on first use cannot be linked to by name.
     const std::unique_ptr<SECItem, Libera> der(SEC_ASN1EncodeItem(
-        nullptr, nullptr, cifrada.get(), SEC_ASN1_GET(SECKEY_EncryptedPrivateKeyInfoTemplate)));
+        nullptr, nullptr, cifrada.get(), NSS_Get_SECKEY_EncryptedPrivateKeyInfoTemplate(nullptr, PR_FALSE)));
     if (!der)
         return nullptr;
     const unsigned char* bytes = der->data;

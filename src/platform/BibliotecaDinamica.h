@@ -17,4 +17,31 @@ template <typename F> bool Resolve(void* Biblioteca, const char* Nome, F& Funcao
     return achou;
 }
 
+// The table of the functions a program reaches a library through, filled
+// from the library when first asked for. LISTA(X) names each function once,
+// as X(nome); the table, of type Tipo, has a member of each name typed as
+// that function, and `carregadas`, true when the library Nome opened and had
+// every one of them (a library without one of them is not used). Acesso() is
+// the table; the library stays loaded until the process ends.
+#define PLATAFORMA_MEMBRO_TABELA(nome) decltype(&::nome) nome = nullptr;
+#define PLATAFORMA_RESOLVE_TABELA(nome) &&plataforma::Resolve(biblioteca, #nome, tabela.nome)
+#define PLATAFORMA_TABELA_FUNCOES(Tipo, Acesso, Nome, LISTA)                                                 \
+    struct Tipo {                                                                                            \
+        LISTA(PLATAFORMA_MEMBRO_TABELA)                                                                      \
+        bool carregadas = false;                                                                             \
+    };                                                                                                       \
+    const Tipo& Acesso() {                                                                                   \
+        static const Tipo funcoes = [] {                                                                     \
+            Tipo tabela;                                                                                     \
+            void* biblioteca = plataforma::AbreBiblioteca(Nome);                                             \
+            tabela.carregadas = biblioteca != nullptr LISTA(PLATAFORMA_RESOLVE_TABELA);                      \
+            return tabela;                                                                                   \
+        }();                                                                                                 \
+        return funcoes;                                                                                      \
+    }
+
+// Raises EOrvErro saying that the library Nome could not be loaded, for a
+// function that has no failure value of its own to answer with.
+[[noreturn]] void FaltaBiblioteca(const char* Nome);
+
 } // namespace plataforma

@@ -163,13 +163,31 @@ int VersaoWindows() {
     return 14;
 }
 
+namespace {
+
+// Our own programs are ELF files that carry their version in a note. Told
+// apart by their first bytes, they are not offered to the PE reader, whose
+// refusal would be the only exception of the wizard's start (it shows its
+// own version on the first page), and a process's first throw costs the
+// unwinder's set-up.
+bool EhElf(const QString& FileName) {
+    static constexpr char Magia[] = {0x7f, 'E', 'L', 'F'};
+    QFile arquivo(FileName);
+    return arquivo.open(QIODevice::ReadOnly) && arquivo.read(sizeof Magia) == QByteArray(Magia, sizeof Magia);
+}
+
+} // namespace
+
 QString VersaoArquivo(const QString& FileName) {
     std::optional<plataforma::VersaoArquivoPe> versao;
-    try {
-        versao = plataforma::PeImage::Abre(FileName).VersaoArquivo();
-    } catch (const EOrvErro&) {
-        // Not a readable PE module: our own binaries carry an ELF note.
+    if (EhElf(FileName)) {
         versao = plataforma::VersaoNotaPacoteElf(FileName);
+    } else {
+        try {
+            versao = plataforma::PeImage::Abre(FileName).VersaoArquivo();
+        } catch (const EOrvErro&) {
+            // Neither a readable PE module nor an ELF file: no version.
+        }
     }
     if (!versao)
         throw EOrvErro(QStringLiteral("Erro ao buscar informações de versão do arquivo ") +

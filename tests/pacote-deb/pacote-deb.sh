@@ -78,6 +78,13 @@ constroi() {
         for biblioteca in libc6 libqt6core6; do
             [[ "$dependencias" == *"$biblioteca "* ]] || falha "$pacote does not depend on $biblioteca: $dependencias"
         done
+        # The wizard opens these by name on first use: no link tells of them.
+        if [ "$pacote" = renovex ]; then
+            for biblioteca in libfbclient2 libcurl4 libssl3 libnss3 libzip4 libacl1; do
+                echo "$dependencias" | grep -Eq "(^|, )$biblioteca(,|$| )" ||
+                    falha "$pacote does not depend on $biblioteca: $dependencias"
+            done
+        fi
         echo "== lintian $pacote $pacote-dbg"
         lintian --fail-on error "$arquivo" "$(deb "$pacote-dbg")" ||
             falha "lintian reports errors for $pacote or $pacote-dbg"
