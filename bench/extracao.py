@@ -14,6 +14,7 @@ made once from the package's contents) go through Descompacta's engine
 same way. Every peer is a process of its own, timed from start to
 end, its peak resident memory taken from wait4. The medians are the figures.
 """
+import contextlib
 import os
 import shutil
 import statistics
@@ -67,9 +68,10 @@ pares = {
     "7z x -p": lambda: ["7z", "x", "-p" + senha, "-y", "-bd", "-o" + destino, dados],
     "unzip -P": lambda: ["unzip", "-q", "-o", "-P", senha, dados, "-d", destino],
 }
+copia = os.path.join(pasta, "copia.zip")
 copias = {
-    "ZIPDATA": lambda: [bench, "zipdata", pacote, os.path.join(pasta, "copia.zip")],
-    "cp": lambda: ["cp", dados, os.path.join(pasta, "copia.zip")],
+    "ZIPDATA": lambda: [bench, "zipdata", pacote, copia],
+    "cp": lambda: ["cp", dados, copia],
 }
 tempos = {nome: [] for nome in list(pares) + list(copias)}
 memoria = {nome: [] for nome in pares}
@@ -86,6 +88,12 @@ for rodada in range(rodadas):
         tempos[nome].append(tempo)
         memoria[nome].append(pico)
     for nome in (list(copias) if rodada % 2 == 0 else list(copias)[::-1]):
+        # Each copy writes a new file: freeing the last copy's blocks (a
+        # discard sent to the disk, on a file system mounted with it) is left
+        # to before the timing, or whichever copy came first paid for it.
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(copia)
+        os.sync()
         tempos[nome].append(executa(copias[nome]())[0])
     linha = f"{rodada + 1:>6}" + "".join(f"{tempos[n][-1]:>10.3f} s  " for n in nomes)
     linha += f"{tempos['Descompacta'][-1] / tempos['7z x -p'][-1]:>10.3f}"

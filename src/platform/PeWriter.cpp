@@ -21,6 +21,13 @@ constexpr quint32 kPosicaoPe = 0x40;
 constexpr quint16 kTamanhoOpcional = 0xE0; // PE32 optional header with 16 data directories
 constexpr quint32 kSubdiretorio = 0x80000000;
 constexpr qint64 kBlocoCopia = 1 << 20;
+// A resource this large starts on a page of the file (the .rsrc section's
+// data follows the headers, at kAlinhamentoArquivo): the kernel copies a
+// range whose source and destination share their offset within a page a
+// quarter faster, and ZIPDATA is copied out of the package into a file of
+// its own.
+constexpr quint64 kPaginaArquivo = 0x1000;
+constexpr quint64 kRecursoGrande = 1 << 20;
 
 quint64 Alinha(quint64 valor, quint64 alinhamento) {
     return (valor + alinhamento - 1) / alinhamento * alinhamento;
@@ -196,6 +203,8 @@ PeWriter::Plano PeWriter::Planeja() const {
     }
     for (auto& item : plano.itens) {
         pos = Alinha(pos, 8);
+        if (item.tamanho >= kRecursoGrande)
+            pos = Alinha(kAlinhamentoArquivo + pos, kPaginaArquivo) - kAlinhamentoArquivo;
         item.posDados = pos;
         pos += item.tamanho;
     }

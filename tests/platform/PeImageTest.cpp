@@ -130,6 +130,11 @@ TEST(PeImage, LeDeVoltaAVersaoEOsRecursosGravados) {
         // A large package is copied out by offset and size, without the reader.
         if (local) {
             EXPECT_EQ(gravado.mid(local->deslocamento, local->tamanho), *caso.esperado);
+            // ...and a large one starts on a page of the file, so that the
+            // kernel's copy into a file of its own runs page to page.
+            if (local->tamanho >= 1024 * 1024) {
+                EXPECT_EQ(local->deslocamento % 4096, 0);
+            }
         }
     }
 }
