@@ -17,7 +17,6 @@
 #include "support/SistemaConversor.h"
 #include "support/db/BancoEmpresa.h"
 #include "util/ConfiguracaoRenovex.h"
-#include "util/OrvRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,16 +73,6 @@ void Instala(const QString& Base) {
         suporte::GravaArquivo(exe, antigo);
         QFile::setPermissions(exe, QFile::permissions(suporte::Conversor()));
     }
-}
-
-// The site's address and key and the company database in the wizard's settings.
-void Configura(const QString& Servidor) {
-    ConfiguraSemProxy(qEnvironmentVariable("ORVANTA_REGISTRY_DIR"));
-    TOrvRegistry renovex;
-    renovex.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true);
-    renovex.WriteString(QStringLiteral("Servidor"), Servidor);
-    renovex.WriteString(QStringLiteral("ChaveAcesso"), QString::fromLatin1(Chave));
-    renovex.WriteString(QStringLiteral("BD"), Conexao);
 }
 
 // Wall time and processor time of one round.
@@ -198,7 +187,7 @@ int main(int argc, char** argv) {
     suporte::ExecutaNoBanco(banco, versoes);
     suporte::ServidorRenovex servidor({"--pasta", site, "--chave-acesso", QString::fromLatin1(Chave)},
                                       QStringLiteral(RENOVEX_BIN_DIR "/renovex-servidor"));
-    Configura(servidor.Url());
+    ConfiguraAssistente(servidor.Url(), Chave, Conexao);
     const QString base = suporte::Sandbox::NovaPasta(QStringLiteral("Sistemas"));
 
     std::vector<Rodada> assistente, roteiro;

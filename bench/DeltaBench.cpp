@@ -154,15 +154,6 @@ QString Publica(const QString& Anterior, const QString& Novo, bool ComDelta) {
     return pasta;
 }
 
-void Configura(const QString& Servidor) {
-    ConfiguraSemProxy(qEnvironmentVariable("ORVANTA_REGISTRY_DIR"));
-    TOrvRegistry renovex;
-    renovex.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true);
-    renovex.WriteString(QStringLiteral("Servidor"), Servidor);
-    renovex.WriteString(QStringLiteral("ChaveAcesso"), QString::fromLatin1(Chave));
-    renovex.WriteString(QStringLiteral("BD"), Conexao);
-}
-
 struct Rodada {
     double segundos = 0;
     qint64 baixado = 0;
@@ -226,7 +217,7 @@ int main(int argc, char** argv) {
         suporte::ServidorRenovex servidor({"--pasta", site, "--chave-acesso", QString::fromLatin1(Chave)},
                                           QStringLiteral(RENOVEX_BIN_DIR "/renovex-servidor"));
         const LinkLimitado link(static_cast<quint16>(servidor.Url().section(QLatin1Char(':'), -1).toUInt()));
-        Configura(QStringLiteral("http://127.0.0.1:%1").arg(link.Porta()));
+        ConfiguraAssistente(QStringLiteral("http://127.0.0.1:%1").arg(link.Porta()), Chave, Conexao);
         std::printf(
             "%s: pacote %lld bytes%s\n", comDelta ? "com delta" : "sem delta", static_cast<long long>(pacote),
             deltas.empty() ? "" : qPrintable(QStringLiteral(", delta %1 bytes").arg(deltas[0].Tamanho)));

@@ -55,4 +55,15 @@ inline void ConfiguraSemProxy(const QString& pasta) {
     registro.WriteBool(QStringLiteral("Habilitado"), false);
 }
 
+// The wizard's settings for a run against a local site: its address and key
+// and the company database, beside the settings above.
+inline void ConfiguraAssistente(const QString& Servidor, const QByteArray& Chave, const QString& Conexao) {
+    ConfiguraSemProxy(qEnvironmentVariable("ORVANTA_REGISTRY_DIR"));
+    TOrvRegistry renovex;
+    renovex.OpenKey(QStringLiteral("Software\\Orvanta\\Renovex"), true);
+    renovex.WriteString(QStringLiteral("Servidor"), Servidor);
+    renovex.WriteString(QStringLiteral("ChaveAcesso"), QString::fromLatin1(Chave));
+    renovex.WriteString(QStringLiteral("BD"), Conexao);
+}
+
 } // namespace medidas

@@ -12,45 +12,20 @@
 
 namespace {
 
-struct FuncoesCurl {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_perform) easy_perform = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_reset) easy_reset = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_slist_append) slist_append = nullptr;
-    decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    decltype(&curl_version_info) version_info = nullptr;
-    bool carregadas = false;
-};
+#define FUNCOES_CURL(X)                                                                                      \
+    X(curl_global_init)                                                                                      \
+    X(curl_easy_init)                                                                                        \
+    X(curl_easy_setopt)                                                                                      \
+    X(curl_easy_perform)                                                                                     \
+    X(curl_easy_getinfo)                                                                                     \
+    X(curl_easy_reset)                                                                                       \
+    X(curl_easy_cleanup)                                                                                     \
+    X(curl_easy_strerror)                                                                                    \
+    X(curl_slist_append)                                                                                     \
+    X(curl_slist_free_all)                                                                                   \
+    X(curl_version_info)
 
-// Every function or none: a library without one of them is not used. The
-// library stays loaded until the process ends.
-FuncoesCurl Carrega() {
-    using plataforma::Resolve;
-    FuncoesCurl f;
-    void* biblioteca = plataforma::AbreBiblioteca("libcurl.so.4");
-    f.carregadas = Resolve(biblioteca, "curl_global_init", f.global_init) &&
-                   Resolve(biblioteca, "curl_easy_init", f.easy_init) &&
-                   Resolve(biblioteca, "curl_easy_setopt", f.easy_setopt) &&
-                   Resolve(biblioteca, "curl_easy_perform", f.easy_perform) &&
-                   Resolve(biblioteca, "curl_easy_getinfo", f.easy_getinfo) &&
-                   Resolve(biblioteca, "curl_easy_reset", f.easy_reset) &&
-                   Resolve(biblioteca, "curl_easy_cleanup", f.easy_cleanup) &&
-                   Resolve(biblioteca, "curl_easy_strerror", f.easy_strerror) &&
-                   Resolve(biblioteca, "curl_slist_append", f.slist_append) &&
-                   Resolve(biblioteca, "curl_slist_free_all", f.slist_free_all) &&
-                   Resolve(biblioteca, "curl_version_info", f.version_info);
-    return f;
-}
-
-const FuncoesCurl& Curl() {
-    static const FuncoesCurl funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesCurl, Curl, "libcurl.so.4", FUNCOES_CURL)
 
 } // namespace
 
@@ -59,11 +34,11 @@ const FuncoesCurl& Curl() {
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-    return Curl().carregadas ? Curl().global_init(flags) : CURLE_FAILED_INIT;
+    return Curl().carregadas ? Curl().curl_global_init(flags) : CURLE_FAILED_INIT;
 }
 
 CURL* curl_easy_init() {
-    return Curl().carregadas ? Curl().easy_init() : nullptr;
+    return Curl().carregadas ? Curl().curl_easy_init() : nullptr;
 }
 
 // These two keep libcurl's own signatures, whose last named parameter is an
@@ -80,7 +55,7 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
     va_list valor;
     va_start(valor, option);
     CURLcode codigo;
-    const auto setopt = Curl().easy_setopt;
+    const auto setopt = Curl().curl_easy_setopt;
     if (option < CURLOPTTYPE_OBJECTPOINT) {
         codigo = setopt(curl, option, va_arg(valor, long));
     } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
@@ -97,14 +72,14 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
 }
 
 CURLcode curl_easy_perform(CURL* curl) {
-    return Curl().easy_perform(curl);
+    return Curl().curl_easy_perform(curl);
 }
 
 // Every piece of information is written through one pointer.
 CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_list destino;
     va_start(destino, info);
-    const CURLcode codigo = Curl().easy_getinfo(curl, info, va_arg(destino, void*));
+    const CURLcode codigo = Curl().curl_easy_getinfo(curl, info, va_arg(destino, void*));
     va_end(destino);
     return codigo;
 }
@@ -114,27 +89,27 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
 #endif
 
 void curl_easy_reset(CURL* curl) {
-    Curl().easy_reset(curl);
+    Curl().curl_easy_reset(curl);
 }
 
 void curl_easy_cleanup(CURL* curl) {
-    Curl().easy_cleanup(curl);
+    Curl().curl_easy_cleanup(curl);
 }
 
 const char* curl_easy_strerror(CURLcode codigo) {
-    return Curl().carregadas ? Curl().easy_strerror(codigo) : "libcurl.so.4 could not be loaded";
+    return Curl().carregadas ? Curl().curl_easy_strerror(codigo) : "libcurl.so.4 could not be loaded";
 }
 
 curl_slist* curl_slist_append(curl_slist* lista, const char* texto) {
-    return Curl().carregadas ? Curl().slist_append(lista, texto) : nullptr;
+    return Curl().carregadas ? Curl().curl_slist_append(lista, texto) : nullptr;
 }
 
 void curl_slist_free_all(curl_slist* lista) {
-    Curl().slist_free_all(lista);
+    Curl().curl_slist_free_all(lista);
 }
 
 curl_version_info_data* curl_version_info(CURLversion versao) {
-    return Curl().version_info(versao);
+    return Curl().curl_version_info(versao);
 }
 
 } // extern "C"

@@ -7,29 +7,13 @@
 
 namespace {
 
-struct FuncoesProxy {
-    decltype(&px_proxy_factory_new) factory_new = nullptr;
-    decltype(&px_proxy_factory_get_proxies) get_proxies = nullptr;
-    decltype(&px_proxy_factory_free_proxies) free_proxies = nullptr;
-    decltype(&px_proxy_factory_free) factory_free = nullptr;
-    bool carregadas = false;
-};
+#define FUNCOES_PROXY(X)                                                                                     \
+    X(px_proxy_factory_new)                                                                                  \
+    X(px_proxy_factory_get_proxies)                                                                          \
+    X(px_proxy_factory_free_proxies)                                                                         \
+    X(px_proxy_factory_free)
 
-FuncoesProxy Carrega() {
-    using plataforma::Resolve;
-    FuncoesProxy f;
-    void* biblioteca = plataforma::AbreBiblioteca("libproxy.so.1");
-    f.carregadas = Resolve(biblioteca, "px_proxy_factory_new", f.factory_new) &&
-                   Resolve(biblioteca, "px_proxy_factory_get_proxies", f.get_proxies) &&
-                   Resolve(biblioteca, "px_proxy_factory_free_proxies", f.free_proxies) &&
-                   Resolve(biblioteca, "px_proxy_factory_free", f.factory_free);
-    return f;
-}
-
-const FuncoesProxy& Proxy() {
-    static const FuncoesProxy funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesProxy, Proxy, "libproxy.so.1", FUNCOES_PROXY)
 
 } // namespace
 
@@ -38,19 +22,19 @@ const FuncoesProxy& Proxy() {
 extern "C" {
 
 pxProxyFactory* px_proxy_factory_new() {
-    return Proxy().carregadas ? Proxy().factory_new() : nullptr;
+    return Proxy().carregadas ? Proxy().px_proxy_factory_new() : nullptr;
 }
 
 char** px_proxy_factory_get_proxies(pxProxyFactory* fabrica, const char* url) {
-    return Proxy().get_proxies(fabrica, url);
+    return Proxy().px_proxy_factory_get_proxies(fabrica, url);
 }
 
 void px_proxy_factory_free_proxies(char** proxies) {
-    Proxy().free_proxies(proxies);
+    Proxy().px_proxy_factory_free_proxies(proxies);
 }
 
 void px_proxy_factory_free(pxProxyFactory* fabrica) {
-    Proxy().factory_free(fabrica);
+    Proxy().px_proxy_factory_free(fabrica);
 }
 
 } // extern "C"

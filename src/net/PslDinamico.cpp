@@ -7,28 +7,13 @@
 
 namespace {
 
-struct FuncoesPsl {
-    decltype(&psl_latest) latest = nullptr;
-    decltype(&psl_builtin) builtin = nullptr;
-    decltype(&psl_free) free = nullptr;
-    decltype(&psl_is_public_suffix2) is_public_suffix2 = nullptr;
-    bool carregadas = false;
-};
+#define FUNCOES_PSL(X)                                                                                       \
+    X(psl_latest)                                                                                            \
+    X(psl_builtin)                                                                                           \
+    X(psl_free)                                                                                              \
+    X(psl_is_public_suffix2)
 
-FuncoesPsl Carrega() {
-    using plataforma::Resolve;
-    FuncoesPsl f;
-    void* biblioteca = plataforma::AbreBiblioteca("libpsl.so.5");
-    f.carregadas = Resolve(biblioteca, "psl_latest", f.latest) &&
-                   Resolve(biblioteca, "psl_builtin", f.builtin) && Resolve(biblioteca, "psl_free", f.free) &&
-                   Resolve(biblioteca, "psl_is_public_suffix2", f.is_public_suffix2);
-    return f;
-}
-
-const FuncoesPsl& Psl() {
-    static const FuncoesPsl funcoes = Carrega();
-    return funcoes;
-}
+PLATAFORMA_TABELA_FUNCOES(FuncoesPsl, Psl, "libpsl.so.5", FUNCOES_PSL)
 
 } // namespace
 
@@ -37,21 +22,21 @@ const FuncoesPsl& Psl() {
 extern "C" {
 
 psl_ctx_t* psl_latest(const char* arquivo) {
-    return Psl().carregadas ? Psl().latest(arquivo) : nullptr;
+    return Psl().carregadas ? Psl().psl_latest(arquivo) : nullptr;
 }
 
 const psl_ctx_t* psl_builtin() {
-    return Psl().carregadas ? Psl().builtin() : nullptr;
+    return Psl().carregadas ? Psl().psl_builtin() : nullptr;
 }
 
 void psl_free(psl_ctx_t* lista) {
     if (Psl().carregadas) {
-        Psl().free(lista);
+        Psl().psl_free(lista);
     }
 }
 
 int psl_is_public_suffix2(const psl_ctx_t* lista, const char* dominio, int tipo) {
-    return Psl().is_public_suffix2(lista, dominio, tipo);
+    return Psl().psl_is_public_suffix2(lista, dominio, tipo);
 }
 
 } // extern "C"
