@@ -4,6 +4,7 @@
 // shows what canonicalisation and the XML work cost on top of the signature
 // that no signer can avoid.
 #include "certs/BancoCertificados.h"
+#include "certs/NotaDezKB.h"
 #include "certs/OrvCertificados.h"
 #include "certs/OrvHashAssinatura.h"
 #include "certs/Xmlsec.h"
@@ -52,26 +53,6 @@ double ProcessadorDosFilhos() {
     getrusage(RUSAGE_CHILDREN, &uso);
     const auto segundos = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return segundos(uso.ru_utime) + segundos(uso.ru_stime);
-}
-
-// A note with enough items to weigh about 10 KB; every note carries the Id
-// the run's reference names, its number telling them apart.
-QByteArray Nota(int Numero) {
-    QString itens;
-    for (int i = 1; itens.size() < 9500; ++i)
-        itens += QStringLiteral("<det nItem=\"%1\"><prod><cProd>%1</cProd><xProd>Pão francês nº %1 — fornada "
-                                "da manhã</xProd><NCM>19059090</NCM><CFOP>5102</CFOP><uCom>KG</uCom>"
-                                "<qCom>1.0000</qCom><vUnCom>12.50</vUnCom><vProd>12.50</vProd></prod></det>")
-                     .arg(i);
-    return QStringLiteral(
-               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">"
-               "<ide><nNF>%1</nNF></ide><emit><CNPJ>11222333000181</CNPJ><xNome>Padaria São "
-               "João</xNome></emit>%2"
-               "</infNFe>"
-               "<Signature></Signature></NFe>")
-        .arg(Numero)
-        .arg(itens)
-        .toUtf8();
 }
 
 TTempo AssinaturasOpenSsl(EVP_PKEY* Chave, const std::vector<QByteArray>& Notas) {
@@ -132,7 +113,7 @@ int main(int argc, char** argv) {
     std::vector<QByteArray> notas;
     QStringList argumentos = {"--certificado", "0D01", "--elemento", "infNFe", "--uri", "#NFe1"};
     for (int i = 0; i < Documentos; ++i) {
-        notas.push_back(Nota(i));
+        notas.push_back(certs_teste::NotaDezKB(i));
         const QString arquivo = entradas + QStringLiteral("/nota%1.xml").arg(i, 4, 10, QLatin1Char('0'));
         QFile saida(arquivo);
         saida.open(QIODevice::WriteOnly);

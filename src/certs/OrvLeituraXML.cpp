@@ -1,9 +1,12 @@
-// The system's own reader runs on expat: one pass over the UTF-8 bytes, the
-// element's text copied in runs straight into the output, no tree; Qt's
-// stream reader took three times as long over a fiscal note, most of what
-// signing one cost beside the RSA itself.
+// The system's own reader: one pass over the UTF-8 bytes, the element's text
+// copied in runs straight into the output, no tree. The plain reader of
+// certs/OrvLeituraXMLSimples.h takes the documents in the form fiscal notes
+// come in; expat reads the rest, and is the judge of every document the
+// plain reader leaves. Qt's stream reader took three times as long over a
+// fiscal note as expat, most of what signing one cost beside the RSA itself.
 #include "certs/OrvLeituraXML.h"
 
+#include "certs/OrvLeituraXMLSimples.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QCollator>
@@ -15,13 +18,6 @@
 #include <string>
 
 namespace {
-
-// An attribute as expat hands it over (UTF-8), until its handler returns.
-struct TVisto {
-    QByteArrayView Nome;
-    QByteArrayView Valor;
-};
-using TVistos = std::vector<TVisto>;
 
 bool EDeclaracao(QByteArrayView Nome) {
     return Nome.size() >= 5 && qstrnicmp(Nome.data(), 5, "xmlns", 5) == 0;
@@ -105,7 +101,7 @@ std::string TextoAtributo(QByteArrayView Nome, QByteArrayView Valor) {
 // by their characters, as Canonical XML orders them (UTF-8 bytes sort as the
 // characters do). A name goes before the longer names it begins, so the
 // default namespace comes before prefixed ones.
-void Ordena(TVistos& Atributos) {
+void Ordena(TAtributosLidos& Atributos) {
     if (Atributos.size() < 2)
         return;
     // Made once per thread: a collator is costly to build and not to be
@@ -115,8 +111,8 @@ void Ordena(TVistos& Atributos) {
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    std::vector<std::pair<QString, TVisto>> porNome;
-    for (const TVisto& atributo : Atributos)
+    std::vector<std::pair<QString, TAtributoLido>> porNome;
+    for (const TAtributoLido& atributo : Atributos)
         porNome.emplace_back(QString::fromUtf8(atributo.Nome), atributo);
     std::sort(porNome.begin(), porNome.end(), [](const auto& a, const auto& b) {
         const int ordem = collator.compare(a.first, b.first);
@@ -149,16 +145,16 @@ TContextoXML ContextoDa(const std::vector<TContextoXML>& Pilha) {
 }
 
 // expat's attributes: name, value, name, value..., then a null.
-void Vistos(const XML_Char** Atributos, TVistos& Vistos) {
-    Vistos.clear();
+void AtributosDoExpat(const XML_Char** Atributos, TAtributosLidos& Lidos) {
+    Lidos.clear();
     for (const XML_Char** par = Atributos; par && *par; par += 2)
-        Vistos.push_back({QByteArrayView(par[0]), QByteArrayView(par[1])});
+        Lidos.push_back({QByteArrayView(par[0]), QByteArrayView(par[1])});
 }
 
 // What an element passes on to its descendants.
-TContextoXML Herdaveis(const TVistos& Atributos) {
+TContextoXML Herdaveis(const TAtributosLidos& Atributos) {
     TContextoXML proprio;
-    for (const TVisto& atributo : Atributos) {
+    for (const TAtributoLido& atributo : Atributos) {
         if (EDeclaracao(atributo.Nome))
             proprio.Declaracoes.push_back(
                 {QString::fromUtf8(atributo.Nome), QString::fromUtf8(atributo.Valor)});
@@ -169,9 +165,9 @@ TContextoXML Herdaveis(const TVistos& Atributos) {
     return proprio;
 }
 
-QByteArrayView ValorDoId(const TVistos& Atributos) {
-    const auto id =
-        std::find_if(Atributos.begin(), Atributos.end(), [](const TVisto& a) { return a.Nome == "Id"; });
+QByteArrayView ValorDoId(const TAtributosLidos& Atributos) {
+    const auto id = std::find_if(Atributos.begin(), Atributos.end(),
+                                 [](const TAtributoLido& a) { return a.Nome == "Id"; });
     return id == Atributos.end() ? QByteArrayView() : id->Valor;
 }
 
@@ -182,7 +178,7 @@ public:
     explicit TEscritor(qsizetype Tamanho) { FSaida.reserve(static_cast<size_t>(Tamanho + Tamanho / 8)); }
 
     // The element found: it carries everything in scope on it.
-    void AbreTopo(QByteArrayView Nome, const TVistos& Atributos, const TContextoXML& Contexto) {
+    void AbreTopo(QByteArrayView Nome, const TAtributosLidos& Atributos, const TContextoXML& Contexto) {
         for (const TAtributoXML& declaracao : Contexto.Declaracoes) {
             // An empty default namespace declares nothing in scope.
             if (declaracao.Nome != u"xmlns" || !declaracao.Valor.isEmpty())
@@ -190,28 +186,28 @@ public:
         }
         for (const TAtributoXML& herdado : Contexto.AtributosXml)
             FAtributosHerdados.push_back({herdado.Nome.toUtf8(), herdado.Valor.toUtf8()});
-        TVistos declaracoes;
+        TAtributosLidos declaracoes;
         for (const auto& [nome, valor] : FDeclaracoesHerdadas) {
             declaracoes.push_back({nome, valor});
             FHerdadas.push_back(TextoAtributo(nome, valor));
         }
         FOutros.clear();
         std::copy_if(Atributos.begin(), Atributos.end(), std::back_inserter(FOutros),
-                     [](const TVisto& a) { return !EDeclaracao(a.Nome); });
+                     [](const TAtributoLido& a) { return !EDeclaracao(a.Nome); });
         // xml:* attributes of the ancestors, unless the element has its own.
         for (const auto& herdado : FAtributosHerdados) {
             if (std::none_of(FOutros.begin(), FOutros.end(),
-                             [&](const TVisto& a) { return a.Nome == herdado.first; }))
+                             [&](const TAtributoLido& a) { return a.Nome == herdado.first; }))
                 FOutros.push_back({herdado.first, herdado.second});
         }
         Escreve(Nome, declaracoes, FOutros);
     }
 
     // Inside it, a declaration already in scope on the top is left out.
-    void Abre(QByteArrayView Nome, const TVistos& Atributos) {
+    void Abre(QByteArrayView Nome, const TAtributosLidos& Atributos) {
         FDeclaracoes.clear();
         FOutros.clear();
-        for (const TVisto& atributo : Atributos) {
+        for (const TAtributoLido& atributo : Atributos) {
             if (!EDeclaracao(atributo.Nome))
                 FOutros.push_back(atributo);
             else if (std::find(FHerdadas.begin(), FHerdadas.end(),
@@ -254,13 +250,13 @@ private:
     void FimDoTexto() { FCrNoFim = false; }
 
     // Declarations first, then the other attributes, each list sorted.
-    void Escreve(QByteArrayView Nome, TVistos& Declaracoes, TVistos& Outros) {
+    void Escreve(QByteArrayView Nome, TAtributosLidos& Declaracoes, TAtributosLidos& Outros) {
         FimDoTexto();
         FSaida += '<';
         Poe(FSaida, Nome);
-        for (TVistos* lista : {&Declaracoes, &Outros}) {
+        for (TAtributosLidos* lista : {&Declaracoes, &Outros}) {
             Ordena(*lista);
-            for (const TVisto& atributo : *lista) {
+            for (const TAtributoLido& atributo : *lista) {
                 FSaida += ' ';
                 Poe(FSaida, atributo.Nome);
                 FSaida += "=\"";
@@ -278,8 +274,8 @@ private:
     std::vector<std::string> FHerdadas;
     // The attributes of the element being written, kept between elements so
     // that an element costs no allocation.
-    TVistos FDeclaracoes;
-    TVistos FOutros;
+    TAtributosLidos FDeclaracoes;
+    TAtributosLidos FOutros;
     bool FCrNoFim = false;
     std::string FSaida;
 };
@@ -290,9 +286,10 @@ QString MensagemDtdInterna() {
                           "usam, e não é aceito.");
 }
 
-// One pass of expat. Its handlers are C callbacks and must not throw: a
-// refusal is noted and the parse stopped, then raised once it has returned.
-class TLeitor {
+// One pass over a document, heard from the plain reader or from expat.
+// expat's handlers are C callbacks and must not throw: a refusal is noted
+// and the parse stopped, then raised once it has returned.
+class TLeitor final : public TOuvinteXML {
 public:
     TLeitor(QByteArrayView XML, const TPedidoLeitura& Pedido)
         : FBytes(XML), FPedido(Pedido), FElemento(Pedido.Elemento.toUtf8()), FId(Pedido.Id.toUtf8()) {
@@ -300,7 +297,17 @@ public:
             FLugar = Pedido.Lugar;
     }
 
-    TLeituraXML Le() {
+    // None when the document is not in the plain form, and when it is to be
+    // refused: expat reads it again then, and the refusal is raised as
+    // expat's reading finds it.
+    std::optional<TLeituraXML> LeSimples() {
+        // More than expat takes in one call: its to turn down.
+        if (FBytes.size() > INT_MAX || !LeXMLSimples(FBytes, *this) || FRecusa)
+            return std::nullopt;
+        return Resultado();
+    }
+
+    TLeituraXML LeExpat() {
         // The text was decoded already; its declaration names what it was.
         const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> leitor(XML_ParserCreate("UTF-8"),
                                                                                   &XML_ParserFree);
@@ -308,8 +315,8 @@ public:
             return {};
         FLeitor = leitor.get();
         XML_SetUserData(FLeitor, this);
-        XML_SetElementHandler(FLeitor, &Abre, &Fecha);
-        XML_SetCharacterDataHandler(FLeitor, &Texto);
+        XML_SetElementHandler(FLeitor, &AbreNoExpat, &FechaNoExpat);
+        XML_SetCharacterDataHandler(FLeitor, &TextoNoExpat);
         XML_SetProcessingInstructionHandler(FLeitor, &Instrucao);
         XML_SetCdataSectionHandler(FLeitor, &AbreCdata, &FechaCdata);
         XML_SetStartDoctypeDeclHandler(FLeitor, &Doctype);
@@ -322,61 +329,80 @@ public:
             throw EOrvErro(*FRecusa);
         if (!lido || FIlegivel)
             return {};
+        return Resultado();
+    }
+
+    bool Abre(QByteArrayView Nome, const TAtributosLidos& Atributos, TTrechoXML Trecho) override {
+        NotaLugar(false, Trecho);
+        AbreElemento(Nome, Atributos);
+        return !Parado();
+    }
+
+    void Fecha(QByteArrayView Nome, TTrechoXML Trecho) override {
+        NotaLugar(false, Trecho);
+        if (Escrevendo())
+            FEscritor->Fecha(Nome);
+        if (FPilha.size() == FProfundidadeTopo)
+            FProfundidadeTopo = 0;
+        FPilha.pop_back();
+    }
+
+    void Texto(QByteArrayView Conteudo, TTrechoXML Trecho) override {
+        NotaLugar(!FEmCdata, Trecho);
+        if (Escrevendo())
+            FEscritor->Texto(Conteudo);
+    }
+
+private:
+    TLeituraXML Resultado() {
         FResultado.Legivel = true;
         if (FEscritor)
             FResultado.Canonico = FEscritor->Resultado();
         return std::move(FResultado);
     }
 
-private:
     static TLeitor& Do(void* Dados) { return *static_cast<TLeitor*>(Dados); }
 
-    static void XMLCALL Abre(void* Dados, const XML_Char* Nome, const XML_Char** Atributos) {
-        TLeitor& leitor = Do(Dados);
-        if (leitor.Parado())
-            return;
-        leitor.NotaLugar(false);
-        Vistos(Atributos, leitor.FVistos);
-        leitor.AbreElemento(QByteArrayView(Nome), leitor.FVistos);
+    TTrechoXML TrechoDoExpat() const {
+        return {static_cast<qsizetype>(XML_GetCurrentByteIndex(FLeitor)), XML_GetCurrentByteCount(FLeitor)};
     }
 
-    static void XMLCALL Fecha(void* Dados, const XML_Char* Nome) {
+    static void XMLCALL AbreNoExpat(void* Dados, const XML_Char* Nome, const XML_Char** Atributos) {
         TLeitor& leitor = Do(Dados);
         if (leitor.Parado())
             return;
-        leitor.NotaLugar(false);
-        if (leitor.Escrevendo())
-            leitor.FEscritor->Fecha(QByteArrayView(Nome));
-        if (leitor.FPilha.size() == leitor.FProfundidadeTopo)
-            leitor.FProfundidadeTopo = 0;
-        leitor.FPilha.pop_back();
+        AtributosDoExpat(Atributos, leitor.FAtributos);
+        leitor.Abre(QByteArrayView(Nome), leitor.FAtributos, leitor.TrechoDoExpat());
     }
 
-    static void XMLCALL Texto(void* Dados, const XML_Char* Texto, int Tamanho) {
+    static void XMLCALL FechaNoExpat(void* Dados, const XML_Char* Nome) {
         TLeitor& leitor = Do(Dados);
-        if (leitor.Parado())
-            return;
-        leitor.NotaLugar(!leitor.FEmCdata);
-        if (leitor.Escrevendo())
-            leitor.FEscritor->Texto(QByteArrayView(Texto, Tamanho));
+        if (!leitor.Parado())
+            leitor.Fecha(QByteArrayView(Nome), leitor.TrechoDoExpat());
+    }
+
+    static void XMLCALL TextoNoExpat(void* Dados, const XML_Char* Texto, int Tamanho) {
+        TLeitor& leitor = Do(Dados);
+        if (!leitor.Parado())
+            leitor.Texto(QByteArrayView(Texto, Tamanho), leitor.TrechoDoExpat());
     }
 
     static void XMLCALL Instrucao(void* Dados, const XML_Char* Alvo, const XML_Char* Conteudo) {
         TLeitor& leitor = Do(Dados);
         if (leitor.Parado())
             return;
-        leitor.NotaLugar(false);
+        leitor.NotaLugar(false, leitor.TrechoDoExpat());
         if (leitor.Escrevendo())
             leitor.FEscritor->Instrucao(QByteArrayView(Alvo), QByteArrayView(Conteudo));
     }
 
     static void XMLCALL AbreCdata(void* Dados) {
-        Do(Dados).NotaLugar(false);
+        Do(Dados).NotaLugar(false, Do(Dados).TrechoDoExpat());
         Do(Dados).FEmCdata = true;
     }
 
     static void XMLCALL FechaCdata(void* Dados) {
-        Do(Dados).NotaLugar(false);
+        Do(Dados).NotaLugar(false, Do(Dados).TrechoDoExpat());
         Do(Dados).FEmCdata = false;
     }
 
@@ -384,7 +410,7 @@ private:
         if (Interno)
             Do(Dados).Para(MensagemDtdInterna());
         else
-            Do(Dados).NotaLugar(false);
+            Do(Dados).NotaLugar(false, Do(Dados).TrechoDoExpat());
     }
 
     // A reference to an entity no declaration gave: the text is not whole.
@@ -394,30 +420,32 @@ private:
         XML_StopParser(leitor.FLeitor, XML_FALSE);
     }
 
-    static void XMLCALL Marcacao(void* Dados, const XML_Char*, int) { Do(Dados).NotaLugar(false); }
+    static void XMLCALL Marcacao(void* Dados, const XML_Char*, int) {
+        Do(Dados).NotaLugar(false, Do(Dados).TrechoDoExpat());
+    }
 
     void Para(const QString& Motivo) {
         if (!FRecusa)
             FRecusa = Motivo;
-        XML_StopParser(FLeitor, XML_FALSE);
+        if (FLeitor)
+            XML_StopParser(FLeitor, XML_FALSE);
     }
 
     bool Parado() const { return FRecusa || FIlegivel; }
 
     // The context of the offset asked for is the one before the first event
     // that ends past it; only text outside CDATA may span it.
-    void NotaLugar(bool TextoSimples) {
+    void NotaLugar(bool TextoSimples, TTrechoXML Trecho) {
         if (FLugarVisto || FLugar < 0)
             return;
-        const qint64 inicio = XML_GetCurrentByteIndex(FLeitor);
-        if (inicio + XML_GetCurrentByteCount(FLeitor) <= FLugar)
+        if (Trecho.Inicio + Trecho.Tamanho <= FLugar)
             return;
         FLugarVisto = true;
-        if (!FPilha.empty() && (inicio >= FLugar || TextoSimples))
+        if (!FPilha.empty() && (Trecho.Inicio >= FLugar || TextoSimples))
             FResultado.Contexto = ContextoDa(FPilha);
     }
 
-    void AbreElemento(QByteArrayView Nome, const TVistos& Atributos) {
+    void AbreElemento(QByteArrayView Nome, const TAtributosLidos& Atributos) {
         if (FPilha.size() >= ProfundidadeMaximaXML)
             return Para(QStringLiteral("O XML passa de %1 níveis de elementos aninhados e não é aceito.")
                             .arg(ProfundidadeMaximaXML));
@@ -452,11 +480,12 @@ private:
     const QByteArray FId;
     // The offset asked for, in bytes of FBytes; negative: none.
     qint64 FLugar = -1;
+    // Set only while expat reads.
     XML_Parser FLeitor = nullptr;
     TLeituraXML FResultado;
     std::vector<TContextoXML> FPilha;
-    // The attributes of the element being opened.
-    TVistos FVistos;
+    // The attributes of the element expat is opening.
+    TAtributosLidos FAtributos;
     // How deep the element being written stands; 0 when none is.
     size_t FProfundidadeTopo = 0;
     std::optional<TEscritor> FEscritor;
@@ -470,7 +499,19 @@ private:
 } // namespace
 
 TLeituraXML LeXML(QByteArrayView XML, const TPedidoLeitura& Pedido) {
-    return TLeitor(XML, Pedido).Le();
+    // A reading the plain reader gave up leaves its reader spent: expat
+    // starts afresh.
+    if (std::optional<TLeituraXML> leitura = LeXMLRapido(XML, Pedido))
+        return std::move(*leitura);
+    return LeXMLExpat(XML, Pedido);
+}
+
+std::optional<TLeituraXML> LeXMLRapido(QByteArrayView XML, const TPedidoLeitura& Pedido) {
+    return TLeitor(XML, Pedido).LeSimples();
+}
+
+TLeituraXML LeXMLExpat(QByteArrayView XML, const TPedidoLeitura& Pedido) {
+    return TLeitor(XML, Pedido).LeExpat();
 }
 
 void RecusaDtdInterna() {

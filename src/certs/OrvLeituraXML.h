@@ -14,6 +14,7 @@
 struct TAtributoXML {
     QString Nome;
     QString Valor;
+    bool operator==(const TAtributoXML&) const = default;
 };
 using TAtributosXML = std::vector<TAtributoXML>;
 
@@ -23,6 +24,7 @@ using TAtributosXML = std::vector<TAtributoXML>;
 struct TContextoXML {
     TAtributosXML Declaracoes;
     TAtributosXML AtributosXml;
+    bool operator==(const TContextoXML&) const = default;
 };
 
 // Fiscal documents nest a dozen levels; nothing legitimate comes near this.
@@ -57,6 +59,7 @@ struct TLeituraXML {
     // the document element, or inside markup, a comment or a CDATA section:
     // no element can be put there.
     std::optional<TContextoXML> Contexto;
+    bool operator==(const TLeituraXML&) const = default;
 };
 
 // The system's own canonical form: the element with every namespace
@@ -67,6 +70,12 @@ struct TLeituraXML {
 // or a second element with the Id asked for. The text is UTF-8, whatever its
 // declaration says: the caller decoded it.
 TLeituraXML LeXML(QByteArrayView XML, const TPedidoLeitura& Pedido);
+
+// The two readings LeXML chooses between: the plain reader's, none for a
+// document it leaves to expat (certs/OrvLeituraXMLSimples.h), and expat's.
+// Wherever the first answers, both answer the same.
+std::optional<TLeituraXML> LeXMLRapido(QByteArrayView XML, const TPedidoLeitura& Pedido);
+TLeituraXML LeXMLExpat(QByteArrayView XML, const TPedidoLeitura& Pedido);
 
 // Raises the EOrvErro of a document with an internal DTD subset, whichever
 // parser found it.
