@@ -167,28 +167,33 @@ qsizetype Sorteia(std::mt19937& Sorte, qsizetype Ate) {
     return std::uniform_int_distribution<qsizetype>(0, Ate)(Sorte);
 }
 
-// A copy of the text of one of Padrao's matches, put right after it.
-void RepeteUm(QByteArray& XML, const QRegularExpression& Padrao, std::mt19937& Sorte) {
-    std::vector<QRegularExpressionMatch> achados;
+// Half the time just after a tag, where text and the next tag begin.
+qsizetype Posicao(const QByteArray& XML, std::mt19937& Sorte) {
+    const qsizetype qualquer = Sorteia(Sorte, XML.size());
+    if (Sorte() % 2 == 0)
+        return qualquer;
+    const qsizetype tag = XML.lastIndexOf('>', qualquer);
+    return tag < 0 ? qualquer : tag + 1;
+}
+
+// Right after one of Padrao's matches, drawn.
+qsizetype DepoisDeUm(const QByteArray& XML, const QRegularExpression& Padrao, std::mt19937& Sorte) {
+    std::vector<qsizetype> fins;
     for (auto it = Padrao.globalMatch(QString::fromLatin1(XML)); it.hasNext();)
-        achados.push_back(it.next());
-    if (achados.empty())
-        return;
-    const QRegularExpressionMatch& achado =
-        achados[static_cast<size_t>(Sorteia(Sorte, qsizetype(achados.size()) - 1))];
-    XML.insert(achado.capturedEnd(), achado.captured().toLatin1());
+        fins.push_back(it.next().capturedEnd());
+    return fins.empty() ? -1 : fins[static_cast<size_t>(Sorteia(Sorte, qsizetype(fins.size()) - 1))];
 }
 
 QByteArray Muta(QByteArray XML, std::mt19937& Sorte) {
     static const QRegularExpression atributo(QStringLiteral(R"( [A-Za-z_:][^ =<>/]*="[^"<]*")"));
-    static const QRegularExpression idComValor(QStringLiteral(R"( Id="[^"]*")"));
+    static const QRegularExpression nomeDeTag(QStringLiteral("<[A-Za-z_:][A-Za-z0-9._:-]*"));
     switch (Sorte() % 7) {
     case 0:
         if (!XML.isEmpty())
-            XML[Sorteia(Sorte, XML.size() - 1)] = static_cast<char>(Sorte());
+            XML[std::min(Posicao(XML, Sorte), XML.size() - 1)] = static_cast<char>(Sorte());
         break;
     case 1:
-        XML.insert(Sorteia(Sorte, XML.size()), Pedacos[Sorte() % std::size(Pedacos)]);
+        XML.insert(Posicao(XML, Sorte), Pedacos[Sorte() % std::size(Pedacos)]);
         break;
     case 2:
         XML.truncate(Sorteia(Sorte, XML.size()));
@@ -198,15 +203,21 @@ QByteArray Muta(QByteArray XML, std::mt19937& Sorte) {
             XML.remove(Sorteia(Sorte, XML.size() - 1), 1);
         break;
     case 4:
-        RepeteUm(XML, atributo, Sorte);
+        // An attribute twice on its element.
+        if (const qsizetype fim = DepoisDeUm(XML, atributo, Sorte); fim >= 0) {
+            const qsizetype inicio = XML.lastIndexOf(' ', XML.lastIndexOf('=', fim));
+            XML.insert(fim, XML.sliced(inicio, fim - inicio));
+        }
         break;
     case 5:
-        RepeteUm(XML, idComValor, Sorte);
+        // The Id asked for on one more element.
+        if (const qsizetype fim = DepoisDeUm(XML, nomeDeTag, Sorte); fim >= 0)
+            XML.insert(fim, R"( Id="NFe1")");
         break;
     case 6: {
         // Around the bound of nesting, wherever it lands.
-        const qsizetype niveis = 250 + Sorteia(Sorte, 8);
-        XML.insert(Sorteia(Sorte, XML.size()),
+        const qsizetype niveis = 240 + Sorteia(Sorte, 20);
+        XML.insert(Posicao(XML, Sorte),
                    QByteArray("<p>").repeated(niveis) + QByteArray("</p>").repeated(niveis));
         break;
     }
