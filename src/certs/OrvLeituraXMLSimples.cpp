@@ -13,16 +13,24 @@ bool EEspaco(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool ELetra(char c) {
+constexpr bool ELetra(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool IniciaNome(char c) {
+constexpr bool IniciaNome(char c) {
     return ELetra(c) || c == '_' || c == ':';
 }
 
+constexpr std::array<bool, 256> DeNome = [] {
+    std::array<bool, 256> tabela{};
+    for (int c = 0; c < 0x80; ++c)
+        tabela[static_cast<size_t>(c)] =
+            IniciaNome(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return tabela;
+}();
+
 bool ContinuaNome(char c) {
-    return IniciaNome(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return DeNome[static_cast<unsigned char>(c)];
 }
 
 // Printable ASCII but the characters given: the bytes that need no closer
@@ -193,10 +201,12 @@ private:
         const char* inicio = FPos;
         if (!Resta() || !IniciaNome(*FPos) || *FPos == ':')
             return {};
-        int doisPontos = 0;
-        for (; Resta() && ContinuaNome(*FPos); ++FPos)
-            doisPontos += *FPos == ':';
-        if (doisPontos > 1 || FPos[-1] == ':')
+        while (Resta() && ContinuaNome(*FPos))
+            ++FPos;
+        const std::string_view nome(inicio, static_cast<size_t>(FPos - inicio));
+        const size_t doisPontos = nome.find(':');
+        if (doisPontos != std::string_view::npos &&
+            (nome.back() == ':' || nome.find(':', doisPontos + 1) != std::string_view::npos))
             return {};
         return QByteArrayView(inicio, FPos - inicio);
     }
@@ -305,12 +315,16 @@ private:
         return {};
     }
 
+    // Only the name of the element open there can follow.
     bool FechaTag() {
         const char* inicio = FPos;
         FPos += 2;
-        const QByteArrayView nome = Nome();
+        const QByteArrayView nome = FAbertos.back();
+        if (!Palavra(std::string_view(nome.data(), static_cast<size_t>(nome.size()))) ||
+            (Resta() && ContinuaNome(*FPos)))
+            return false;
         PulaEspacos();
-        if (nome != FAbertos.back() || !Palavra(">"))
+        if (!Palavra(">"))
             return false;
         FOuvinte.Fecha(nome, Trecho(inicio));
         FAbertos.pop_back();
@@ -320,10 +334,12 @@ private:
     // Text up to the next markup, told in runs between references.
     bool Texto() {
         const char* corrido = FPos;
-        while (Resta() && *FPos != '<') {
-            if (CorriqueiroNoTexto[static_cast<unsigned char>(*FPos)]) {
+        for (;;) {
+            while (Resta() && CorriqueiroNoTexto[static_cast<unsigned char>(*FPos)])
                 ++FPos;
-            } else if (static_cast<unsigned char>(*FPos) >= 0x80) {
+            if (!Resta() || *FPos == '<')
+                break;
+            if (static_cast<unsigned char>(*FPos) >= 0x80) {
                 const int tamanho = CaractereUtf8(FPos, FFim);
                 if (tamanho == 0)
                     return false;
