@@ -2,7 +2,11 @@
 // renovex-assina run, against the bare RSA-2048 signatures of the same key
 // by OpenSSL over the same documents, measured in the same run. The ratio
 // shows what canonicalisation and the XML work cost on top of the signature
-// that no signer can avoid.
+// that no signer can avoid. Each round signs into a new folder (the last
+// round's removed and the disk flushed first), as a day's documents are
+// signed, then signs the same documents again over those outputs: replacing
+// files costs what the disk takes to free the old ones, which is the disk's
+// more than the signer's, and is shown beside.
 #include "certs/BancoCertificados.h"
 #include "certs/NotaDezKB.h"
 #include "certs/OrvCertificados.h"
@@ -21,6 +25,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,31 +125,43 @@ int main(int argc, char** argv) {
         saida.write(notas.back());
         argumentos << arquivo;
     }
-    const QString assinadas = suporte::Sandbox::NovaPasta(QStringLiteral("assinadas"));
-    argumentos << QStringLiteral("--saida") << assinadas;
     const TCertificados lista(QStringLiteral("0D01"));
     // The processor ratio spreads renovex-assina's time over the cores it
     // signs on: what the wall-clock ratio comes to on a machine of its own.
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("%d documentos de %lld bytes, %u núcleos\n\n"
-                "rodada  renovex-assina(s)  OpenSSL RSA(s)  razão  motor RSA(s)  |  processador: "
-                "renovex-assina(s)  OpenSSL(s)  razão por núcleo\n",
-                Documentos, static_cast<long long>(notas.front().size()), nucleos);
-    std::vector<double> nossos, brutos, motor, razoes, razoesProcessador;
+    std::printf(
+        "%d documentos de %lld bytes, %u núcleos\n\n"
+        "          saídas novas                          |  substituindo as saídas  |\n"
+        "rodada  renovex-assina(s)  OpenSSL RSA(s)  razão  |  renovex-assina(s)  razão  |  motor RSA(s)  |  "
+        "processador, saídas novas: renovex-assina(s)  OpenSSL(s)  razão por núcleo\n",
+        Documentos, static_cast<long long>(notas.front().size()), nucleos);
+    std::vector<double> nossos, substituindo, brutos, motor, razoes, razoesSubstituindo, razoesProcessador;
+    QString assinadas;
     for (int rodada = 1; rodada <= rodadas; ++rodada) {
-        const TTempo nosso = RenovexAssina(argumentos);
+        if (!assinadas.isEmpty())
+            QDir(assinadas).removeRecursively();
+        ::sync();
+        assinadas = suporte::Sandbox::NovaPasta(QStringLiteral("assinadas"));
+        const QStringList comSaida = argumentos + QStringList{QStringLiteral("--saida"), assinadas};
+        const TTempo nosso = RenovexAssina(comSaida);
         const TTempo bruto = AssinaturasOpenSsl(chave.get(), notas);
+        const TTempo denovo = RenovexAssina(comSaida);
         nossos.push_back(nosso.Parede);
+        substituindo.push_back(denovo.Parede);
         brutos.push_back(bruto.Parede);
         motor.push_back(AssinaturasMotor(*lista.Items(0), notas));
         razoes.push_back(nosso.Parede / bruto.Parede);
+        razoesSubstituindo.push_back(denovo.Parede / bruto.Parede);
         razoesProcessador.push_back(nosso.Processador / nucleos / bruto.Processador);
-        std::printf("%6d  %17.3f  %14.3f  %5.2f  %12.3f  |  %30.3f  %10.3f  %16.2f\n", rodada, nosso.Parede,
-                    bruto.Parede, razoes.back(), motor.back(), nosso.Processador, bruto.Processador,
+        std::printf("%6d  %17.3f  %14.3f  %5.2f  |  %17.3f  %5.2f  |  %12.3f  |  %43.3f  %10.3f  %16.2f\n",
+                    rodada, nosso.Parede, bruto.Parede, razoes.back(), denovo.Parede,
+                    razoesSubstituindo.back(), motor.back(), nosso.Processador, bruto.Processador,
                     razoesProcessador.back());
     }
-    std::printf("mediana %16.3f  %14.3f  %5.2f  %12.3f  |  %59.2f  (alvo: razão <= 1,0)\n", Mediana(nossos),
-                Mediana(brutos), Mediana(razoes), Mediana(motor), Mediana(razoesProcessador));
+    std::printf("mediana %16.3f  %14.3f  %5.2f  |  %17.3f  %5.2f  |  %12.3f  |  %72.2f\n"
+                "(alvo: razão com saídas novas <= 1,0)\n",
+                Mediana(nossos), Mediana(brutos), Mediana(razoes), Mediana(substituindo),
+                Mediana(razoesSubstituindo), Mediana(motor), Mediana(razoesProcessador));
     // The timed run did the whole work: its signatures verify.
     for (const QString& nome : {QStringLiteral("nota0000.xml"), QStringLiteral("nota0999.xml")}) {
         QFile assinada(assinadas + QLatin1Char('/') + nome);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <expat.h>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -280,6 +281,18 @@ private:
     std::string FSaida;
 };
 
+// expat salts its hash tables against names made to collide. Left to itself
+// it asks the kernel for a salt for every parser, two system calls a signed
+// document; a secret drawn once for each thread is as good against that.
+unsigned long SalDaThread() {
+    thread_local const unsigned long sal = [] {
+        std::random_device fonte;
+        const unsigned long sorteado = (static_cast<unsigned long>(fonte()) << 32) ^ fonte();
+        return sorteado != 0 ? sorteado : 1;
+    }();
+    return sal;
+}
+
 QString MensagemDtdInterna() {
     // Entities declared there can make a few bytes expand without bound.
     return QStringLiteral("O XML traz uma DTD interna (<!DOCTYPE ... [ ... ]>), que documentos fiscais não "
@@ -314,6 +327,7 @@ public:
         if (!leitor || FBytes.size() > INT_MAX)
             return {};
         FLeitor = leitor.get();
+        XML_SetHashSalt(FLeitor, SalDaThread());
         XML_SetUserData(FLeitor, this);
         XML_SetElementHandler(FLeitor, &AbreNoExpat, &FechaNoExpat);
         XML_SetCharacterDataHandler(FLeitor, &TextoNoExpat);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,15 +24,38 @@ namespace {
         erro);
 }
 
+// Where a file goes: a name relative to a folder's descriptor (AT_FDCWD for
+// a path), and the path that messages give.
+struct Lugar {
+    int pasta;
+    QByteArray nome;
+    const QString& caminho;
+};
+
+// A name beside destino no one uses yet: a new file there is created, never
+// opened, so a link or a file someone put under it is never written.
+QByteArray NomeTemporario(const QByteArray& destino) {
+    static constexpr char letras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand sorteio(std::random_device{}());
+    QByteArray nome = destino + ".XXXXXX";
+    for (qsizetype i = destino.size() + 1; i < nome.size(); ++i)
+        nome[i] = letras[sorteio() % (sizeof letras - 1)];
+    return nome;
+}
+
 // The temporary file; removed unless it was renamed into place.
 class Temporario {
 public:
-    explicit Temporario(const QByteArray& destino) : FCaminho(destino + ".XXXXXX") {
-        FFd = Descritor(::mkostemp(FCaminho.data(), O_CLOEXEC));
+    Temporario(const Lugar& destino, mode_t modo) : FPasta(destino.pasta) {
+        for (int tentativa = 0; tentativa < 100 && !FFd && (tentativa == 0 || errno == EEXIST); ++tentativa) {
+            FNome = NomeTemporario(destino.nome);
+            FFd = Descritor(::openat(FPasta, FNome.constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo));
+        }
     }
     ~Temporario() {
-        if (!FRenomeado) {
-            ::unlink(FCaminho.constData());
+        if (!FRenomeado && !FNome.isEmpty()) {
+            ::unlinkat(FPasta, FNome.constData(), 0);
         }
     }
     Temporario(const Temporario&) = delete;
@@ -41,46 +65,55 @@ public:
     bool Criado() const { return FFd.Valido(); }
     bool Fecha() { return ::close(FFd.Solta()) == 0; }
     bool RenomeiaPara(const QByteArray& destino) {
-        FRenomeado = ::rename(FCaminho.constData(), destino.constData()) == 0;
+        FRenomeado = ::renameat(FPasta, FNome.constData(), FPasta, destino.constData()) == 0;
         return FRenomeado;
     }
 
 private:
-    QByteArray FCaminho;
+    int FPasta;
+    QByteArray FNome;
     Descritor FFd;
     bool FRenomeado = false;
 };
 
-} // namespace
-
-namespace {
-
-// Writes conteudo into a temporary file beside caminho and renames it over
-// caminho. Anterior, when given, receives the file that was replaced, taken
-// just before the rename (none when caminho did not exist).
-void GravaERenomeia(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega,
-                    Descritor* anterior) {
-    const QByteArray destino = QFile::encodeName(caminho);
-    Temporario temporario(destino);
-    if (!temporario.Criado()) {
-        Falha(caminho, errno);
-    }
+void Escreve(int fd, const QByteArray& conteudo, const QString& caminho) {
     for (qsizetype feito = 0; feito < conteudo.size();) {
-        const ssize_t n = ::write(temporario.Fd(), conteudo.constData() + feito,
-                                  static_cast<size_t>(conteudo.size() - feito));
+        const ssize_t n =
+            ::write(fd, conteudo.constData() + feito, static_cast<size_t>(conteudo.size() - feito));
         if (n < 0 && errno != EINTR) {
             Falha(caminho, errno);
         }
         feito += n > 0 ? n : 0;
     }
-    if (::fchmod(temporario.Fd(), static_cast<mode_t>(modo)) != 0 ||
+}
+
+// How the new file gets its permissions.
+struct Permissoes {
+    unsigned modo;
+    // Set whatever the umask says (fchmod), or given at the creation, where
+    // the umask applies.
+    bool exatas;
+};
+
+// Writes conteudo into a temporary file beside destino and renames it over
+// destino. Anterior, when given, receives the file that was replaced, taken
+// just before the rename (none when destino did not exist).
+void GravaERenomeia(const Lugar& destino, const QByteArray& conteudo, Permissoes permissoes, bool descarrega,
+                    Descritor* anterior) {
+    Temporario temporario(destino, permissoes.exatas ? 0600 : static_cast<mode_t>(permissoes.modo));
+    if (!temporario.Criado()) {
+        Falha(destino.caminho, errno);
+    }
+    Escreve(temporario.Fd(), conteudo, destino.caminho);
+    if ((permissoes.exatas && ::fchmod(temporario.Fd(), static_cast<mode_t>(permissoes.modo)) != 0) ||
         (descarrega && ::fsync(temporario.Fd()) != 0) || !temporario.Fecha()) {
-        Falha(caminho, errno);
+        Falha(destino.caminho, errno);
     }
     // O_PATH: neither a FIFO nor a file without read permission stops it.
-    Descritor substituido(anterior ? ::open(destino.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
-    if (!temporario.RenomeiaPara(destino)) {
-        Falha(caminho, errno);
+    Descritor substituido(
+        anterior ? ::openat(destino.pasta, destino.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (!temporario.RenomeiaPara(destino.nome)) {
+        Falha(destino.caminho, errno);
     }
     if (anterior) {
         *anterior = std::move(substituido);
@@ -90,7 +123,8 @@ void GravaERenomeia(const QString& caminho, const QByteArray& conteudo, unsigned
 } // namespace
 
 void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo, bool descarrega) {
-    GravaERenomeia(caminho, conteudo, modo, descarrega, nullptr);
+    GravaERenomeia(Lugar{AT_FDCWD, QFile::encodeName(caminho), caminho}, conteudo, Permissoes{modo, true},
+                   descarrega, nullptr);
     if (!descarrega) {
         return;
     }
@@ -103,9 +137,19 @@ void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, uns
     }
 }
 
-Descritor GravaArquivoRetendoAnterior(const QString& caminho, const QByteArray& conteudo, unsigned modo) {
+PastaSubstituicao::PastaSubstituicao(const QString& Caminho)
+    : FCaminho(Caminho),
+      FPasta(::open(QFile::encodeName(Caminho).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      FErro(FPasta ? 0 : errno) {}
+
+Descritor PastaSubstituicao::Substitui(const QString& Nome, const QByteArray& Conteudo, unsigned Modo) const {
+    const QString caminho = FCaminho + QLatin1Char('/') + Nome;
+    if (!FPasta) {
+        Falha(caminho, FErro);
+    }
     Descritor anterior;
-    GravaERenomeia(caminho, conteudo, modo, false, &anterior);
+    GravaERenomeia(Lugar{FPasta.Fd(), QFile::encodeName(Nome), caminho}, Conteudo, Permissoes{Modo, false},
+                   false, &anterior);
     return anterior;
 }
 

@@ -17,15 +17,31 @@ namespace plataforma {
 void GravaArquivoAtomico(const QString& caminho, const QByteArray& conteudo, unsigned modo,
                          bool descarrega = true);
 
-// The same without the flush, for a caller that replaces many files in one
-// folder and flushes its disk once afterwards: the file replaced, if there was
-// one, comes back still referenced (an O_PATH descriptor), and is freed only
-// when the caller closes it. A rename drops the last reference to the file it
+// A folder in which a caller replaces many files and flushes their disk once
+// afterwards (syncfs): each file is replaced as GravaArquivoAtomico replaces
+// one, without the flush, by its name in the folder, whose path is walked
+// once and not three times a file. The file replaced, if there was one,
+// comes back still referenced (an O_PATH descriptor), and is freed only when
+// the caller closes it. A rename drops the last reference to the file it
 // replaces while it holds the folder's lock, and freeing the old blocks there
-// (a disk round trip each with online discard) makes every other writer of the
-// folder wait; closed elsewhere, it costs nobody the lock. The rename itself,
-// and what a crash can leave, are those of GravaArquivoAtomico.
-Descritor GravaArquivoRetendoAnterior(const QString& caminho, const QByteArray& conteudo, unsigned modo);
+// (a disk round trip each with online discard) makes every other writer of
+// the folder wait; closed elsewhere, it costs nobody the lock. The rename
+// itself, and what a crash can leave, are those of GravaArquivoAtomico.
+class PastaSubstituicao {
+public:
+    // A folder that cannot be opened fails every Substitui with its error.
+    explicit PastaSubstituicao(const QString& Caminho);
+
+    // Nome is a name in the folder. The new file gets Modo as a file that
+    // open(2) creates gets it: less the process's umask. Raises EInOutError
+    // naming the file's path; the name and the folder are then as they were.
+    Descritor Substitui(const QString& Nome, const QByteArray& Conteudo, unsigned Modo) const;
+
+private:
+    QString FCaminho;
+    Descritor FPasta;
+    int FErro;
+};
 
 // Writes Tamanho bytes of Origem from Deslocamento on into Destino (created
 // with Modo or truncated). The kernel copies them (copy_file_range), so the

@@ -1,5 +1,6 @@
 #include "AssinaDocumentos.h"
 
+#include "DescargaDisco.h"
 #include "certs/OrvCodificacaoXML.h"
 #include "platform/Descritor.h"
 #include "platform/GravaArquivo.h"
@@ -61,23 +62,6 @@ TEntrada LeEntrada(const QString& Arquivo) {
     }
     lida.Bytes.truncate(feito);
     return lida;
-}
-
-// Puts everything written in the run on the disk of Pasta. The files were
-// renamed into place unflushed: a disk that fails here may lose them, and the
-// run must not end as a success.
-void Descarrega(const QString& Pasta) {
-    const plataforma::Descritor pasta(
-        ::open(QFile::encodeName(Pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!pasta || ::syncfs(pasta.Fd()) != 0)
-        throw EOrvErro(QStringLiteral("Erro ao gravar em disco os documentos assinados em %1: %2")
-                           .arg(Pasta, qt_error_string(errno)));
-}
-
-mode_t Umask() {
-    const mode_t mascara = ::umask(0);
-    ::umask(mascara);
-    return mascara;
 }
 
 // The outputs of an earlier run that this one replaced, freed on threads of
@@ -163,18 +147,19 @@ struct TPreparado {
 class TLote {
 public:
     TLote(const OpcoesAssina& Opcoes, bool Pasta)
-        : FOpcoes(Opcoes), FUmask(Umask()), FFalhas(Opcoes.entradas.size()) {
+        : FOpcoes(Opcoes), FPastaSaida(Pasta ? Opcoes.saida : QFileInfo(Opcoes.saida).absolutePath()),
+          FFalhas(Opcoes.entradas.size()) {
         // Documents bound for the same name are signed in their order by one
         // worker, so the last one's stays, as when signed one by one.
         QHash<QString, qsizetype> grupoDoDestino;
         for (const QString& entrada : Opcoes.entradas) {
-            FDestinos << (Pasta ? QDir(Opcoes.saida).filePath(QFileInfo(entrada).fileName()) : Opcoes.saida);
-            auto grupo = grupoDoDestino.find(FDestinos.back());
+            FNomes << QFileInfo(Pasta ? entrada : Opcoes.saida).fileName();
+            auto grupo = grupoDoDestino.find(FNomes.back());
             if (grupo == grupoDoDestino.end()) {
-                grupo = grupoDoDestino.insert(FDestinos.back(), static_cast<qsizetype>(FGrupos.size()));
+                grupo = grupoDoDestino.insert(FNomes.back(), static_cast<qsizetype>(FGrupos.size()));
                 FGrupos.emplace_back();
             }
-            FGrupos[static_cast<size_t>(*grupo)].push_back(FDestinos.size() - 1);
+            FGrupos[static_cast<size_t>(*grupo)].push_back(FNomes.size() - 1);
         }
     }
 
@@ -193,6 +178,8 @@ public:
             FAberto = Abre();
             FAberto.Cert->AvisaExpiracao();
             Preparar();
+            FSaida.emplace(FPastaSaida);
+            FDescarga.emplace(FPastaSaida);
         } catch (...) {
             Decide(Falhou);
             throw;
@@ -202,6 +189,10 @@ public:
         trabalhadores.clear();
         FDescarte.Termina();
     }
+
+    // Returns once everything the run wrote is on the disk; raises EOrvErro
+    // when it may not be.
+    void Descarrega() { FDescarga->Conclui(); }
 
     // The failures in the order of the inputs.
     int Relata(QTextStream& Erros) const {
@@ -289,9 +280,10 @@ private:
                 .Assinatura = TCertificado::PreparaAssinaturaXML(FOpcoes.hash, documento.Utf8,
                                                                  FOpcoes.elemento, FOpcoes.uri, FOpcoes.id),
                 .Codificacao = documento.Codificacao,
-                // The input's permissions within the umask: a signed copy is
-                // never readable by more people than the document it came from.
-                .Modo = lida.Modo & ~FUmask,
+                // The input's permissions, less the umask as the output is
+                // created: a signed copy is never readable by more people
+                // than the document it came from.
+                .Modo = lida.Modo,
             };
         });
         return preparado;
@@ -301,16 +293,17 @@ private:
         Tenta(Preparado.Indice, [&] {
             const QByteArray assinado =
                 FAberto.Cert->CompletaAssinaturaXML(Preparado.Assinatura, FAberto.Pin);
-            // Its disk is flushed once for the whole run (Descarrega).
-            FDescarte.Entrega(plataforma::GravaArquivoRetendoAnterior(
-                FDestinos.at(Preparado.Indice), CodificaXML(assinado, Preparado.Codificacao),
-                Preparado.Modo));
+            const QByteArray gravado = CodificaXML(assinado, Preparado.Codificacao);
+            FDescarte.Entrega(FSaida->Substitui(FNomes.at(Preparado.Indice), gravado, Preparado.Modo));
+            FDescarga->Escrito(gravado.size());
         });
     }
 
     const OpcoesAssina& FOpcoes;
-    const mode_t FUmask;
-    QStringList FDestinos;
+    // The folder the outputs go into.
+    const QString FPastaSaida;
+    // The name of each input's output in the folder.
+    QStringList FNomes;
     std::vector<std::vector<qsizetype>> FGrupos;
     std::atomic<size_t> FProximo = 0;
     // Written before FEstado turns Aberto, read only after.
@@ -319,6 +312,9 @@ private:
     // Each written by the one worker that signs the document.
     std::vector<std::optional<QString>> FFalhas;
     TDescarteAnteriores FDescarte;
+    // Made once the output folder exists.
+    std::optional<plataforma::PastaSubstituicao> FSaida;
+    std::optional<TDescargaDisco> FDescarga;
 };
 
 } // namespace
@@ -331,6 +327,6 @@ int AssinaDocumentos(const TAbreCertificado& Abre, const OpcoesAssina& Opcoes, Q
             throw EOrvErro(QStringLiteral("Não foi possível criar a pasta de saída %1.").arg(Opcoes.saida));
     });
     const int falhas = lote.Relata(Erros);
-    Descarrega(pasta ? Opcoes.saida : QFileInfo(Opcoes.saida).absolutePath());
+    lote.Descarrega();
     return falhas;
 }
