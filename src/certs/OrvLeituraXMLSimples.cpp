@@ -53,7 +53,7 @@ constexpr std::array<bool, 256> CorriqueiroNoTexto = [] {
 }();
 constexpr std::array<bool, 256> CorriqueiroNoValor = Corriqueiros('<', '&', '"', '\'');
 
-// The length of the UTF-8 character at p, whose first byte is past ASCII;
+// The length of the UTF-8 character at Inicio, whose first byte is past ASCII;
 // 0 when it is no character XML allows: an overlong form, a surrogate,
 // past U+10FFFF, U+FFFE or U+FFFF, or cut short.
 int CaractereUtf8(const char* Inicio, const char* Fim) {

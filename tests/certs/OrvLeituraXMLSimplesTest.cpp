@@ -4,6 +4,7 @@
 #include "certs/NotaDezKB.h"
 #include "certs/OrvCodificacaoXML.h"
 #include "certs/OrvLeituraXML.h"
+#include "certs/OrvModeloAssinatura.h"
 #include "platform/OrvExcecoes.h"
 
 #include <QDir>
@@ -244,6 +245,25 @@ TEST(LeituraXMLSimples, SeedsAreReadWithoutExpatAndAsExpatReadsThem) {
     for (const QByteArray& semente : Sementes) {
         for (const TPedidoLeitura& pedido : Pedidos(semente, sorte))
             EXPECT_TRUE(ConfereComExpat(semente, pedido)) << semente.toStdString();
+    }
+}
+
+// What signing reads, the stripped note and then its SignedInfo where it
+// will stand, is in the plain form: neither reading falls back on expat.
+TEST(LeituraXMLSimples, SigningsTwoReadingsAreThePlainReaders) {
+    QByteArray nota = certs_teste::NotaDezKB(3);
+    const TMarcaAssinatura marca = LocalizaMarcaAssinatura(nota);
+    nota.remove(marca.Posicao, marca.Tamanho);
+    const TPedidoLeitura pedido{
+        .Elemento = QStringLiteral("infNFe"), .Id = QStringLiteral("NFe1"), .Lugar = marca.Posicao};
+    ASSERT_TRUE(ConfereComExpat(nota, pedido));
+    const TLeituraXML referencia = *LeXMLRapido(nota, pedido);
+    ASSERT_TRUE(referencia.Contexto);
+    for (const TOrvSignHash hash : {sha1, sha256}) {
+        const QByteArray modelo =
+            ModeloAssinatura(hash, QStringLiteral("#NFe1"), QStringLiteral("Assinatura-1"), "q2Xv+/0=");
+        EXPECT_TRUE(ConfereComExpat(SignedInfoNoLugar(TrechoSignedInfo(modelo), *referencia.Contexto),
+                                    TPedidoLeitura{.Elemento = QStringLiteral("SignedInfo")}));
     }
 }
 
