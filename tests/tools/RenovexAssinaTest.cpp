@@ -203,6 +203,28 @@ TEST_F(RenovexAssina, ASecondRunReplacesEachOutputWholeOrLeavesItAsItWas) {
               Documentos);
 }
 
+// Megabytes of documents go out to the disk while the run goes on: each
+// output is still whole and signed when the run ends.
+TEST_F(RenovexAssina, ARunOfSeveralMegabytesWritesEveryOutputWhole) {
+    QByteArray itens;
+    for (int i = 1; itens.size() < (1200 << 10); ++i)
+        itens += QStringLiteral("<det nItem=\"%1\"><prod><xProd>Linguiça nº %1</xProd></prod></det>")
+                     .arg(i)
+                     .toUtf8();
+    QStringList argumentos = {"--certificado", "0C01", "--elemento", "infNFe", "--uri", "#NFe1"};
+    for (int i = 0; i < 4; ++i)
+        argumentos << Grava(entradas, QStringLiteral("grande%1.xml").arg(i),
+                            Nota(1).replace("<det nItem=\"1\">", itens + "<det nItem=\"0\">"));
+    const Resultado resultado = Executa(argumentos << QStringLiteral("--saida") << saida);
+
+    ASSERT_EQ(resultado.codigo, 0) << resultado.erros.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        const QString assinado = saida + QStringLiteral("/grande%1.xml").arg(i);
+        EXPECT_GT(QFileInfo(assinado).size(), 1200 << 10);
+        EsperaVerificado(assinado);
+    }
+}
+
 // The documents are read while the certificate opens; when it cannot be
 // opened, the run ends with that error alone and writes nothing, not even its
 // output folder.
