@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -64,8 +65,8 @@ public:
     int Fd() const { return FFd.Fd(); }
     bool Criado() const { return FFd.Valido(); }
     bool Fecha() { return ::close(FFd.Solta()) == 0; }
-    bool RenomeiaPara(const QByteArray& destino) {
-        FRenomeado = ::renameat(FPasta, FNome.constData(), FPasta, destino.constData()) == 0;
+    bool RenomeiaPara(const QByteArray& destino, unsigned opcoes = 0) {
+        FRenomeado = ::renameat2(FPasta, FNome.constData(), FPasta, destino.constData(), opcoes) == 0;
         return FRenomeado;
     }
 
@@ -95,6 +96,25 @@ struct Permissoes {
     bool exatas;
 };
 
+// Renames the temporary file over destino and answers the file it replaced,
+// if there was one. A new name, the usual case, is taken without looking it
+// up first (a lookup of a name not there waits for the folder's lock while
+// another thread creates a file in it).
+Descritor RenomeiaRetendoAnterior(Temporario& temporario, const Lugar& destino) {
+    if (temporario.RenomeiaPara(destino.nome, RENAME_NOREPLACE)) {
+        return {};
+    }
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+        Falha(destino.caminho, errno);
+    }
+    // O_PATH: neither a FIFO nor a file without read permission stops it.
+    Descritor substituido(::openat(destino.pasta, destino.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!temporario.RenomeiaPara(destino.nome)) {
+        Falha(destino.caminho, errno);
+    }
+    return substituido;
+}
+
 // Writes conteudo into a temporary file beside destino and renames it over
 // destino. Anterior, when given, receives the file that was replaced, taken
 // just before the rename (none when destino did not exist).
@@ -109,14 +129,10 @@ void GravaERenomeia(const Lugar& destino, const QByteArray& conteudo, Permissoes
         (descarrega && ::fsync(temporario.Fd()) != 0) || !temporario.Fecha()) {
         Falha(destino.caminho, errno);
     }
-    // O_PATH: neither a FIFO nor a file without read permission stops it.
-    Descritor substituido(
-        anterior ? ::openat(destino.pasta, destino.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
-    if (!temporario.RenomeiaPara(destino.nome)) {
-        Falha(destino.caminho, errno);
-    }
     if (anterior) {
-        *anterior = std::move(substituido);
+        *anterior = RenomeiaRetendoAnterior(temporario, destino);
+    } else if (!temporario.RenomeiaPara(destino.nome)) {
+        Falha(destino.caminho, errno);
     }
 }
 
