@@ -53,9 +53,12 @@ public:
             FFd = Descritor(::openat(FPasta, FNome.constData(),
                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo));
         }
+        FCriado = FFd.Valido();
     }
+    // Only a file this one created: after a failed creation the last name
+    // tried may be someone else's.
     ~Temporario() {
-        if (!FRenomeado && !FNome.isEmpty()) {
+        if (FCriado && !FRenomeado) {
             ::unlinkat(FPasta, FNome.constData(), 0);
         }
     }
@@ -63,7 +66,7 @@ public:
     Temporario& operator=(const Temporario&) = delete;
 
     int Fd() const { return FFd.Fd(); }
-    bool Criado() const { return FFd.Valido(); }
+    bool Criado() const { return FCriado; }
     bool Fecha() { return ::close(FFd.Solta()) == 0; }
     bool RenomeiaPara(const QByteArray& destino, unsigned opcoes = 0) {
         FRenomeado = ::renameat2(FPasta, FNome.constData(), FPasta, destino.constData(), opcoes) == 0;
@@ -74,6 +77,7 @@ private:
     int FPasta;
     QByteArray FNome;
     Descritor FFd;
+    bool FCriado = false;
     bool FRenomeado = false;
 };
 
